@@ -1,0 +1,14 @@
+#pragma once
+
+// Every function that crosses the host boundary is a plain function whose caller removes
+// the arguments. On i386 Linux that is the default convention; 32-bit Windows must spell it.
+#if defined(_WIN32) && !defined(_WIN64)
+#define KX_CDECL __cdecl
+#define KX_EXPORT __declspec(dllexport)
+#else
+#define KX_CDECL
+#define KX_EXPORT __attribute__((visibility("default")))
+#endif
+
+// The records at the boundary hold 32-bit addresses: the plug-ins are 32-bit x86 libraries.
+static_assert(sizeof(void*) == 4, "the host boundary is 32-bit: build with -m32");

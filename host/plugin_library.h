@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace kx::host {
+
+// A plug-in library opened with the operating system's loader, closed again when the object
+// goes. Moves, does not copy.
+class PluginLibrary {
+public:
+    // Throws HostError naming the file and the loader's message when it does not load.
+    explicit PluginLibrary(const std::string& path);
+    PluginLibrary(PluginLibrary&& other) noexcept;
+    PluginLibrary& operator=(PluginLibrary&& other) noexcept;
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+    ~PluginLibrary();
+
+    // The address of an exported symbol of this library, or null when it exports none by
+    // that name.
+    void* symbol(const char* name) const noexcept;
+
+    // The same, but throws HostError naming the file and the missing entry.
+    void* requireSymbol(const char* name) const;
+
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+    void* handle_ = nullptr;
+};
+
+}  // namespace kx::host

@@ -1,0 +1,184 @@
+#include "host/single_part_host.h"
+
+#include <cstring>
+#include <limits>
+
+#include "common/time_info.h"
+#include "host/host_error.h"
+#include "host/record_registry.h"
+#include "single_part/opcodes.h"
+
+namespace kx::host {
+namespace {
+
+RecordRegistry<SinglePartInstance>& instances() {
+    static RecordRegistry<SinglePartInstance> registry;
+    return registry;
+}
+
+// The one callback of the host's single-part side: the record tells which instance asks.
+int32_t KX_CDECL answerModule(void* record, int32_t opcode, int32_t a, int32_t b, intptr_t p,
+                              float f) noexcept {
+    SinglePartInstance* instance = instances().find(record);
+    return instance != nullptr ? instance->answer(opcode, a, b, p, f) : 0;
+}
+
+}  // namespace
+
+SinglePartPlugin::SinglePartPlugin(const std::string& path)
+    : library_(path), main_(reinterpret_cast<MainEntry>(library_.requireSymbol("main"))) {}
+
+SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) {
+    record_ = plugin.mainEntry()(&answerModule);
+    if (record_ == nullptr) {
+        throw HostError(plugin.path() + ": main made no instance");
+    }
+    instances().add(record_, this);
+}
+
+SinglePartInstance::~SinglePartInstance() {
+    if (record_ != nullptr) {
+        close();
+    }
+}
+
+int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
+    if (record_ == nullptr) {
+        throw HostError("the instance is closed");
+    }
+    const int32_t result = record_->dispatch(record_, opcode, a, b, p, f);
+    if (opcode == ModuleOpcode::Close) {
+        instances().remove(record_);
+        record_ = nullptr;
+    }
+    return result;
+}
+
+bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
+    return dispatch(ModuleOpcode::GetModuleProperties, 0, 0, reinterpret_cast<intptr_t>(&properties)) != 0;
+}
+
+bool SinglePartInstance::pinDescriptor(int32_t index, PinDescriptor& descriptor) {
+    return dispatch(ModuleOpcode::GetPinDescriptor, index, 0, reinterpret_cast<intptr_t>(&descriptor)) != 0;
+}
+
+void SinglePartInstance::setSampleRate(float sampleRate) {
+    transport_.setSampleRate(static_cast<double>(sampleRate));
+    dispatch(ModuleOpcode::SetSampleRate, 0, 0, 0, sampleRate);
+}
+
+void SinglePartInstance::setBlockSize(int32_t blockSize) {
+    dispatch(ModuleOpcode::SetBlockSize, 0, blockSize);
+}
+
+void SinglePartInstance::describePins() {
+    if (described_) {
+        return;
+    }
+    described_ = true;
+    for (int32_t index = 0;; ++index) {
+        PinDescriptor descriptor{};
+        if (!pinDescriptor(index, descriptor)) {
+            break;
+        }
+        pins_.push_back(descriptor);
+    }
+    buffers_.resize(pins_.size());
+    if (reportedPinCount_ < 0) {
+        reportedPinCount_ = static_cast<int32_t>(pins_.size());
+    }
+}
+
+void SinglePartInstance::open() {
+    describePins();
+    dispatch(ModuleOpcode::Open);
+}
+
+void SinglePartInstance::close() { dispatch(ModuleOpcode::Close); }
+
+void SinglePartInstance::sendEvent(const ModuleEvent& event) {
+    ModuleEvent hostRecord = event;
+    hostRecord.next = nullptr;
+    dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(&hostRecord));
+}
+
+void SinglePartInstance::setPin(int32_t pin, int32_t value, uint32_t time, int32_t state) {
+    sendEvent(ModuleEvent{time, EventType::PinUpdate, state, value, pin, nullptr});
+}
+
+void SinglePartInstance::setPinNow(int32_t pin, int32_t value, int32_t state) {
+    setPin(pin, value, clock_, state);
+}
+
+void SinglePartInstance::placeBuffers(int32_t count, int32_t start) {
+    const auto needed = static_cast<std::size_t>(start) + static_cast<std::size_t>(count);
+    for (std::size_t index = 0; index < pins_.size(); ++index) {
+        const PinDescriptor& pin = pins_[index];
+        if (pin.datatype != PinDatatype::Audio || pin.variable == nullptr) {
+            continue;
+        }
+        std::vector<float>& buffer = buffers_[index];
+        if (buffer.size() < needed) {
+            buffer.resize(needed);
+        }
+        const float fill = pin.direction == PinDirection::Output
+                               ? std::numeric_limits<float>::quiet_NaN()
+                               : 0.0f;
+        std::fill(buffer.begin(), buffer.end(), fill);
+        // The host writes the buffer's address into the module's member for the pin.
+        float* address = buffer.data();
+        std::memcpy(pin.variable, &address, sizeof address);
+    }
+}
+
+void SinglePartInstance::process(int32_t count, int32_t start) {
+    if (record_ == nullptr) {
+        throw HostError("the instance is closed");
+    }
+    describePins();
+    placeBuffers(count < 0 ? 0 : count, start);
+    timeInfo_ = transport_.beginBlock(start);
+    bufferClock_ = clock_ - static_cast<uint32_t>(start);
+    lastStart_ = start;
+    lastCount_ = count < 0 ? 0 : count;
+    record_->process(record_, start, count);
+    transport_.endBlock(count);
+    clock_ += static_cast<uint32_t>(lastCount_);
+}
+
+std::span<const float> SinglePartInstance::output(int32_t pin) const {
+    const auto index = static_cast<std::size_t>(pin);
+    if (pin < 0 || index >= buffers_.size() || buffers_[index].empty()) {
+        return {};
+    }
+    return std::span<const float>(buffers_[index])
+        .subspan(static_cast<std::size_t>(lastStart_), static_cast<std::size_t>(lastCount_));
+}
+
+int32_t SinglePartInstance::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
+                                   float f) noexcept {
+    int32_t result = 0;
+    switch (opcode) {
+    case ModuleService::PinQuery:
+        result = a >= 0 && a < reportedPinCount_ ? 1 : 0;
+        break;
+    case ModuleService::SampleClock:
+        result = static_cast<int32_t>(clock_);
+        break;
+    case ModuleService::BufferSampleClock:
+        result = static_cast<int32_t>(bufferClock_);
+        break;
+    case ModuleService::TimeInfo:
+        result = static_cast<int32_t>(reinterpret_cast<intptr_t>(timeInfo_));
+        break;
+    case ModuleService::PinCount:
+        result = reportedPinCount_ < 0 ? 0 : reportedPinCount_;
+        break;
+    default:  // output changes, text pin updates and the rest are only logged
+        break;
+    }
+    log_.record(HostCall{opcode, a, b, p, f, result, clock_});
+    return result;
+}
+
+}  // namespace kx::host

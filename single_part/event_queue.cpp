@@ -1,0 +1,44 @@
+#include "single_part/event_queue.h"
+
+#include <new>
+
+namespace kx {
+
+EventQueue::~EventQueue() {
+    while (ModuleEvent* event = popFront()) {
+        release(event);
+    }
+}
+
+bool EventQueue::insert(const ModuleEvent& event) noexcept {
+    auto* node = new (std::nothrow)
+        ModuleEvent{event.time, event.type, event.a, event.b, event.target, nullptr};
+    if (node == nullptr) {
+        return false;
+    }
+    ModuleEvent** link = &head_;
+    while (*link != nullptr && (*link)->time <= node->time) {
+        link = &(*link)->next;
+    }
+    node->next = *link;
+    *link = node;
+    return true;
+}
+
+ModuleEvent* EventQueue::popFront() noexcept {
+    ModuleEvent* event = head_;
+    if (event != nullptr) {
+        head_ = event->next;
+        event->next = nullptr;
+    }
+    return event;
+}
+
+void EventQueue::release(ModuleEvent* event) noexcept {
+    if (event->type == EventType::DeferredCall) {
+        delete reinterpret_cast<DeferredCall*>(event->target);
+    }
+    delete event;
+}
+
+}  // namespace kx

@@ -1,0 +1,214 @@
+#include "single_part/module_base.h"
+
+#include <cstring>
+#include <new>
+
+#include "single_part/module_entries.h"
+#include "single_part/opcodes.h"
+
+namespace kx {
+
+ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostCallback) {
+    std::memset(&record_, 0, sizeof record_);
+    record_.magic = ModuleRecord::Magic;
+    record_.dispatch = &moduleDispatchEntry;
+    record_.owner = this;
+    record_.reserved28 = 1;
+    record_.process = &moduleProcessEntry;
+}
+
+ModuleBase::~ModuleBase() {
+    delete[] pins_;
+    record_.magic = 0;  // a host that calls a closed instance finds no module here
+}
+
+void ModuleBase::onPinUpdate(ModulePin&) noexcept {}
+void ModuleBase::close() noexcept {}
+void ModuleBase::reservedHook(int32_t, int32_t) noexcept {}
+void ModuleBase::setSampleRate(float sampleRate) noexcept { sampleRate_ = sampleRate; }
+void ModuleBase::setBlockSize(int32_t blockSize) noexcept { blockSize_ = blockSize; }
+float ModuleBase::getSampleRate() const noexcept { return sampleRate_; }
+int32_t ModuleBase::getBlockSize() const noexcept { return blockSize_; }
+bool ModuleBase::getModuleProperties(ModuleProperties&) noexcept { return false; }
+bool ModuleBase::getPinDescriptor(int32_t, PinDescriptor&) noexcept { return false; }
+bool ModuleBase::onDispatch5(intptr_t) noexcept { return false; }
+bool ModuleBase::onDispatch4(intptr_t) noexcept { return false; }
+void ModuleBase::onEventType2(uint32_t, int32_t, int16_t) noexcept {}
+void ModuleBase::doNothing(int32_t, int32_t) noexcept {}
+
+void ModuleBase::resyncClock() noexcept {
+    sampleClock_ = static_cast<uint32_t>(callHost(ModuleService::SampleClock));
+}
+
+int32_t ModuleBase::callHost(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
+    if (hostCallback_ == nullptr) {
+        return 0;
+    }
+    return hostCallback_(&record_, opcode, a, b, p, f);
+}
+
+int32_t ModuleBase::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
+    switch (opcode) {
+    case ModuleOpcode::Open:
+        open();
+        return 0;
+    case ModuleOpcode::Close:
+        close();
+        return 0;
+    case ModuleOpcode::SetSampleRate:
+        setSampleRate(f);
+        return 0;
+    case ModuleOpcode::SetBlockSize:
+        setBlockSize(b);
+        return 0;
+    case ModuleOpcode::Dispatch4:
+        return onDispatch4(p) ? 1 : 0;
+    case ModuleOpcode::Dispatch5:
+        return onDispatch5(p) ? 1 : 0;
+    case ModuleOpcode::GetPinDescriptor:
+        return p != 0 && getPinDescriptor(a, *reinterpret_cast<PinDescriptor*>(p)) ? 1 : 0;
+    case ModuleOpcode::Event:
+        if (p != 0) {
+            acceptHostEvent(*reinterpret_cast<const ModuleEvent*>(p));
+        }
+        return 0;
+    case ModuleOpcode::ResyncClock:
+        resyncClock();
+        return 0;
+    case ModuleOpcode::GetModuleProperties:
+        return p != 0 && getModuleProperties(*reinterpret_cast<ModuleProperties*>(p)) ? 1 : 0;
+    case ModuleOpcode::QueueEmpty:
+        return events_.empty() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void ModuleBase::acceptHostEvent(const ModuleEvent& event) noexcept {
+    // An instance that is not open has no pins for an event to reach. A deferred call names
+    // code of the module's own and is queued only by the module: the host cannot send one.
+    if (!opened_ || event.type == EventType::DeferredCall) {
+        return;
+    }
+    insertEvent(event);
+}
+
+void ModuleBase::open() noexcept {
+    opened_ = true;
+    sampleClock_ = static_cast<uint32_t>(callHost(ModuleService::SampleClock));
+    buildPinTable();
+}
+
+void ModuleBase::buildPinTable() noexcept {
+    delete[] pins_;
+    pins_ = nullptr;
+    pinCount_ = 0;
+
+    // The host asks for pins one index at a time until it gets false; so do we.
+    PinDescriptor descriptor{};
+    int32_t described = 0;
+    while (getPinDescriptor(described, descriptor)) {
+        ++described;
+    }
+    if (described == 0) {
+        return;  // a module without pins gets no pin objects, whatever the host counts
+    }
+
+    int32_t count = callHost(ModuleService::PinCount);
+    if (count < described) {
+        count = described;
+    }
+    pins_ = new (std::nothrow) ModulePin[static_cast<uint32_t>(count)];
+    if (pins_ == nullptr && count > described) {
+        count = described;  // the host's extra pins cannot be had: keep the described ones
+        pins_ = new (std::nothrow) ModulePin[static_cast<uint32_t>(count)];
+    }
+    if (pins_ == nullptr) {
+        return;
+    }
+    pinCount_ = count;
+
+    for (int32_t i = 0; getPinDescriptor(i, descriptor); ++i) {
+        pins_[i].init(this, i, descriptor.datatype, descriptor.variable);
+    }
+    // The extra pins that the host keeps beyond the described ones carry the last described
+    // pin's index and share its variable.
+    const int32_t last = described - 1;
+    getPinDescriptor(last, descriptor);
+    for (int32_t i = described; i < count; ++i) {
+        pins_[i].init(this, last, descriptor.datatype, descriptor.variable);
+    }
+}
+
+bool ModuleBase::insertEvent(const ModuleEvent& event) noexcept {
+    return events_.insert(event);
+}
+
+bool ModuleBase::queueDeferredCall(uint32_t time, DeferredOperation operation) noexcept {
+    auto* call = new (std::nothrow) DeferredCall{this, operation};
+    if (call == nullptr) {
+        return false;
+    }
+    const ModuleEvent event{time, EventType::DeferredCall, 0, 0, reinterpret_cast<intptr_t>(call),
+                            nullptr};
+    if (!events_.insert(event)) {
+        delete call;
+        return false;
+    }
+    return true;
+}
+
+void ModuleBase::onEvent(ModuleEvent& event) noexcept {
+    switch (event.type) {
+    case EventType::PinUpdate:
+        // The host sends only indexes that the table has; anything else has no pin to reach.
+        if (event.target >= 0 && event.target < pinCount_) {
+            pin(event.target).update(event.a, event.b);
+        }
+        break;
+    case EventType::Data:
+        onEventType2(event.time, event.a, static_cast<int16_t>(event.b));
+        break;
+    case EventType::DeferredCall: {
+        auto* call = reinterpret_cast<DeferredCall*>(event.target);
+        (call->target->*call->operation)();
+        delete call;
+        event.target = 0;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ModuleBase::processBlock(int32_t start, int32_t count) noexcept {
+    if (count < 0) {
+        return;
+    }
+    const uint32_t end = sampleClock_ + static_cast<uint32_t>(count);
+    int32_t remaining = count;
+    while (ModuleEvent* next = events_.front()) {
+        int32_t run = remaining;
+        if (next->time < end) {
+            // An event stamped before the current clock is overdue: it applies at once.
+            run = next->time < sampleClock_ ? 0 : static_cast<int32_t>(next->time - sampleClock_);
+        }
+        if (run != 0) {
+            (this->*process_)(start, run);
+            sampleClock_ += static_cast<uint32_t>(run);
+            remaining -= run;
+            if (remaining == 0) {
+                return;  // the event stays queued for a later block
+            }
+            start += run;
+        }
+        // Unlinked before it is applied, so that whatever it queues is seen by this loop.
+        ModuleEvent* event = events_.popFront();
+        onEvent(*event);
+        EventQueue::release(event);
+    }
+    (this->*process_)(start, remaining);
+    sampleClock_ = end;
+}
+
+}  // namespace kx

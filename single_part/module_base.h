@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "common/host_callback.h"
+#include "common/module_properties.h"
+#include "common/pin_descriptor.h"
+#include "single_part/event_queue.h"
+#include "single_part/module_event.h"
+#include "single_part/module_pin.h"
+#include "single_part/module_record.h"
+
+namespace kx {
+
+// The base of every single-part module. It owns the record through which the host reaches
+// the instance, turns each dispatcher opcode into one virtual operation, builds the pin
+// table when opened, and runs the module's process operation over the stretches of a block
+// between its time-stamped events. The virtual operations stand in slot order; the base's
+// defaults do nothing and answer false or 0.
+class ModuleBase {
+public:
+    using ProcessOperation = void (ModuleBase::*)(int32_t start, int32_t count);
+    using DeferredOperation = void (ModuleBase::*)();
+
+    explicit ModuleBase(HostCallback hostCallback) noexcept;
+    ModuleBase(const ModuleBase&) = delete;
+    ModuleBase& operator=(const ModuleBase&) = delete;
+
+    // After an input pin took a new value; the pin still shows the event's state.
+    virtual void onPinUpdate(ModulePin& pin) noexcept;
+    // Releases the pin table and every queued event without applying it.
+    virtual ~ModuleBase();
+    // From the process entry: runs the bound process operation over buffer indexes start
+    // to start + count - 1, stopping at each queued event's sample to apply it.
+    virtual void processBlock(int32_t start, int32_t count) noexcept;
+    // Maps one dispatcher opcode to its operation; truth values come back as 1 or 0.
+    virtual int32_t dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
+    // Takes the host's sample clock and builds the pin table. A module's open calls this first.
+    virtual void open() noexcept;
+    virtual void close() noexcept;
+    virtual void reservedHook(int32_t first, int32_t second) noexcept;
+    virtual void setSampleRate(float sampleRate) noexcept;
+    virtual void setBlockSize(int32_t blockSize) noexcept;
+    virtual float getSampleRate() const noexcept;
+    virtual int32_t getBlockSize() const noexcept;
+    // Applies one due event by its type.
+    virtual void onEvent(ModuleEvent& event) noexcept;
+    // A module fills the host's record with constants of its library and answers true.
+    virtual bool getModuleProperties(ModuleProperties& properties) noexcept;
+    // A module fills the record for each of its pins 0 to n-1 and answers true; for any other
+    // index, negative ones included, it writes nothing and answers false.
+    virtual bool getPinDescriptor(int32_t index, PinDescriptor& descriptor) noexcept;
+    virtual bool onDispatch5(intptr_t p) noexcept;
+    virtual bool onDispatch4(intptr_t p) noexcept;
+    // Takes the host's sample clock again.
+    virtual void resyncClock() noexcept;
+    virtual void onEventType2(uint32_t time, int32_t value, int16_t data) noexcept;
+
+    ModuleRecord& record() noexcept { return record_; }
+
+    // Asks the host; 0 without a callback.
+    int32_t callHost(int32_t opcode, int32_t a = 0, int32_t b = 0, intptr_t p = 0,
+                     float f = 0.0f) noexcept;
+
+    // During a process run, the time of the run's first sample; during onEvent, the event's.
+    uint32_t sampleClock() const noexcept { return sampleClock_; }
+    void setSampleClock(uint32_t time) noexcept { sampleClock_ = time; }
+
+    // Binds the operation that processBlock runs. Only the binding is stored.
+    template <class Module>
+    void setProcessFunction(void (Module::*operation)(int32_t, int32_t)) noexcept {
+        static_assert(std::is_base_of_v<ModuleBase, Module>);
+        process_ = static_cast<ProcessOperation>(operation);
+    }
+
+    // The pin object at a table position; no range test: positions run from 0 to pinCount()-1.
+    ModulePin& pin(int32_t index) noexcept { return pins_[index]; }
+    int32_t pinCount() const noexcept { return pinCount_; }
+
+    // Queues a copy of the event by its time. False when it could not be queued.
+    bool insertEvent(const ModuleEvent& event) noexcept;
+
+    // Queues a call of `operation` on this module at sample-clock `time`.
+    template <class Module>
+    bool scheduleCall(uint32_t time, void (Module::*operation)()) noexcept {
+        static_assert(std::is_base_of_v<ModuleBase, Module>);
+        return queueDeferredCall(time, static_cast<DeferredOperation>(operation));
+    }
+
+    bool eventsPending() const noexcept { return !events_.empty(); }
+
+private:
+    void doNothing(int32_t start, int32_t count) noexcept;
+    void buildPinTable() noexcept;
+    void acceptHostEvent(const ModuleEvent& event) noexcept;
+    bool queueDeferredCall(uint32_t time, DeferredOperation operation) noexcept;
+
+    HostCallback hostCallback_;
+    ModuleRecord record_;
+    float sampleRate_ = 44100.0f;
+    int32_t blockSize_ = 1024;
+    ModulePin* pins_ = nullptr;
+    int32_t pinCount_ = 0;
+    bool opened_ = false;
+    uint32_t sampleClock_ = 0;
+    ProcessOperation process_ = &ModuleBase::doNothing;
+    EventQueue events_;
+};
+
+}  // namespace kx
