@@ -147,12 +147,17 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
 }
 
 std::span<const float> SinglePartInstance::output(int32_t pin) const {
-    const auto index = static_cast<std::size_t>(pin);
-    if (pin < 0 || index >= buffers_.size() || buffers_[index].empty()) {
+    const std::span<const float> whole = buffer(pin);
+    if (whole.empty()) {
         return {};
     }
-    return std::span<const float>(buffers_[index])
-        .subspan(static_cast<std::size_t>(lastStart_), static_cast<std::size_t>(lastCount_));
+    return whole.subspan(static_cast<std::size_t>(lastStart_), static_cast<std::size_t>(lastCount_));
+}
+
+std::span<const float> SinglePartInstance::buffer(int32_t pin) const {
+    const auto index = static_cast<std::size_t>(pin);
+    return pin < 0 || index >= buffers_.size() ? std::span<const float>{}
+                                               : std::span<const float>(buffers_[index]);
 }
 
 int32_t SinglePartInstance::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,

@@ -75,6 +75,8 @@ public:
 
     // The samples of an audio pin at the last block's indexes.
     std::span<const float> output(int32_t pin) const;
+    // The whole buffer of an audio pin, past the last block's indexes too.
+    std::span<const float> buffer(int32_t pin) const;
 
     const std::vector<PinDescriptor>& pins() const noexcept { return pins_; }
     Transport& transport() noexcept { return transport_; }

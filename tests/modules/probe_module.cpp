@@ -54,6 +54,7 @@ public:
 
     void open() noexcept override {
         ModuleBase::open();
+        callHost(probe::Settings, getBlockSize(), 0, 0, getSampleRate());
         for (int32_t position = 0; position < pinCount(); ++position) {
             const ModulePin& entry = pin(position);
             const intptr_t offset = entry.variable() == nullptr
@@ -67,7 +68,7 @@ public:
 
     void onPinUpdate(ModulePin& updated) noexcept override {
         callHost(probe::PinUpdate, updated.index(), updated.state(), storedWord(updated),
-                 static_cast<float>(updated.datatype()));
+                 static_cast<float>(sampleClock()));
         if (updated.variable() == &gate_ && gate_ != 0) {
             scheduleCall(sampleClock() + probe::DeferredDelay, &ProbeModule::deferred);
         }
@@ -78,6 +79,9 @@ public:
 
     void onEventType2(uint32_t time, int32_t value, int16_t data) noexcept override {
         callHost(probe::Data, value, data, static_cast<intptr_t>(time));
+        for (int32_t position = 0; position < pinCount(); ++position) {
+            callHost(probe::PinStates, position, pin(position).state());
+        }
     }
 
 private:

@@ -1,0 +1,170 @@
+// The single-part event queue: events are applied at their own sample, and a block is
+// processed in stretches between them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "single_part/opcodes.h"
+#include "tests/single_part/probe_session.h"
+
+namespace kx::test {
+namespace {
+
+// The probe's reports as short lines, relative to the clock at which the test began.
+class EventQueue : public testing::Test {
+protected:
+    void SetUp() override {
+        instance.setSampleClock(Origin);
+        instance.open();
+        instance.log().clear();
+    }
+
+    void send(uint32_t offset, int32_t type, int32_t a, int32_t b, intptr_t target) {
+        instance.sendEvent(ModuleEvent{Origin + offset, type, a, b, target, nullptr});
+    }
+
+    void setChoice(uint32_t offset, int32_t value) {
+        send(offset, EventType::PinUpdate, PinState::ChangedOnce, value, probe::ChoicePin);
+    }
+
+    std::vector<std::string> reports() {
+        std::vector<std::string> lines;
+        for (const host::HostCall& call : probeReports(instance)) {
+            switch (call.opcode) {
+            case probe::Process:
+                lines.push_back("process " + std::to_string(call.a) + "+" + std::to_string(call.b) +
+                                " @" + std::to_string(static_cast<uint32_t>(call.p) - Origin));
+                break;
+            case probe::PinUpdate:
+                lines.push_back("pin " + std::to_string(call.a) + "=" + std::to_string(call.p) + " @" +
+                                std::to_string(static_cast<uint32_t>(call.f) - Origin));
+                break;
+            case probe::Data:
+                lines.push_back("data " + std::to_string(call.a) + "," + std::to_string(call.b) +
+                                " @" + std::to_string(static_cast<uint32_t>(call.p) - Origin));
+                break;
+            case probe::Deferred:
+                lines.push_back("deferred @" + std::to_string(static_cast<uint32_t>(call.p) - Origin));
+                break;
+            default:
+                break;
+            }
+        }
+        instance.log().clear();
+        return lines;
+    }
+
+    bool queueEmpty() { return instance.dispatch(ModuleOpcode::QueueEmpty) == 1; }
+
+    static constexpr uint32_t Origin = 1000;
+    host::SinglePartInstance instance{probeModule()};
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(EventQueue, ABlockIsSplitAtEachEventsSample) {
+    setChoice(40, 5);
+    instance.process(96);
+    EXPECT_EQ(reports(), (Lines{"process 0+40 @0", "pin 0=5 @40", "process 40+56 @40"}));
+    instance.process(16);
+    EXPECT_EQ(reports(), (Lines{"process 0+16 @96"}));
+}
+
+TEST_F(EventQueue, EqualStampsApplyInTheOrderTheyArrived) {
+    setChoice(10, 1);
+    setChoice(10, 2);
+    setChoice(5, 3);
+    instance.process(64);
+    EXPECT_EQ(reports(), (Lines{"process 0+5 @0", "pin 0=3 @5", "process 5+5 @5", "pin 0=1 @10",
+                                "pin 0=2 @10", "process 10+54 @10"}));
+}
+
+TEST_F(EventQueue, AnEventAtTheCurrentClockAppliesBeforeAnySample) {
+    setChoice(0, 7);
+    instance.process(64);
+    EXPECT_EQ(reports(), (Lines{"pin 0=7 @0", "process 0+64 @0"}));
+}
+
+TEST_F(EventQueue, AnEventAtOrAfterTheBlocksEndWaitsForItsBlock) {
+    setChoice(64, 7);
+    instance.process(64);
+    EXPECT_EQ(reports(), (Lines{"process 0+64 @0"}));
+    EXPECT_FALSE(queueEmpty());
+    instance.process(64);
+    EXPECT_EQ(reports(), (Lines{"pin 0=7 @64", "process 0+64 @64"}));
+    EXPECT_TRUE(queueEmpty());
+}
+
+TEST_F(EventQueue, AnEmptyBlockAppliesEveryEventAndLeavesTheClock) {
+    setChoice(10, 1);
+    setChoice(5000, 2);
+    instance.process(0);
+    EXPECT_EQ(reports(), (Lines{"pin 0=1 @0", "pin 0=2 @0", "process 0+0 @0"}));
+    instance.process(16);
+    EXPECT_EQ(reports(), (Lines{"process 0+16 @0"}));
+}
+
+TEST_F(EventQueue, UnknownTypesAreDroppedAndDataEventsReachTheModule) {
+    send(3, 1, 9, 9, 0);
+    send(4, 7, 9, 9, 0);
+    send(6, EventType::Data, 11, 0x10005, 0);  // only the low 16 bits of b are the data
+    EXPECT_FALSE(queueEmpty());
+    instance.process(16);
+    const Lines lines = reports();
+    const Lines expected{"process 0+3 @0", "process 3+1 @3", "process 4+2 @4", "data 11,5 @6",
+                         "process 6+10 @6"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(queueEmpty());
+}
+
+TEST_F(EventQueue, ACallTheModuleSchedulesWhileAnEventAppliesRunsInTheSameBlock) {
+    send(20, EventType::PinUpdate, PinState::ChangedOnce, 1, probe::GatePin);
+    instance.process(96);
+    EXPECT_EQ(reports(), (Lines{"process 0+20 @0", "pin 1=1 @20", "process 20+10 @20",
+                                "deferred @30", "process 30+66 @30"}));
+}
+
+TEST_F(EventQueue, TheHostCannotQueueADeferredCall) {
+    send(0, EventType::DeferredCall, 0, 0, 0x1234);
+    EXPECT_TRUE(queueEmpty());
+    instance.process(16);
+    EXPECT_EQ(reports(), (Lines{"process 0+16 @0"}));
+}
+
+TEST_F(EventQueue, AnOverdueEventAppliesAtOnceWithoutAWrappedRun) {
+    instance.process(1000);
+    reports();
+    setChoice(500, 4);  // stamped 500 samples before the module's clock
+    instance.process(64);
+    EXPECT_EQ(reports(), (Lines{"pin 0=4 @1000", "process 0+64 @1000"}));
+}
+
+TEST_F(EventQueue, ANegativeCountProcessesNothingAndAppliesNothing) {
+    setChoice(0, 4);
+    instance.process(-5);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_FALSE(queueEmpty());
+    instance.process(16);
+    EXPECT_EQ(reports(), (Lines{"pin 0=4 @0", "process 0+16 @0"}));
+}
+
+TEST_F(EventQueue, EventsForPinsOutsideTheTableAreReleasedWithoutEffect) {
+    for (intptr_t target : {6, 99, -1}) {
+        send(0, EventType::PinUpdate, PinState::ChangedOnce, 1, target);
+    }
+    instance.process(16);
+    EXPECT_EQ(reports(), (Lines{"process 0+16 @0"}));
+    EXPECT_TRUE(queueEmpty());
+}
+
+TEST(EventQueueBeforeOpen, AnEventThatArrivesBeforeOpenIsReleased) {
+    host::SinglePartInstance instance(probeModule());
+    instance.setPin(probe::ChoicePin, 3, 0);
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
+    instance.open();
+    instance.process(16);
+    EXPECT_TRUE(probeReports(instance, probe::PinUpdate).empty());
+}
+
+}  // namespace
+}  // namespace kx::test
