@@ -16,9 +16,9 @@ float single(double value) { return static_cast<float>(value); }
 constexpr float CountStep = 1.0f;
 constexpr float TickThreshold = 0.0f;
 constexpr double SecondsPerMinute = 60.0;
-constexpr float HalfPulse = 0.5f;             // half period = 0.5 / pulse rate; overshoot factor
-constexpr double RisingEdgePosition = 0.5;   // the clock's pulse position gains it while low
-constexpr double WrapLimit = 0.5;            // the error is taken the shorter way round
+constexpr float HalfPulse = 0.5f;           // half period = 0.5 / pulse rate; overshoot factor
+constexpr double RisingEdgePosition = 0.5;  // the clock's pulse position gains it while low
+constexpr double WrapLimit = 0.5;           // the error is taken the shorter way round
 constexpr double WrapStep = 1.0;
 constexpr float CorrectionGain = 0.8f;
 constexpr float TempoScale = 0.1f;
@@ -110,8 +110,8 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
         const double perMinute = static_cast<double>(getSampleRate()) * SecondsPerMinute;
         correctPhase(host, perMinute, tick, halfPeriod);
     }
-    const float newTempo = single(static_cast<double>(single(host.tempo)) *
-                                  static_cast<double>(TempoScale));
+    const float newTempo =
+        single(static_cast<double>(single(host.tempo)) * static_cast<double>(TempoScale));
     if (newTempo != tempoValue) {
         tempoValue = newTempo;
         announce(TempoOutPin);
@@ -165,7 +165,8 @@ float BpmClock::fallbackHalfPeriod() const noexcept {
         return usableHalfPeriod;
     }
     const float atRate = halfPeriodFor(FallbackTempo, getSampleRate(), usableDivide);
-    return isUsable(atRate) ? atRate : halfPeriodFor(FallbackTempo, FallbackSampleRate, usableDivide);
+    return isUsable(atRate) ? atRate
+                            : halfPeriodFor(FallbackTempo, FallbackSampleRate, usableDivide);
 }
 
 }  // namespace kx

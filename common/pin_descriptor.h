@@ -23,8 +23,8 @@ enum class PinDatatype : int32_t {
 
 // Bits of PinDescriptor::flags. Bits 0x10000 and 0x20000 go to the host only.
 namespace PinFlags {
-inline constexpr uint32_t Repeating = 0x8;         // last descriptor repeats for extra pins
-inline constexpr uint32_t EditorOnly = 0x400;      // no processing-side pin
+inline constexpr uint32_t Repeating = 0x8;          // last descriptor repeats for extra pins
+inline constexpr uint32_t EditorOnly = 0x400;       // no processing-side pin
 inline constexpr uint32_t AlsoProcessing = 0x8000;  // cancels EditorOnly
 }  // namespace PinFlags
 

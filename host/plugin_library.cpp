@@ -14,7 +14,8 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
-        const char* reason = dlerror();
+        // The loader's message is read at once, on the thread that loaded.
+        const char* reason = dlerror();  // NOLINT(concurrency-mt-unsafe)
         throw HostError(path + ": cannot load: " + (reason != nullptr ? reason : "unknown error"));
     }
 }

@@ -24,8 +24,9 @@ public:
 
     Object* find(const void* record) const noexcept {
         const std::lock_guard lock(mutex_);
-        const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                        [record](const auto& entry) { return entry.first == record; });
+        const auto found =
+            std::find_if(entries_.begin(), entries_.end(),
+                         [record](const auto& entry) { return entry.first == record; });
         return found != entries_.end() ? found->second : nullptr;
     }
 

@@ -38,7 +38,8 @@ SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) {
 
 SinglePartInstance::~SinglePartInstance() {
     if (record_ != nullptr) {
-        close();
+        record_->dispatch(record_, ModuleOpcode::Close, 0, 0, 0, 0.0f);
+        instances().remove(record_);
     }
 }
 
@@ -55,11 +56,13 @@ int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intpt
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
-    return dispatch(ModuleOpcode::GetModuleProperties, 0, 0, reinterpret_cast<intptr_t>(&properties)) != 0;
+    return dispatch(ModuleOpcode::GetModuleProperties, 0, 0,
+                    reinterpret_cast<intptr_t>(&properties)) != 0;
 }
 
 bool SinglePartInstance::pinDescriptor(int32_t index, PinDescriptor& descriptor) {
-    return dispatch(ModuleOpcode::GetPinDescriptor, index, 0, reinterpret_cast<intptr_t>(&descriptor)) != 0;
+    return dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
+                    reinterpret_cast<intptr_t>(&descriptor)) != 0;
 }
 
 void SinglePartInstance::setSampleRate(float sampleRate) {
@@ -121,9 +124,8 @@ void SinglePartInstance::placeBuffers(int32_t count, int32_t start) {
         if (buffer.size() < needed) {
             buffer.resize(needed);
         }
-        const float fill = pin.direction == PinDirection::Output
-                               ? std::numeric_limits<float>::quiet_NaN()
-                               : 0.0f;
+        const float fill =
+            pin.direction == PinDirection::Output ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
         std::fill(buffer.begin(), buffer.end(), fill);
         // The host writes the buffer's address into the module's member for the pin.
         float* address = buffer.data();
@@ -151,7 +153,8 @@ std::span<const float> SinglePartInstance::output(int32_t pin) const {
     if (whole.empty()) {
         return {};
     }
-    return whole.subspan(static_cast<std::size_t>(lastStart_), static_cast<std::size_t>(lastCount_));
+    return whole.subspan(static_cast<std::size_t>(lastStart_),
+                         static_cast<std::size_t>(lastCount_));
 }
 
 std::span<const float> SinglePartInstance::buffer(int32_t pin) const {

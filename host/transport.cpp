@@ -21,9 +21,9 @@ void Transport::setAnswersNull(bool answersNull) {
 }
 
 void Transport::schedule(const ScheduledChange& change) {
-    const auto later = std::upper_bound(
-        pending_.begin(), pending_.end(), change.at,
-        [](uint64_t at, const ScheduledChange& queued) { return at < queued.at; });
+    const auto later =
+        std::upper_bound(pending_.begin(), pending_.end(), change.at,
+                         [](uint64_t at, const ScheduledChange& queued) { return at < queued.at; });
     pending_.insert(later, change);
 }
 
@@ -81,8 +81,8 @@ const TimeInfo* Transport::beginBlock(int32_t startIndex) {
     info_ = TimeInfo{};
     // The record's position is that of buffer index 0, `startIndex` samples before the block.
     const double position = beatAt(now_);
-    info_.beatPosition = playing_ ? position - static_cast<double>(startIndex) * beatsPerSample()
-                                  : position;
+    info_.beatPosition =
+        playing_ ? position - static_cast<double>(startIndex) * beatsPerSample() : position;
     info_.tempo = tempo_;
     info_.flags = playing_ ? TimeInfoFlags::TransportPlaying : 0u;
     return &info_;

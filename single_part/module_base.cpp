@@ -140,17 +140,15 @@ void ModuleBase::buildPinTable() noexcept {
     }
 }
 
-bool ModuleBase::insertEvent(const ModuleEvent& event) noexcept {
-    return events_.insert(event);
-}
+bool ModuleBase::insertEvent(const ModuleEvent& event) noexcept { return events_.insert(event); }
 
 bool ModuleBase::queueDeferredCall(uint32_t time, DeferredOperation operation) noexcept {
     auto* call = new (std::nothrow) DeferredCall{this, operation};
     if (call == nullptr) {
         return false;
     }
-    const ModuleEvent event{time, EventType::DeferredCall, 0, 0, reinterpret_cast<intptr_t>(call),
-                            nullptr};
+    const ModuleEvent event{time, EventType::DeferredCall,          0,
+                            0,    reinterpret_cast<intptr_t>(call), nullptr};
     if (!events_.insert(event)) {
         delete call;
         return false;

@@ -52,7 +52,8 @@ TEST_P(UnusableDivide, KeepsTheLastUsableDivide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, UnusableDivide,
-                         testing::Values(int16_t{0}, int16_t{-3}, std::numeric_limits<int16_t>::min()));
+                         testing::Values(int16_t{0}, int16_t{-3},
+                                         std::numeric_limits<int16_t>::min()));
 
 // Tempos with no finite positive half period, and one whose half period is too long for a
 // float countdown to count down by one.
@@ -65,7 +66,8 @@ TEST_P(UnusableTempo, CountsAsNoRecordAndThePulsesResumeWhenTheTempoIsSaneAgain)
     reference.run(3 * 44100);
     session.transport().setTempo(GetParam());
     session.run(2 * 44100);
-    const std::size_t announcedBefore = session.instance().log().count(ModuleService::OutputChanged);
+    const std::size_t announcedBefore =
+        session.instance().log().count(ModuleService::OutputChanged);
 
     // The countdown is reloaded with the last usable half period; tempo, transport and the
     // announcements stay as they were.
@@ -89,7 +91,8 @@ TEST(UnusableTempo, BeforeAnyUsableRecordTheClockCountsAt120BeatsPerMinute) {
     ClockSession session;
     session.transport().setTempo(NaN);
     session.run(20000);
-    EXPECT_EQ(samplesOf(session.edges), (std::vector<int64_t>{0, 2757, 5513, 8269, 11025, 13782, 16538, 19294}));
+    EXPECT_EQ(samplesOf(session.edges),
+              (std::vector<int64_t>{0, 2757, 5513, 8269, 11025, 13782, 16538, 19294}));
     EXPECT_EQ(session.tempo.back(), 0.0f);
     EXPECT_EQ(session.instance().log().count(ModuleService::OutputChanged), 1u);
 }

@@ -45,7 +45,8 @@ void expectOnGrid(const std::vector<host::PulseEdge>& edges, double halfPeriod) 
     ASSERT_FALSE(edges.empty());
     for (const host::PulseEdge& edge : edges) {
         const auto multiple = std::llround(static_cast<double>(edge.sample) / halfPeriod);
-        EXPECT_EQ(edge.sample, static_cast<int64_t>(std::ceil(static_cast<double>(multiple) * halfPeriod)))
+        EXPECT_EQ(edge.sample,
+                  static_cast<int64_t>(std::ceil(static_cast<double>(multiple) * halfPeriod)))
             << "edge at sample " << edge.sample;
         EXPECT_EQ(edge.rising, multiple % 2 != 0) << "edge at sample " << edge.sample;
     }
@@ -131,7 +132,8 @@ TEST(Lock, FromBeatZeroTheErrorShrinksByNineTenthsAndSettlesOnTheGrid) {
 
     const auto errors = edgeErrors(session.edges, 0, 40, 4);
     for (std::size_t k = 0; k < errors.size(); ++k) {
-        EXPECT_NEAR(errors[k], -0.125 * std::pow(0.9, static_cast<double>(k)), 1.5 * OneSampleInBeats)
+        EXPECT_NEAR(errors[k], -0.125 * std::pow(0.9, static_cast<double>(k)),
+                    1.5 * OneSampleInBeats)
             << "edge " << k;
     }
     expectOnGrid(session.edgesFrom(10 * 44100), 2756.25);
@@ -181,7 +183,7 @@ TEST(Lock, AnErrorOfExactlyHalfABeatIsNotWrapped) {
 }
 
 struct JumpCase {
-    double jump;           // beats the host's position jumps ahead
+    double jump;             // beats the host's position jumps ahead
     double firstCorrection;  // the error the clock sees at the next tick
 };
 
@@ -193,7 +195,8 @@ TEST_P(Jump, TheClockSlidesIntoTheNewPositionTheShorterWay) {
     session.run(10 * 44100);
     const int64_t jumpedAt = session.processed();
     const std::size_t firstAfter = session.edges.size();
-    session.transport().jump(session.transport().beatAt(session.transport().now()) + GetParam().jump);
+    session.transport().jump(session.transport().beatAt(session.transport().now()) +
+                             GetParam().jump);
     session.run(4 * 44100);
 
     ASSERT_GT(session.edgesFrom(jumpedAt).size(), 20u);
@@ -208,7 +211,8 @@ TEST_P(Jump, TheClockSlidesIntoTheNewPositionTheShorterWay) {
 INSTANTIATE_TEST_SUITE_P(AheadAndBehind, Jump,
                          testing::Values(JumpCase{0.3, 0.3}, JumpCase{0.7, -0.3}),
                          [](const auto& testCase) {
-                             return "Ahead" + std::to_string(static_cast<int>(testCase.param.jump * 10)) +
+                             return "Ahead" +
+                                    std::to_string(static_cast<int>(testCase.param.jump * 10)) +
                                     "Tenths";
                          });
 

@@ -1,7 +1,7 @@
 // The host's transport model: the time information it hands out block by block.
-#include <gtest/gtest.h>
-
 #include "host/transport.h"
+
+#include <gtest/gtest.h>
 
 namespace kx::test {
 namespace {

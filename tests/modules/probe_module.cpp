@@ -119,7 +119,7 @@ private:
     uint8_t gate_ = 0;
     float level_ = 0.0f;
     int32_t label_ = 0;
-    float* signal_ = nullptr;
+    [[maybe_unused]] float* signal_ = nullptr;  // the host writes the buffer address here
     int32_t raw_ = 0;
 };
 

@@ -7,13 +7,15 @@
 // reads them from the log.
 namespace kx::probe {
 
-inline constexpr int32_t Process = 100;    // a start, b count, p sample clock
-inline constexpr int32_t PinUpdate = 101;   // a pin index, b pin state, p stored word, f sample clock
-inline constexpr int32_t Data = 102;        // a value, b data, p time; then one PinStates per pin
-inline constexpr int32_t Deferred = 103;    // p sample clock
-inline constexpr int32_t TableEntry = 104;  // a position, b pin index, p variable's offset, f datatype
-inline constexpr int32_t PinStates = 105;   // a position, b the pin's state
-inline constexpr int32_t Settings = 106;    // at open: a block size, f sample rate
+inline constexpr int32_t Process = 100;  // a start, b count, p sample clock
+inline constexpr int32_t PinUpdate =
+    101;                                  // a pin index, b pin state, p stored word, f sample clock
+inline constexpr int32_t Data = 102;      // a value, b data, p time; then one PinStates per pin
+inline constexpr int32_t Deferred = 103;  // p sample clock
+inline constexpr int32_t TableEntry =
+    104;  // a position, b pin index, p variable's offset, f datatype
+inline constexpr int32_t PinStates = 105;  // a position, b the pin's state
+inline constexpr int32_t Settings = 106;   // at open: a block size, f sample rate
 
 // The probe's pins, by index.
 inline constexpr int32_t ChoicePin = 0;  // Enumeration

@@ -36,15 +36,16 @@ protected:
                                 " @" + std::to_string(static_cast<uint32_t>(call.p) - Origin));
                 break;
             case probe::PinUpdate:
-                lines.push_back("pin " + std::to_string(call.a) + "=" + std::to_string(call.p) + " @" +
-                                std::to_string(static_cast<uint32_t>(call.f) - Origin));
+                lines.push_back("pin " + std::to_string(call.a) + "=" + std::to_string(call.p) +
+                                " @" + std::to_string(static_cast<uint32_t>(call.f) - Origin));
                 break;
             case probe::Data:
                 lines.push_back("data " + std::to_string(call.a) + "," + std::to_string(call.b) +
                                 " @" + std::to_string(static_cast<uint32_t>(call.p) - Origin));
                 break;
             case probe::Deferred:
-                lines.push_back("deferred @" + std::to_string(static_cast<uint32_t>(call.p) - Origin));
+                lines.push_back("deferred @" +
+                                std::to_string(static_cast<uint32_t>(call.p) - Origin));
                 break;
             default:
                 break;

@@ -13,7 +13,8 @@ namespace kx::test {
 inline std::vector<host::HostCall> probeReports(const host::SinglePartInstance& instance,
                                                 int32_t opcode = -1) {
     std::vector<host::HostCall> reports;
-    for (const host::HostCall& call : const_cast<host::SinglePartInstance&>(instance).log().calls()) {
+    for (const host::HostCall& call :
+         const_cast<host::SinglePartInstance&>(instance).log().calls()) {
         if (call.opcode >= probe::Process && (opcode < 0 || call.opcode == opcode)) {
             reports.push_back(call);
         }

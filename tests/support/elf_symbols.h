@@ -9,8 +9,8 @@ namespace kx::test {
 // What the ELF header and the dynamic symbol table of a built library say.
 struct ElfFacts {
     bool is32Bit = false;
-    uint16_t machine = 0;  // EM_386 for i386
-    uint16_t type = 0;     // ET_DYN for a shared object
+    uint16_t machine = 0;              // EM_386 for i386
+    uint16_t type = 0;                 // ET_DYN for a shared object
     std::vector<std::string> exports;  // defined global and weak dynamic symbols, sorted
 };
 
