@@ -8,10 +8,12 @@
 namespace kx::test {
 namespace {
 int nothrowCountdown = -1;  // nothrow allocations to let through before one fails; -1: none
-}
+long nothrowCount = 0;
+}  // namespace
 
 void failNothrowAllocation(int skipped) { nothrowCountdown = skipped; }
 bool allocationFailurePending() { return nothrowCountdown >= 0; }
+long nothrowAllocations() { return nothrowCount; }
 
 }  // namespace kx::test
 
@@ -25,6 +27,7 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) { return ::operator new(size); }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++kx::test::nothrowCount;
     int& countdown = kx::test::nothrowCountdown;
     if (countdown >= 0 && countdown-- == 0) {
         return nullptr;

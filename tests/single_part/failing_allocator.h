@@ -10,4 +10,7 @@ void failNothrowAllocation(int skipped = 0);
 // True until the planned failure has happened.
 bool allocationFailurePending();
 
+// How many nothrow allocations were asked for since the program started.
+long nothrowAllocations();
+
 }  // namespace kx::test
