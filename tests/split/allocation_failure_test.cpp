@@ -1,0 +1,67 @@
+// What the split framework does when the memory it asks for cannot be had: the one thing
+// that needed it is left undone, and nothing else.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/host_error.h"
+#include "split/opcodes.h"
+#include "tests/single_part/failing_allocator.h"
+#include "tests/split/split_session.h"
+
+namespace kx::test {
+namespace {
+
+using namespace splitprobe;
+
+class SplitAllocationFailure : public testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_FALSE(allocationFailurePending()) << "the planned failure never came";
+        failNothrowAllocation(-1);
+    }
+};
+
+TEST_F(SplitAllocationFailure, MakeModuleAnswersNullForEitherKind) {
+    failNothrowAllocation();
+    EXPECT_THAT([] { host::SplitProcessor processor(panelSwitch()); },
+                testing::ThrowsMessage<host::HostError>(testing::HasSubstr("made no processing object")));
+    failNothrowAllocation();
+    host::SplitPinStore store;
+    EXPECT_THAT([&store] { host::SplitEditor editor(panelSwitch(), store); },
+                testing::ThrowsMessage<host::HostError>(testing::HasSubstr("made no editor object")));
+    host::SplitProcessor processor(panelSwitch());
+    EXPECT_FALSE(processor.closed());
+}
+
+TEST_F(SplitAllocationFailure, APinTableThatCannotBeHadLeavesNoTable) {
+    host::SplitProcessor processor(splitProbe(), {.moduleIndex = Layout::Datatypes});
+    processor.describePins();
+    processor.log().clear();
+    failNothrowAllocation();
+    processor.open();
+    EXPECT_TRUE(processor.log().withOpcode(TableEntry).empty());
+    EXPECT_EQ(processor.log().count(DescriptorAsked), 1u);
+    EXPECT_EQ(processor.log().count(ProcessService::AudioBuffer), 0u);
+    processor.sendEvent(ProcessEvent{0, ProcessEventType::PinUpdate, 1, 0, 0, 0});
+    EXPECT_TRUE(processor.log().withOpcode(PinUpdate).empty());
+}
+
+TEST_F(SplitAllocationFailure, ATextThatCannotBeCopiedIsEmpty) {
+    host::SplitInstance instance(splitProbe(), Layout::ThreeKept);
+    instance.pins().setText(0, "narrow");
+    instance.pins().setWideText(0, u"wide");
+    EditorCommand command{};
+    command.operation = EditorOperation::GetText;
+    failNothrowAllocation();
+    EXPECT_EQ(run(instance.editor(), command).textLength, 0);
+
+    command.operation = EditorOperation::GetWideText;
+    failNothrowAllocation();
+    EXPECT_EQ(run(instance.editor(), command).wideLength, 0);
+    EXPECT_EQ(instance.editor().log().count(EditorService::GetWideText), 1u);
+
+    EXPECT_EQ(run(instance.editor(), command).wideLength, 4);  // the next one works
+}
+
+}  // namespace
+}  // namespace kx::test
