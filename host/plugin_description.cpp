@@ -1,0 +1,81 @@
+#include "host/plugin_description.h"
+
+#include "common/module_properties.h"
+#include "host/host_error.h"
+#include "host/single_part_host.h"
+
+namespace kx::host {
+namespace {
+
+// A module that never stops answering true would keep the host asking for ever.
+constexpr int32_t MostPins = 4096;
+
+std::optional<std::string> text(const char* value) {
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+PinDescription describePin(int32_t index, const PinDescriptor& descriptor) {
+    PinDescription pin;
+    pin.index = index;
+    pin.name = descriptor.name != nullptr ? descriptor.name : "";
+    pin.direction = descriptor.direction;
+    pin.datatype = descriptor.datatype;
+    pin.defaultValue = text(descriptor.defaultValue);
+    pin.datatypeExtra = text(descriptor.datatypeExtra);
+    pin.flags = descriptor.flags;
+    return pin;
+}
+
+void describeSinglePart(PluginDescription& description) {
+    const SinglePartPlugin plugin(description.path);
+    SinglePartInstance instance(plugin);
+    ModuleProperties properties{};
+    if (instance.moduleProperties(properties)) {
+        description.name = text(properties.name);
+        description.id = text(properties.id);
+        description.about = text(properties.about);
+    }
+    for (int32_t index = 0;; ++index) {
+        if (index == MostPins) {
+            throw HostError(description.path + ": describes more than " + std::to_string(MostPins) +
+                            " pins");
+        }
+        PinDescriptor descriptor{};
+        if (!instance.pinDescriptor(index, descriptor)) {
+            break;
+        }
+        description.pins.push_back(describePin(index, descriptor));
+    }
+}
+
+}  // namespace
+
+const char* interfaceName(PluginInterface pluginInterface) {
+    return pluginInterface == PluginInterface::SinglePart ? "single-part" : "split";
+}
+
+PluginInterface pluginInterface(const PluginLibrary& library) {
+    if (library.symbol("main") != nullptr) {
+        return PluginInterface::SinglePart;
+    }
+    if (library.symbol("getModuleProperties") != nullptr &&
+        library.symbol("makeModule") != nullptr) {
+        return PluginInterface::Split;
+    }
+    throw HostError(library.path() +
+                    ": exports neither 'main' nor 'getModuleProperties' with 'makeModule'");
+}
+
+PluginDescription describePlugin(const std::string& path) {
+    PluginDescription description;
+    description.path = path;
+    description.pluginInterface = pluginInterface(PluginLibrary(path));
+    if (description.pluginInterface == PluginInterface::SinglePart) {
+        describeSinglePart(description);
+    } else {
+        throw HostError(path + ": split plug-ins cannot be described yet");
+    }
+    return description;
+}
+
+}  // namespace kx::host

@@ -1,0 +1,44 @@
+#include <ostream>
+
+#include "host/plugin_description.h"
+#include "tools/kxhost/command_line.h"
+#include "tools/kxhost/commands.h"
+#include "tools/kxhost/info_report.h"
+
+namespace kx::tool {
+namespace {
+
+constexpr const char* InfoUsage = R"(usage: kxhost info PLUGIN [--json]
+
+Loads PLUGIN, a plug-in of either interface (told apart by its exports), makes an instance
+as the host does, and prints its name, identifier and about text and a table of its pins:
+index, name, direction, datatype, default value, choices and flags. For a split plug-in
+it also shows which pins the processing side keeps.
+
+  --json    print the same as one JSON object
+  --help    show this text
+)";
+
+}  // namespace
+
+int runInfo(const std::vector<std::string>& words, std::ostream& out) {
+    const ParsedArguments arguments(words, {{"json", false}, {"help", false}});
+    if (arguments.has("help")) {
+        out << InfoUsage;
+        return 0;
+    }
+    if (arguments.positional().size() != 1) {
+        throw UsageError("info takes one plug-in (see kxhost info --help)");
+    }
+    const host::PluginDescription description = host::describePlugin(arguments.positional()[0]);
+    if (arguments.has("json")) {
+        out << describeAsJson(description)
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << '\n';
+    } else {
+        out << describeAsText(description);
+    }
+    return 0;
+}
+
+}  // namespace kx::tool

@@ -1,0 +1,132 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "host/edge_analysis.h"
+#include "host/host_error.h"
+#include "host/plugin_description.h"
+#include "host/pulse_edges.h"
+#include "host/scripted_render.h"
+#include "tools/kxhost/command_line.h"
+#include "tools/kxhost/commands.h"
+#include "tools/kxhost/edge_csv.h"
+#include "tools/kxhost/progress_bar.h"
+#include "tools/kxhost/render_picture.h"
+#include "tools/kxhost/render_plan.h"
+#include "tools/kxhost/render_summary.h"
+#include "tools/kxhost/wav_file.h"
+
+namespace kx::tool {
+namespace {
+
+constexpr const char* RenderUsage = R"(usage: kxhost render PLUGIN [OPTIONS]
+
+Runs PLUGIN, a single-part plug-in with audio outputs, in the reference host for a
+scripted transport, then writes into the output folder:
+  NAME.wav        every audio output, one channel each, 32-bit float
+  NAME-edges.csv  every edge of the first output: sample, rising or falling, the host's
+                  beat position there, and the phase error in beats at each correction
+  NAME.png        the pulses over the host's beat grid around the start and each change,
+                  and the phase error of each correction (NAME.gp draws it again)
+and prints a summary: the edges, when the pulses locked, how far edges stood from the grid
+after the lock, and every announcement the plug-in made. NAME is the plug-in's file name.
+
+Times T are seconds from the start of the render. The transport starts stopped at beat 0;
+its changes apply at the first block that starts at or after their time, pin values at
+their own sample.
+
+  --sample-rate HZ     samples per second (44100)
+  --block-size N       samples per block (64), or MIN:MAX for a random size per block
+  --seed N             the seed of the random block sizes (1)
+  --seconds S          length of the render (10)
+  --tempo BPM          tempo at the start, in beats per minute (120)
+  --divide N           the plug-in's enumeration input (bpm_clock: Pulse Divide), sent as
+                       the pin's event before the first sample (the pin's default)
+  --start-at T         start the transport            (each of these can be repeated)
+  --stop-at T          stop the transport
+  --jump-at T:BEAT     move the transport to beat position BEAT
+  --tempo-at T:BPM     change the tempo
+  --divide-at T:N      a new value of the enumeration input
+  --no-time-info FROM:TO
+                       the host answers without time information from FROM to TO
+  --out DIR            the output folder, made when missing (kxhost-render)
+  --no-picture         write no picture
+  --help               show this text
+)";
+
+std::string fileStem(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
+
+std::vector<int64_t> boundaries(const std::vector<Moment>& moments) {
+    std::vector<int64_t> samples;
+    for (const Moment& moment : moments) {
+        samples.push_back(moment.at);
+    }
+    return samples;
+}
+
+}  // namespace
+
+int runRender(const std::vector<std::string>& words, std::ostream& out) {
+    const ParsedArguments arguments(words, renderOptions());
+    if (arguments.has("help")) {
+        out << RenderUsage;
+        return 0;
+    }
+    if (arguments.positional().size() != 1) {
+        throw UsageError("render takes one plug-in (see kxhost render --help)");
+    }
+    const std::string& path = arguments.positional()[0];
+    const host::PluginDescription description = host::describePlugin(path);
+    if (description.pluginInterface != host::PluginInterface::SinglePart) {
+        throw host::HostError(path + ": a split plug-in; render runs single-part plug-ins");
+    }
+    const RenderPlan plan = planRender(arguments, description);
+
+    const host::SinglePartPlugin plugin(path);
+    host::RenderTake take;
+    {
+        ProgressBar bar(stderr);
+        take = host::renderScript(plugin, plan.script,
+                                  [&bar](int64_t done, int64_t total) { bar.update(done, total); });
+    }
+
+    std::vector<host::PulseEdge> pulseEdges;
+    float level = 0.0f;
+    host::appendEdges(take.outputs.front().samples, 0, level, pulseEdges);
+    const std::vector<host::GridEdge> edges =
+        host::measureEdges(pulseEdges, take.beats, divideChanges(plan, take), take.callStarts);
+    const std::vector<Moment> moments = runMoments(plan, take);
+    const std::vector<host::LockStretch> stretches =
+        host::lockStretches(edges, take.beats, boundaries(moments));
+    const RenderReport report{description, plan, take, edges, stretches, moments};
+
+    std::error_code error;
+    std::filesystem::create_directories(plan.outDir, error);
+    if (error) {
+        throw host::HostError(plan.outDir + ": cannot make the folder: " + error.message());
+    }
+    const std::string base = (std::filesystem::path(plan.outDir) / fileStem(path)).string();
+    writeWav(base + ".wav", take.outputs, static_cast<int>(plan.script.sampleRate));
+    writeEdgeCsv(base + "-edges.csv", edges);
+    out << renderSummary(report);
+
+    std::string channels;
+    for (const host::RenderedOutput& output : take.outputs) {
+        channels += (channels.empty() ? "" : ", ") + output.name;
+    }
+    out << "wrote:\n  " << base << ".wav  (" << take.outputs.size()
+        << " channels, 32-bit float: " << channels << ")\n  " << base << "-edges.csv  ("
+        << edges.size() << " edges)\n";
+    if (plan.picture) {
+        const std::string scriptPath = base + ".gp";
+        std::ofstream(scriptPath) << pictureScript(report, base + ".png");
+        runGnuplot(scriptPath);
+        out << "  " << base << ".png  (the picture; " << scriptPath << " draws it again)\n";
+    }
+    return 0;
+}
+
+}  // namespace kx::tool

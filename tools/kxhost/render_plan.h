@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/edge_analysis.h"
+#include "host/pin_choices.h"
+#include "host/plugin_description.h"
+#include "host/scripted_render.h"
+#include "tools/kxhost/command_line.h"
+
+namespace kx::tool {
+
+// The options of `kxhost render`.
+const std::vector<OptionSpec>& renderOptions();
+
+// The plug-in's first enumeration input: the pin that --divide and --divide-at set.
+struct ChoicePin {
+    int32_t index = 0;
+    std::string name;
+    std::string defaultValue;
+    std::vector<host::PinChoice> choices;
+};
+
+// A render as the command line asks for it.
+struct RenderPlan {
+    host::RenderScript script;
+    std::optional<ChoicePin> choicePin;
+    std::string outDir;
+    bool picture = true;
+};
+
+// Reads the render options against the plug-in's pins. Times are seconds from the start of
+// the render and become samples at the sample rate. Throws UsageError for a value that is
+// out of range, past the end of the render, or not a choice of the pin.
+RenderPlan planRender(const ParsedArguments& arguments, const host::PluginDescription& description);
+
+// The pulses per beat in force over the run: the numbers of the choices sent to the choice
+// pin, from the sample each applied at.
+std::vector<host::DivideChange> divideChanges(const RenderPlan& plan, const host::RenderTake& take);
+
+// Something that happened in the run, for the summary and the picture: a transport change
+// at the block it applied at, or a new value of the choice pin at its sample.
+struct Moment {
+    int64_t at = 0;
+    std::string label;  // "start", "jump to beat 16.3", "Pulse Divide 8", ...
+};
+
+// The moments in time order; those at the same sample share one label. A new value of the
+// choice pin at sample 0 is its value from the start, not a moment.
+std::vector<Moment> runMoments(const RenderPlan& plan, const host::RenderTake& take);
+
+// A number as short as it reads: 16.3, 90, 0.000125.
+std::string shortNumber(double value);
+
+}  // namespace kx::tool

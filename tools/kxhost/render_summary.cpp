@@ -1,0 +1,117 @@
+#include "tools/kxhost/render_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "single_part/opcodes.h"
+#include "tools/kxhost/text_table.h"
+
+namespace kx::tool {
+namespace {
+
+std::string fixed(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string blocksText(const host::RenderScript& script) {
+    if (script.minBlockSize == script.maxBlockSize) {
+        return "blocks of " + std::to_string(script.minBlockSize);
+    }
+    return "blocks of " + std::to_string(script.minBlockSize) + " to " +
+           std::to_string(script.maxBlockSize) + " (seed " + std::to_string(script.seed) + ")";
+}
+
+std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch) {
+    std::string label = stretch.from == 0 ? "render start" : "";
+    for (const Moment& moment : report.moments) {
+        if (moment.at == stretch.from) {
+            label += (label.empty() ? "" : ", ") + moment.label;
+        }
+    }
+    return label;
+}
+
+std::string lockText(const RenderReport& report, const host::LockStretch& stretch) {
+    const float rate = report.plan.script.sampleRate;
+    if (stretch.corrections == 0) {
+        const host::BlockTiming* block = report.take.beats.blockAt(stretch.from);
+        if (block != nullptr && !block->answered) {
+            return "no corrections: no time information";
+        }
+        return block != nullptr && block->playing ? "no corrections" : "transport stopped";
+    }
+    if (!stretch.lockedAt) {
+        return "not locked by " + secondsText(stretch.to, rate);
+    }
+    return "at " + secondsText(*stretch.lockedAt, rate) + ", " +
+           fixed(static_cast<double>(*stretch.lockedAt - stretch.from) / static_cast<double>(rate),
+                 3) +
+           " s after";
+}
+
+std::string pinName(const RenderReport& report, int32_t pin) {
+    for (const host::PinDescription& described : report.description.pins) {
+        if (described.index == pin) {
+            return described.name;
+        }
+    }
+    return "?";
+}
+
+std::string stateText(int32_t state) {
+    switch (state) {
+    case PinState::ChangedOnce:
+        return "1 (changed)";
+    case PinState::Changing:
+        return "2 (changing all the time)";
+    default:
+        return std::to_string(state);
+    }
+}
+
+}  // namespace
+
+std::string secondsText(int64_t sample, float sampleRate) {
+    return fixed(static_cast<double>(sample) / static_cast<double>(sampleRate), 3) + " s";
+}
+
+std::string renderSummary(const RenderReport& report) {
+    const host::RenderScript& script = report.plan.script;
+    std::string text = report.description.name.value_or("plug-in") + " (" +
+                       report.description.path +
+                       "): " + secondsText(script.length, script.sampleRate) + " at " +
+                       std::to_string(static_cast<int64_t>(script.sampleRate)) + " Hz, " +
+                       std::to_string(script.length) + " samples in " + blocksText(script) +
+                       ", tempo " + shortNumber(script.tempo) + "\n";
+
+    const std::size_t corrections = static_cast<std::size_t>(
+        std::count_if(report.edges.begin(), report.edges.end(),
+                      [](const host::GridEdge& edge) { return edge.correction; }));
+    text += report.take.outputs.front().name + ": " + std::to_string(report.edges.size()) +
+            " edges, " + std::to_string(corrections) + " of them corrections\n";
+
+    std::vector<std::vector<std::string>> rows = {{"from", "what", "corrections",
+                                                   "locked (error below 0.001 beat)",
+                                                   "largest distance after lock"}};
+    for (const host::LockStretch& stretch : report.stretches) {
+        rows.push_back({secondsText(stretch.from, script.sampleRate), stretchLabel(report, stretch),
+                        std::to_string(stretch.corrections), lockText(report, stretch),
+                        stretch.lockedAt ? fixed(stretch.largestDistance, 2) + " samples" : "-"});
+    }
+    text += formatTable(rows);
+
+    text += "announcements (host service 0), " + std::to_string(report.take.announcements.size()) +
+            ":\n";
+    std::vector<std::vector<std::string>> calls;
+    for (const host::HostCall& call : report.take.announcements) {
+        calls.push_back({"time " + std::to_string(static_cast<uint32_t>(call.p)),
+                         "pin " + std::to_string(call.a) + " " + pinName(report, call.a),
+                         "state " + stateText(call.b)});
+    }
+    text += formatTable(calls);
+    return text;
+}
+
+}  // namespace kx::tool

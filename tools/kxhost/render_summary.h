@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/edge_analysis.h"
+#include "host/plugin_description.h"
+#include "host/scripted_render.h"
+#include "tools/kxhost/render_plan.h"
+
+namespace kx::tool {
+
+// What a render produced, measured, for the summary and the picture.
+struct RenderReport {
+    const host::PluginDescription& description;
+    const RenderPlan& plan;
+    const host::RenderTake& take;
+    const std::vector<host::GridEdge>& edges;  // of the first audio output
+    const std::vector<host::LockStretch>& stretches;
+    const std::vector<Moment>& moments;
+};
+
+// The summary for the terminal: the run, the number of edges, for each stretch between
+// moments when the pulses locked (phase error below 0.001 beat) and how far an edge stood
+// from the grid after that, in samples, and every announcement the plug-in made.
+std::string renderSummary(const RenderReport& report);
+
+// The seconds of a sample at the render's rate, with three decimals: "5.001 s".
+std::string secondsText(int64_t sample, float sampleRate);
+
+}  // namespace kx::tool
