@@ -2,7 +2,9 @@
 
 #include "common/module_properties.h"
 #include "host/host_error.h"
+#include "host/processing_pins.h"
 #include "host/single_part_host.h"
+#include "host/split_host.h"
 
 namespace kx::host {
 namespace {
@@ -48,6 +50,25 @@ void describeSinglePart(PluginDescription& description) {
     }
 }
 
+// Module 0 of a split library, as the host makes it: the description, then the processing
+// object, which answers for the pins.
+void describeSplit(PluginDescription& description) {
+    const SplitPlugin plugin(description.path);
+    const ModuleProperties properties = plugin.properties(0);
+    description.name = text(properties.name);
+    description.id = text(properties.id);
+    description.about = text(properties.about);
+    description.interfaceVersion = properties.interfaceVersion;
+    SplitProcessor processor(plugin);
+    const std::vector<PinDescriptor>& descriptors = processor.describePins();
+    const std::vector<std::optional<int32_t>> kept = processingPins(descriptors);
+    for (std::size_t index = 0; index < descriptors.size(); ++index) {
+        PinDescription pin = describePin(static_cast<int32_t>(index), descriptors[index]);
+        pin.processingPin = kept[index];
+        description.pins.push_back(pin);
+    }
+}
+
 }  // namespace
 
 const char* interfaceName(PluginInterface pluginInterface) {
@@ -73,7 +94,7 @@ PluginDescription describePlugin(const std::string& path) {
     if (description.pluginInterface == PluginInterface::SinglePart) {
         describeSinglePart(description);
     } else {
-        throw HostError(path + ": split plug-ins cannot be described yet");
+        describeSplit(description);
     }
     return description;
 }

@@ -46,9 +46,10 @@ struct PluginDescription {
     std::vector<PinDescription> pins;
 };
 
-// Loads the plug-in, makes an instance as the host does and asks it for its properties and
-// its pins, one index at a time until it answers false. Throws HostError naming the file
-// when it does not load, exports no entry of either interface or makes no instance.
+// Loads the plug-in, makes an instance as the host does (for a split library: module 0's
+// processing object) and asks it for its properties and its pins, one index at a time until
+// it answers false. Throws HostError naming the file when it does not load, exports no
+// entry of either interface or makes no instance.
 PluginDescription describePlugin(const std::string& path);
 
 }  // namespace kx::host

@@ -51,6 +51,33 @@ TEST(PluginDescription, UnnamedDatatypesAndMissingPropertiesPassThrough) {
     EXPECT_TRUE(pinless.pins.empty());
 }
 
+TEST(PluginDescription, ThePanelSwitchKeepsNoPinOnItsProcessingSide) {
+    const host::PluginDescription panel = host::describePlugin(KX_PANEL_SWITCH_PATH);
+    EXPECT_EQ(panel.pluginInterface, host::PluginInterface::Split);
+    EXPECT_EQ(panel.name, "Nivo PanelSwitch 6");
+    EXPECT_EQ(panel.id, panel.name);
+    EXPECT_EQ(panel.interfaceVersion, 2230);
+    ASSERT_EQ(panel.pins.size(), 12u);
+    for (std::size_t index = 0; index < 12; ++index) {
+        const host::PinDescription& pin = panel.pins[index];
+        const bool input = index % 2 == 0;
+        EXPECT_EQ(pin.name, (input ? "Switch " : "Panel ") + std::to_string(index / 2 + 1));
+        EXPECT_EQ(pin.direction, input ? PinDirection::Input : PinDirection::Output);
+        EXPECT_EQ(pin.datatype, input ? PinDatatype::Float : PinDatatype::Boolean);
+        EXPECT_EQ(pin.flags, input ? 0x30400u : 0x20400u);
+        EXPECT_FALSE(pin.processingPin) << pin.name;
+    }
+}
+
+TEST(PluginDescription, ProcessingPinsFallBehindAnEditorOnlyDescriptor) {
+    // Module 0 of the split probe: an editor-only descriptor before two kept ones.
+    const host::PluginDescription probe = host::describePlugin(KX_SPLIT_PROBE_MODULE_PATH);
+    ASSERT_EQ(probe.pins.size(), 3u);
+    EXPECT_FALSE(probe.pins[0].processingPin);
+    EXPECT_EQ(probe.pins[1].processingPin, 0);
+    EXPECT_EQ(probe.pins[2].processingPin, 1);
+}
+
 TEST(PluginDescription, ALibraryWithoutEitherInterfaceIsNamed) {
     try {
         host::describePlugin(KX_NO_ENTRY_MODULE_PATH);

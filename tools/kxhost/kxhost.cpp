@@ -20,6 +20,7 @@ commands:
   info PLUGIN      describe a plug-in of either interface and its pins
   render PLUGIN    run a single-part plug-in with audio outputs for a scripted transport,
                    writing a WAV file, a CSV of its pulse edges and a picture
+  switch PLUGIN    open the panel switch's two objects and press its switches
 
 Run 'kxhost COMMAND --help' for a command's options.
 )";
@@ -44,7 +45,8 @@ Command findCommand(std::string_view name) {
 
 }  // namespace
 
-int runKxhost(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int runKxhost(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
+              std::ostream& err) {
     try {
         if (words.empty()) {
             err << Usage;
@@ -53,6 +55,9 @@ int runKxhost(const std::vector<std::string>& words, std::ostream& out, std::ost
         if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
             out << Usage;
             return 0;
+        }
+        if (words[0] == "switch") {
+            return runSwitch({words.begin() + 1, words.end()}, out, in);
         }
         const Command command = findCommand(words[0]);
         if (command == nullptr) {

@@ -22,6 +22,7 @@ std::string formatTable(const std::vector<std::vector<std::string>>& rows,
                 line.append(widths[column] - row[column].size() + 2, ' ');
             }
         }
+        line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
     return text;

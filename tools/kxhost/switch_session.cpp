@@ -1,0 +1,125 @@
+#include "tools/kxhost/switch_session.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "split/opcodes.h"
+#include "tools/kxhost/command_line.h"
+#include "tools/kxhost/render_plan.h"
+
+namespace kx::tool {
+namespace {
+
+constexpr std::size_t StepWidth = 18;
+
+std::string joined(const std::vector<std::string>& cells) {
+    std::string text;
+    for (const std::string& cell : cells) {
+        text += (text.empty() ? "" : " ") + cell;
+    }
+    return text;
+}
+
+// One line of four columns; the switches and panels columns are as wide as their cells.
+std::string line(const std::vector<std::string>& cells, std::size_t inputs, std::size_t outputs) {
+    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(2 * inputs, 9),
+                                  std::max<std::size_t>(2 * outputs, 7)};
+    std::string text;
+    for (std::size_t column = 0; column < 3; ++column) {
+        text += cells[column];
+        text.resize(
+            std::max(text.size() + 1, text.size() - cells[column].size() + widths[column] + 1),
+            ' ');
+    }
+    return text + cells[3];
+}
+
+}  // namespace
+
+Press parsePress(const std::string& word, int32_t inputCount) {
+    const bool byPin = word.rfind("pin:", 0) == 0;
+    const std::string number = byPin ? word.substr(4) : word;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    const bool whole =
+        !number.empty() && error == std::errc{} && end == number.data() + number.size();
+    if (byPin) {
+        if (!whole || value < INT32_MIN || value > INT32_MAX) {
+            throw UsageError("press '" + word + "': pin: takes a pin index");
+        }
+        return {std::nullopt, static_cast<int32_t>(value)};
+    }
+    if (!whole || value < 1 || value > inputCount) {
+        throw UsageError("press '" + word + "': not a switch from 1 to " +
+                         std::to_string(inputCount) + ", nor pin:INDEX");
+    }
+    return {static_cast<int32_t>(value), 0};
+}
+
+SwitchSession::SwitchSession(const host::SplitPlugin& plugin, bool echoWrites) : instance_(plugin) {
+    if (echoWrites) {
+        instance_.editor().setWriteEcho(host::WriteEcho::Every);
+    }
+    const std::vector<PinDescriptor>& pins = instance_.processor().describePins();
+    for (std::size_t index = 0; index < pins.size(); ++index) {
+        (pins[index].direction == PinDirection::Input ? inputs_ : outputs_)
+            .push_back(static_cast<int32_t>(index));
+    }
+}
+
+SwitchRow SwitchSession::restore(const std::vector<float>& values) {
+    for (std::size_t i = 0; i < values.size() && i < inputs_.size(); ++i) {
+        instance_.pins().setFloat(inputs_[i], values[i]);
+    }
+    return row("before open");
+}
+
+SwitchRow SwitchSession::open(bool restoreFromPins) {
+    instance_.open(restoreFromPins);
+    return row(restoreFromPins ? "open, restoring" : "open, fresh");
+}
+
+SwitchRow SwitchSession::press(const Press& press) {
+    host::SplitEditor& editor = instance_.editor();
+    if (press.input) {
+        const int32_t pin = inputs_[static_cast<std::size_t>(*press.input - 1)];
+        editor.press(pin);
+        return row("press " + std::to_string(*press.input));
+    }
+    if (instance_.pins().has(press.pin)) {
+        editor.press(press.pin);
+    } else {
+        editor.notifyPinChange(press.pin);
+    }
+    return row("pin " + std::to_string(press.pin));
+}
+
+SwitchRow SwitchSession::row(std::string step) {
+    SwitchRow result;
+    result.step = std::move(step);
+    const host::SplitPinStore& pins = instance_.pins();
+    for (int32_t pin : inputs_) {
+        const float value = pins.floatValue(pin);
+        result.inputs.emplace_back(value == 1.0f   ? "X"
+                                   : value == 0.0f ? "."
+                                                   : shortNumber(static_cast<double>(value)));
+    }
+    for (int32_t pin : outputs_) {
+        result.outputs.emplace_back(pins.word(pin) != 0 ? "X" : ".");
+    }
+    const std::size_t writes = instance_.editor().log().count(EditorService::SetValue);
+    result.writes = writes - writesSeen_;
+    writesSeen_ = writes;
+    return result;
+}
+
+std::string headerLine(std::size_t inputs, std::size_t outputs) {
+    return line({"step", "switches", "panels", "writes"}, inputs, outputs);
+}
+
+std::string rowLine(const SwitchRow& row) {
+    return line({row.step, joined(row.inputs), joined(row.outputs), std::to_string(row.writes)},
+                row.inputs.size(), row.outputs.size());
+}
+
+}  // namespace kx::tool

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/split_host.h"
+
+namespace kx::tool {
+
+// One step of a switch session: a press of a switch input (its number among the inputs,
+// from 1), or a change notice for any pin index the host names itself.
+struct Press {
+    std::optional<int32_t> input;  // 1 for the first input pin, 2 for the second, ...
+    int32_t pin = 0;               // used when `input` is absent
+};
+
+// Reads "3" (the third switch input) or "pin:7" (pin index 7). Throws UsageError.
+Press parsePress(const std::string& word, int32_t inputCount);
+
+// The pins after one step, as the host keeps them, and how many writes the module made.
+struct SwitchRow {
+    std::string step;
+    std::vector<std::string> inputs;   // "X" for 1, "." for 0, the value otherwise
+    std::vector<std::string> outputs;  // "X" on, "." off
+    std::size_t writes = 0;            // editor service 15 calls in the step
+};
+
+// A split plug-in's two objects, made and opened as the host does, with a user pressing its
+// switches. Inputs are the Input descriptors, outputs the Output ones, in index order.
+class SwitchSession {
+public:
+    explicit SwitchSession(const host::SplitPlugin& plugin, bool echoWrites = false);
+
+    int32_t inputCount() const noexcept { return static_cast<int32_t>(inputs_.size()); }
+    std::size_t outputCount() const noexcept { return outputs_.size(); }
+
+    // Sets the switch inputs before opening; one value per input.
+    SwitchRow restore(const std::vector<float>& values);
+    // Opens the processing object, then the editor: restoring from the pins or afresh.
+    SwitchRow open(bool restoreFromPins);
+    // A user's press: the host flips the pin it names and sends the editor the notice; a pin
+    // the host does not keep only gets the notice.
+    SwitchRow press(const Press& press);
+
+    host::SplitInstance& instance() noexcept { return instance_; }
+
+private:
+    SwitchRow row(std::string step);
+
+    host::SplitInstance instance_;
+    std::vector<int32_t> inputs_;
+    std::vector<int32_t> outputs_;
+    std::size_t writesSeen_ = 0;
+};
+
+// The header over the rows of a session with so many inputs and outputs, and one row; the
+// columns have fixed widths, so that rows can be printed as they come.
+std::string headerLine(std::size_t inputs, std::size_t outputs);
+std::string rowLine(const SwitchRow& row);
+
+}  // namespace kx::tool
