@@ -101,9 +101,9 @@ int32_t ServiceAnswers::apply(int32_t service, int32_t ownAnswer) const noexcept
 // --- SplitProcessor ------------------------------------------------------------------------
 
 SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options) {
-    void* record = plugin.makeModule(options.moduleIndex, ModuleKind::Process,
-                                     options.withCallback ? &answerProcessor : nullptr,
-                                     options.hostData);
+    void* record =
+        plugin.makeModule(options.moduleIndex, ModuleKind::Process,
+                          options.withCallback ? &answerProcessor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no processing object");
     }
@@ -113,7 +113,8 @@ SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptio
 
 SplitProcessor::~SplitProcessor() {
     if (record_ != nullptr) {
-        close();
+        record_->dispatch(record_, ProcessOpcode::Close, 0, 0, 0, 0.0f);
+        processors().remove(record_);
     }
 }
 
@@ -194,7 +195,8 @@ void SplitProcessor::deliverDueEvents(int32_t count) {
             if (offsetFrom(start, event->time) >= count) {
                 continue;
             }
-            if (next == pending_.end() || offsetFrom(start, event->time) < offsetFrom(start, next->time)) {
+            if (next == pending_.end() ||
+                offsetFrom(start, event->time) < offsetFrom(start, next->time)) {
                 next = event;
             }
         }
@@ -276,8 +278,7 @@ int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcep
     }
 }
 
-int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
-                               float f) noexcept {
+int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     const int32_t result = answers_.apply(opcode, ownAnswer(opcode, a, p));
     log_.record(HostCall{opcode, a, b, p, f, result, clock_});
     return result;
@@ -288,9 +289,9 @@ int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
 SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
                          const SplitObjectOptions& options)
     : pins_(pins) {
-    void* record = plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
-                                     options.withCallback ? &answerEditor : nullptr,
-                                     options.hostData);
+    void* record =
+        plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
+                          options.withCallback ? &answerEditor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no editor object");
     }
@@ -300,7 +301,8 @@ SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
 
 SplitEditor::~SplitEditor() {
     if (record_ != nullptr) {
-        close();
+        record_->dispatch(record_, EditorOpcode::Close, 0, 0, 0, 0.0f);
+        editors().remove(record_);
     }
 }
 
@@ -367,13 +369,13 @@ int32_t SplitEditor::writeWideText(int32_t index, int32_t room, intptr_t p) cons
     }
     // Every position of the room gets a character, none of them a zero.
     for (std::size_t position = 0; position < size; ++position) {
-        buffer[position] = position < text.size() && text[position] != u'\0' ? text[position] : u'*';
+        buffer[position] =
+            position < text.size() && text[position] != u'\0' ? text[position] : u'*';
     }
     return room;
 }
 
-int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
-                               float f) noexcept {
+int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     switch (opcode) {
     case EditorService::SetText:
         if (!pins_.has(a) || p == 0) {
@@ -404,7 +406,8 @@ int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
         }
         const int32_t before = pins_.word(a);
         pins_.write(a, b, f);
-        if (echo_ == WriteEcho::Every || (echo_ == WriteEcho::OnChange && pins_.word(a) != before)) {
+        if (echo_ == WriteEcho::Every ||
+            (echo_ == WriteEcho::OnChange && pins_.word(a) != before)) {
             echoPin_ = a;
         }
         return 1;

@@ -1,6 +1,6 @@
-#include "panel_switch/panel_switch.h"
-
 #include <iterator>
+
+#include "panel_switch/panel_switch.h"
 
 namespace kx {
 namespace {

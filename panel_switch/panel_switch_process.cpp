@@ -1,5 +1,4 @@
 #include "panel_switch/panel_switch.h"
-
 #include "split/opcodes.h"
 
 namespace kx {

@@ -7,9 +7,9 @@ namespace kx {
 // Dispatcher opcodes of the processing side: what the host asks of a processing object.
 namespace ProcessOpcode {
 inline constexpr int32_t Open = 0;
-inline constexpr int32_t Close = 1;  // the entry destroys the object and answers 1
-inline constexpr int32_t SetSampleRate = 2;  // f the rate
-inline constexpr int32_t SetBlockSize = 3;   // b the size
+inline constexpr int32_t Close = 1;             // the entry destroys the object and answers 1
+inline constexpr int32_t SetSampleRate = 2;     // f the rate
+inline constexpr int32_t SetBlockSize = 3;      // b the size
 inline constexpr int32_t GetPinDescriptor = 6;  // a the index, p the host's PinDescriptor
 inline constexpr int32_t Dispatch8 = 8;         // a > 0 also reaches onDispatch8Value
 inline constexpr int32_t Dispatch12 = 12;
@@ -32,8 +32,8 @@ inline constexpr int32_t ProcessChanged = 22;    // the record's process entry c
 
 // Kinds of ProcessEvent::type.
 namespace ProcessEventType {
-inline constexpr int32_t PinUpdate = 0;     // a the pin's new state, target its table position
-inline constexpr int32_t Data = 2;          // a the value, b's low 16 bits the data
+inline constexpr int32_t PinUpdate = 0;      // a the pin's new state, target its table position
+inline constexpr int32_t Data = 2;           // a the value, b's low 16 bits the data
 inline constexpr int32_t DeferredCall = 21;  // target the code address of an ObjectFunction
 }  // namespace ProcessEventType
 
@@ -46,23 +46,23 @@ inline constexpr int32_t Changing = 2;
 
 // Dispatcher opcodes of the editor side.
 namespace EditorOpcode {
-inline constexpr int32_t Open = 0;   // a == 1: restore the state from the pins
-inline constexpr int32_t Close = 1;  // the entry destroys the object and answers 1
-inline constexpr int32_t PinChange = 7;  // a the pin index
+inline constexpr int32_t Open = 0;         // a == 1: restore the state from the pins
+inline constexpr int32_t Close = 1;        // the entry destroys the object and answers 1
+inline constexpr int32_t PinChange = 7;    // a the pin index
 inline constexpr int32_t Dispatch10 = 10;  // answers onDispatch10 as 1 or 0
 }  // namespace EditorOpcode
 
 // Host services of the editor side.
 namespace EditorService {
-inline constexpr int32_t SetText = 6;         // a pin, p a zero-terminated narrow text
-inline constexpr int32_t GetText = 7;         // a pin: the address of the host's narrow text
-inline constexpr int32_t Service8 = 8;        // a, b, p passed through
-inline constexpr int32_t GetValue = 14;       // a pin, p a 32-bit location the host fills
-inline constexpr int32_t SetValue = 15;       // a pin, b a boolean's value, f a float's
-inline constexpr int32_t GetWideText = 17;    // a pin; b 0: the length, b n: p room for n
-inline constexpr int32_t Service18 = 18;      // p a 32-bit value
-inline constexpr int32_t Service19 = 19;      // p a 32-bit value
-inline constexpr int32_t Service20 = 20;      // p a 32-bit value; non-zero is true
+inline constexpr int32_t SetText = 6;       // a pin, p a zero-terminated narrow text
+inline constexpr int32_t GetText = 7;       // a pin: the address of the host's narrow text
+inline constexpr int32_t Service8 = 8;      // a, b, p passed through
+inline constexpr int32_t GetValue = 14;     // a pin, p a 32-bit location the host fills
+inline constexpr int32_t SetValue = 15;     // a pin, b a boolean's value, f a float's
+inline constexpr int32_t GetWideText = 17;  // a pin; b 0: the length, b n: p room for n
+inline constexpr int32_t Service18 = 18;    // p a 32-bit value
+inline constexpr int32_t Service19 = 19;    // p a 32-bit value
+inline constexpr int32_t Service20 = 20;    // p a 32-bit value; non-zero is true
 }  // namespace EditorService
 
 // What makeModule is asked to make.

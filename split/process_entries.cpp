@@ -12,8 +12,8 @@ ProcessModuleBase* processObjectOf(ProcessRecord* record) noexcept {
     return record->owner;
 }
 
-int32_t KX_CDECL processDispatchEntry(ProcessRecord* record, int32_t opcode, int32_t a,
-                                      int32_t b, intptr_t p, float f) noexcept {
+int32_t KX_CDECL processDispatchEntry(ProcessRecord* record, int32_t opcode, int32_t a, int32_t b,
+                                      intptr_t p, float f) noexcept {
     ProcessModuleBase* object = processObjectOf(record);
     if (object == nullptr) {
         return 0;

@@ -13,8 +13,8 @@ ProcessModuleBase* processObjectOf(ProcessRecord* record) noexcept;
 
 // The record's dispatcher entry: forwards to the object's dispatch. Close (1) then destroys
 // the object and answers 1; the record is gone when the call returns.
-int32_t KX_CDECL processDispatchEntry(ProcessRecord* record, int32_t opcode, int32_t a,
-                                      int32_t b, intptr_t p, float f) noexcept;
+int32_t KX_CDECL processDispatchEntry(ProcessRecord* record, int32_t opcode, int32_t a, int32_t b,
+                                      intptr_t p, float f) noexcept;
 
 // The record's event entry: hands the event to the object's onEvent.
 void KX_CDECL processEventEntry(ProcessModuleBase* object, ProcessEvent* event) noexcept;

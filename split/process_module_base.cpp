@@ -164,7 +164,8 @@ void ProcessModuleBase::open() noexcept {
 void ProcessModuleBase::buildPinTable() noexcept {
     int32_t count = callHost(ProcessService::PinCount);
     if (count > 0) {
-        if (static_cast<std::size_t>(count) <= std::numeric_limits<std::size_t>::max() / sizeof(ProcessPin)) {
+        if (static_cast<std::size_t>(count) <=
+            std::numeric_limits<std::size_t>::max() / sizeof(ProcessPin)) {
             pins_ = new (std::nothrow) ProcessPin[static_cast<std::size_t>(count)];
         }
         if (pins_ == nullptr) {

@@ -28,7 +28,7 @@ struct ProcessRecord {
     static constexpr uint32_t Magic = 0x68006A00;
 
     uint32_t magic;
-    uint32_t version;  // 1
+    uint32_t version;   // 1
     uint32_t hostData;  // the host's value from makeModule; never read by the module
     ProcessModuleBase* owner;
     uint32_t reserved10;
@@ -52,11 +52,11 @@ static_assert(sizeof(ProcessRecord) == 48);
 // hands back through the record's event entry. It lives in the sender's frame for the
 // duration of the call only: the host copies it.
 struct ProcessEvent {
-    uint32_t time;  // the sample-clock position the event belongs to
-    int32_t type;   // ProcessEventType
-    int32_t a;      // pin update: the new state; data: the value
-    int32_t b;      // data: the low 16 bits are the event's data
-    intptr_t target;  // pin update: the table position; deferred call: an ObjectFunction
+    uint32_t time;      // the sample-clock position the event belongs to
+    int32_t type;       // ProcessEventType
+    int32_t a;          // pin update: the new state; data: the value
+    int32_t b;          // data: the low 16 bits are the event's data
+    intptr_t target;    // pin update: the table position; deferred call: an ObjectFunction
     uint32_t reserved;  // 0 when the module sends it
 };
 static_assert(offsetof(ProcessEvent, time) == 0);

@@ -50,13 +50,13 @@ public:
         return text;
     }
 
-    const Char* c_str() const noexcept { return chars_ != nullptr ? chars_ : &terminator; }
+    const Char* chars() const noexcept { return chars_ != nullptr ? chars_ : &Terminator; }
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
-    std::basic_string_view<Char> view() const noexcept { return {c_str(), size_}; }
+    std::basic_string_view<Char> view() const noexcept { return {chars(), size_}; }
 
 private:
-    static constexpr Char terminator{};
+    static constexpr Char Terminator{};
 
     Char* chars_ = nullptr;
     std::size_t size_ = 0;

@@ -23,7 +23,7 @@ struct Descriptor {
     bool variable;
 };
 
-constexpr PinDatatype Code(int32_t code) { return static_cast<PinDatatype>(code); }
+constexpr PinDatatype unnamedDatatype(int32_t code) { return static_cast<PinDatatype>(code); }
 constexpr uint32_t EditorOnly = PinFlags::EditorOnly;
 constexpr uint32_t Repeating = PinFlags::Repeating;
 
@@ -37,8 +37,8 @@ constexpr Descriptor EditorOnlyFirst[] = {{PinDatatype::Enumeration, EditorOnly,
                                           {PinDatatype::Boolean, 0, true}};
 constexpr Descriptor RepeatingLast[] = {{PinDatatype::Float, 0, true},
                                         {PinDatatype::Boolean, Repeating, true}};
-constexpr Descriptor RepeatingEditorOnlyLast[] = {{PinDatatype::Float, 0, true},
-                                                  {PinDatatype::Boolean, Repeating | EditorOnly, true}};
+constexpr Descriptor RepeatingEditorOnlyLast[] = {
+    {PinDatatype::Float, 0, true}, {PinDatatype::Boolean, Repeating | EditorOnly, true}};
 constexpr Descriptor RepeatingFirst[] = {{PinDatatype::Float, Repeating, true},
                                          {PinDatatype::Boolean, 0, true}};
 constexpr Descriptor AlsoProcessing[] = {
@@ -48,10 +48,11 @@ constexpr Descriptor AlsoProcessing[] = {
 constexpr Descriptor ThreeKept[] = {{PinDatatype::Enumeration, 0, true},
                                     {PinDatatype::Boolean, 0, true},
                                     {PinDatatype::Float, 0, true}};
-constexpr Descriptor Datatypes[] = {{PinDatatype::Audio, 0, true},   {PinDatatype::Audio, 0, false},
-                                    {PinDatatype::Enumeration, 0, false}, {PinDatatype::Boolean, 0, false},
-                                    {PinDatatype::Float, 0, false},  {Code(8), 0, false},
-                                    {PinDatatype::Text, 0, false},   {Code(7), 0, false}};
+constexpr Descriptor Datatypes[] = {
+    {PinDatatype::Audio, 0, true},        {PinDatatype::Audio, 0, false},
+    {PinDatatype::Enumeration, 0, false}, {PinDatatype::Boolean, 0, false},
+    {PinDatatype::Float, 0, false},       {unnamedDatatype(8), 0, false},
+    {PinDatatype::Text, 0, false},        {unnamedDatatype(7), 0, false}};
 static_assert(std::size(Datatypes) == DatatypePin::Count);
 
 template <std::size_t N>
@@ -60,7 +61,7 @@ constexpr LayoutTable tableOf(const Descriptor (&descriptors)[N]) {
 }
 
 constexpr LayoutTable Layouts[Layout::Count] = {
-    tableOf(EditorOnlyFirst), tableOf(RepeatingLast), tableOf(RepeatingEditorOnlyLast),
+    tableOf(EditorOnlyFirst), tableOf(RepeatingLast),  tableOf(RepeatingEditorOnlyLast),
     tableOf(RepeatingFirst),  tableOf(AlsoProcessing), tableOf(ThreeKept),
     tableOf(Datatypes)};
 
@@ -231,7 +232,7 @@ private:
     template <class Char>
     static int32_t copyOut(const BasicText<Char>& text, Char (&out)[64]) noexcept {
         const std::size_t length = std::min<std::size_t>(text.size(), 63);
-        std::copy_n(text.c_str(), length, out);
+        std::copy_n(text.chars(), length, out);
         out[length] = Char{};
         return static_cast<int32_t>(text.size());
     }

@@ -10,13 +10,14 @@ namespace kx::splitprobe {
 
 // Module numbers of the library: the pin layouts of the processing object.
 namespace Layout {
-inline constexpr int32_t EditorOnlyFirst = 0;   // 0 editor-only Float, 1 Float (variable), 2 Boolean
-inline constexpr int32_t RepeatingLast = 1;     // 0 Float (variable), 1 Float Repeating
+inline constexpr int32_t EditorOnlyFirst = 0;  // 0 editor-only Float, 1 Float (variable), 2 Boolean
+inline constexpr int32_t RepeatingLast = 1;    // 0 Float (variable), 1 Float Repeating
 inline constexpr int32_t RepeatingEditorOnlyLast = 2;  // as RepeatingLast, 1 also editor-only
-inline constexpr int32_t RepeatingFirst = 3;    // 0 Float Repeating, 1 Boolean
-inline constexpr int32_t AlsoProcessing = 4;    // 0 Float editor-only + also processing, 1 editor-only
-inline constexpr int32_t ThreeKept = 5;         // 0 Enumeration, 1 Boolean, 2 Float
-inline constexpr int32_t Datatypes = 6;         // one descriptor per datatype, see below
+inline constexpr int32_t RepeatingFirst = 3;           // 0 Float Repeating, 1 Boolean
+inline constexpr int32_t AlsoProcessing =
+    4;                                   // 0 Float editor-only + also processing, 1 editor-only
+inline constexpr int32_t ThreeKept = 5;  // 0 Enumeration, 1 Boolean, 2 Float
+inline constexpr int32_t Datatypes = 6;  // one descriptor per datatype, see below
 inline constexpr int32_t Count = 7;
 }  // namespace Layout
 
@@ -35,18 +36,20 @@ inline constexpr int32_t Count = 8;
 
 // Reports of the processing object.
 inline constexpr int32_t DescriptorAsked = 200;  // a the index asked for
-inline constexpr int32_t TableEntry = 201;  // a position, b pin index (-1 unbound), p value (below), f datatype
-inline constexpr int32_t PinUpdate = 202;   // a pin index, b its state during the call
-inline constexpr int32_t Data = 203;        // a value, b data, p time; then one PinState per position
-inline constexpr int32_t PinState = 204;    // a position, b the pin's state
-inline constexpr int32_t Deferred = 205;    // p the host's sample clock
-inline constexpr int32_t ProcessA = 206;    // p the host's sample clock
+inline constexpr int32_t TableEntry =
+    201;  // a position, b pin index (-1 unbound), p value (below), f datatype
+inline constexpr int32_t PinUpdate = 202;  // a pin index, b its state during the call
+inline constexpr int32_t Data = 203;      // a value, b data, p time; then one PinState per position
+inline constexpr int32_t PinState = 204;  // a position, b the pin's state
+inline constexpr int32_t Deferred = 205;  // p the host's sample clock
+inline constexpr int32_t ProcessA = 206;  // p the host's sample clock
 inline constexpr int32_t ProcessB = 207;
 inline constexpr int32_t Dispatch8 = 208;
 inline constexpr int32_t Dispatch8Value = 209;  // a the value
-inline constexpr int32_t Dispatch12 = 210;      // a, b, p: the operation's first, second, third argument
-inline constexpr int32_t AudioValue = 211;      // a position, f the sample
-inline constexpr int32_t Settings = 212;        // at open: a block size, f sample rate
+inline constexpr int32_t Dispatch12 =
+    210;  // a, b, p: the operation's first, second, third argument
+inline constexpr int32_t AudioValue = 211;  // a position, f the sample
+inline constexpr int32_t Settings = 212;    // at open: a block size, f sample rate
 inline constexpr int32_t Closed = 213;
 
 // TableEntry's p: where the pin's value lives.
@@ -58,15 +61,15 @@ inline constexpr intptr_t OwnStorage = -1;
 // argument.
 inline constexpr int32_t CommandTag = 0x5E7;
 namespace Command {
-inline constexpr int32_t BindA = 1;     // p: three qualifier words, or 0 for zeros
-inline constexpr int32_t BindB = 2;     // the same with the other process function
-inline constexpr int32_t BindNull = 3;  // no code; p as above
-inline constexpr int32_t Schedule = 4;  // p the time of a deferred call
-inline constexpr int32_t Post = 5;      // p a ProcessEvent whose first five fields are sent
-inline constexpr int32_t ReadAudio = 6;  // p a position: reports AudioValue
+inline constexpr int32_t BindA = 1;        // p: three qualifier words, or 0 for zeros
+inline constexpr int32_t BindB = 2;        // the same with the other process function
+inline constexpr int32_t BindNull = 3;     // no code; p as above
+inline constexpr int32_t Schedule = 4;     // p the time of a deferred call
+inline constexpr int32_t Post = 5;         // p a ProcessEvent whose first five fields are sent
+inline constexpr int32_t ReadAudio = 6;    // p a position: reports AudioValue
 inline constexpr int32_t PinServices = 7;  // p a position: services 0, 4 and 1 through the pin
 }  // namespace Command
-inline constexpr uint32_t NotifyTime = 1234;  // PinServices: notifyOutput(NotifyTime, 1)
+inline constexpr uint32_t NotifyTime = 1234;   // PinServices: notifyOutput(NotifyTime, 1)
 inline constexpr intptr_t Service4First = 55;  // PinServices: pinService4(55, 66)
 inline constexpr int32_t Service4Second = 66;
 
@@ -94,7 +97,7 @@ inline constexpr int32_t Service8 = 8;   // (pin, integer, text address)
 inline constexpr int32_t Service18 = 9;  // integer
 inline constexpr int32_t Service19 = 10;
 inline constexpr int32_t Service20 = 11;
-inline constexpr int32_t AimTwice = 12;  // pin(pin) then pin(integer): see EditorCommand
+inline constexpr int32_t AimTwice = 12;       // pin(pin) then pin(integer): see EditorCommand
 inline constexpr int32_t SetDispatch10 = 13;  // opcode 10 answers the integer as a truth value
 }  // namespace EditorOperation
 

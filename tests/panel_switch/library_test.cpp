@@ -86,7 +86,8 @@ TEST(SwitchLibrary, ARefusedModuleStillGetsTheVersion) {
 }
 
 TEST(SwitchLibrary, MakesOnlyKindsOneAndTwoOfModuleZero) {
-    const std::pair<int32_t, int32_t> refused[] = {{0, 0}, {0, 3}, {0, -1}, {1, 1}, {1, 2}, {-1, 1}};
+    const std::pair<int32_t, int32_t> refused[] = {{0, 0}, {0, 3}, {0, -1},
+                                                   {1, 1}, {1, 2}, {-1, 1}};
     for (const auto& [index, kind] : refused) {
         EXPECT_EQ(panelSwitch().makeModule(index, kind, nullptr, 0), nullptr)
             << "index " << index << " kind " << kind;

@@ -102,16 +102,16 @@ TEST_F(SwitchSelection, OpenWithFalseResetsToTheFirstSwitchWithoutReading) {
     pins().setFloat(4, 1.0f);
     pins().setBool(5, true);
     editor().open(false);
-    EXPECT_EQ(accesses(), (Accesses{"f2=0", "f4=0", "f6=0", "f8=0", "f10=0", "b3=0", "b5=0",
-                                    "b7=0", "b9=0", "b11=0", "f0=1", "b1=1"}));
+    EXPECT_EQ(accesses(), (Accesses{"f2=0", "f4=0", "f6=0", "f8=0", "f10=0", "b3=0", "b5=0", "b7=0",
+                                    "b9=0", "b11=0", "f0=1", "b1=1"}));
     expectSelected(0);
 }
 
 TEST_F(SwitchSelection, OpenWithTrueAndNothingOnTouchesEveryOutputThenSelectsTheFirst) {
     editor().open(true);
-    const Accesses restore{"r1", "b1=1", "b1=0", "r3", "b3=1", "b3=0", "r5",  "b5=1",  "b5=0",
-                           "r7", "b7=1", "b7=0", "r9", "b9=1", "b9=0", "r11", "b11=1", "b11=0",
-                           "r0", "r2",   "r4",   "r6", "r8",   "r10"};
+    const Accesses restore{"r1",    "b1=1",  "b1=0", "r3",   "b3=1", "b3=0", "r5",   "b5=1",
+                           "b5=0",  "r7",    "b7=1", "b7=0", "r9",   "b9=1", "b9=0", "r11",
+                           "b11=1", "b11=0", "r0",   "r2",   "r4",   "r6",   "r8",   "r10"};
     EXPECT_EQ(accesses(), restore + selectOf(0));
     expectSelected(0);
 }
@@ -122,9 +122,9 @@ TEST_F(SwitchSelection, OpenWithTrueKeepsTheLowestSwitchThatIsOn) {
     pins().setFloat(8, 1.0f);
     pins().setBool(9, true);
     editor().open(true);
-    const Accesses restore{"r1", "b1=1", "b1=0", "r3", "b3=1", "b3=0", "r5",  "b5=0",  "b5=1",
-                           "r7", "b7=1", "b7=0", "r9", "b9=0", "b9=1", "r11", "b11=1", "b11=0",
-                           "r0", "r2",   "r4"};
+    const Accesses restore{"r1",   "b1=1", "b1=0",  "r3",    "b3=1", "b3=0", "r5",
+                           "b5=0", "b5=1", "r7",    "b7=1",  "b7=0", "r9",   "b9=0",
+                           "b9=1", "r11",  "b11=1", "b11=0", "r0",   "r2",   "r4"};
     EXPECT_EQ(accesses(), restore + selectOf(2));
     expectSelected(2);  // input 8 back at 0.0, output 9 off
 }
@@ -134,6 +134,8 @@ struct ThresholdCase {
     float value;  // on switch input 6 (switch 3)
     bool on;
 };
+
+void PrintTo(const ThresholdCase& testCase, std::ostream* out) { *out << testCase.value; }
 
 class SwitchThreshold : public SwitchSelection,
                         public testing::WithParamInterface<ThresholdCase> {};
@@ -166,12 +168,12 @@ TEST_F(SwitchSelection, AChangeOnASwitchInputSelectsIt) {
     editor().open(false);
     accesses();
     editor().userSetFloat(6, 1.0f);
-    EXPECT_EQ(accesses(), (Accesses{"f0=0", "f2=0", "f4=0", "f8=0", "f10=0", "b1=0", "b3=0",
-                                    "b5=0", "b9=0", "b11=0", "f6=1", "b7=1"}));
+    EXPECT_EQ(accesses(), (Accesses{"f0=0", "f2=0", "f4=0", "f8=0", "f10=0", "b1=0", "b3=0", "b5=0",
+                                    "b9=0", "b11=0", "f6=1", "b7=1"}));
     expectSelected(3);
     editor().userSetFloat(10, 1.0f);
-    EXPECT_EQ(accesses(), (Accesses{"f0=0", "f2=0", "f4=0", "f6=0", "f8=0", "b1=0", "b3=0",
-                                    "b5=0", "b7=0", "b9=0", "f10=1", "b11=1"}));
+    EXPECT_EQ(accesses(), (Accesses{"f0=0", "f2=0", "f4=0", "f6=0", "f8=0", "b1=0", "b3=0", "b5=0",
+                                    "b7=0", "b9=0", "f10=1", "b11=1"}));
     expectSelected(5);
     // The new value is not read: an input that went down selects its switch all the same.
     editor().userSetFloat(4, 0.0f);
@@ -219,9 +221,9 @@ TEST_P(SwitchWithEcho, WritesTheSameAsWithoutIt) {
     editor().setWriteEcho(GetParam());
     pins().setFloat(8, 1.0f);
     editor().open(true);
-    const Accesses restore{"r1", "b1=1", "b1=0", "r3", "b3=1", "b3=0", "r5",  "b5=1",  "b5=0",
-                           "r7", "b7=1", "b7=0", "r9", "b9=1", "b9=0", "r11", "b11=1", "b11=0",
-                           "r0", "r2",   "r4",   "r6", "r8"};
+    const Accesses restore{"r1",    "b1=1",  "b1=0", "r3",   "b3=1", "b3=0", "r5",   "b5=1",
+                           "b5=0",  "r7",    "b7=1", "b7=0", "r9",   "b9=1", "b9=0", "r11",
+                           "b11=1", "b11=0", "r0",   "r2",   "r4",   "r6",   "r8"};
     EXPECT_EQ(accesses(), restore + selectOf(4));
     expectSelected(4);
     const int32_t afterOpen = editor().echoedNotices();
@@ -238,6 +240,18 @@ TEST_P(SwitchWithEcho, WritesTheSameAsWithoutIt) {
     expectSelected(5);
     EXPECT_GT(editor().echoedNotices(), afterOpen);
 }
+
+}  // namespace
+}  // namespace kx::test
+
+namespace kx::host {
+void PrintTo(WriteEcho echo, std::ostream* out) {
+    *out << (echo == WriteEcho::Every ? "every" : "on change");
+}
+}  // namespace kx::host
+
+namespace kx::test {
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SwitchWithEcho,
                          testing::Values(host::WriteEcho::Every, host::WriteEcho::OnChange),

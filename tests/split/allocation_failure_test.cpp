@@ -23,12 +23,14 @@ protected:
 
 TEST_F(SplitAllocationFailure, MakeModuleAnswersNullForEitherKind) {
     failNothrowAllocation();
-    EXPECT_THAT([] { host::SplitProcessor processor(panelSwitch()); },
-                testing::ThrowsMessage<host::HostError>(testing::HasSubstr("made no processing object")));
+    EXPECT_THAT(
+        [] { host::SplitProcessor processor(panelSwitch()); },
+        testing::ThrowsMessage<host::HostError>(testing::HasSubstr("made no processing object")));
     failNothrowAllocation();
     host::SplitPinStore store;
-    EXPECT_THAT([&store] { host::SplitEditor editor(panelSwitch(), store); },
-                testing::ThrowsMessage<host::HostError>(testing::HasSubstr("made no editor object")));
+    EXPECT_THAT(
+        [&store] { host::SplitEditor editor(panelSwitch(), store); },
+        testing::ThrowsMessage<host::HostError>(testing::HasSubstr("made no editor object")));
     host::SplitProcessor processor(panelSwitch());
     EXPECT_FALSE(processor.closed());
 }

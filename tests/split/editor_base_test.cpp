@@ -79,10 +79,10 @@ struct DispatchCase {
 TEST_F(Editor, EachOpcodeReachesItsHandlerWithItsArguments) {
     // Every call passes a = 11, b = 22, p = 33, f = 4.5.
     const DispatchCase cases[] = {
-        {2, 11, 0, 33, 0.0f},   {3, 11, 22, 33, 4.5f}, {4, 11, 22, 33, 4.5f},
-        {5, 11, 22, 33, 4.5f},  {6, 22, 11, 33, 0.0f},  // b first
-        {8, 0, 0, 33, 0.0f},    {9, 0, 0, 33, 0.0f},    {10, 0, 0, 0, 0.0f},
-        {11, 11, 0, 0, 0.0f},   {12, 11, 0, 0, 0.0f},
+        {2, 11, 0, 33, 0.0f},  {3, 11, 22, 33, 4.5f}, {4, 11, 22, 33, 4.5f},
+        {5, 11, 22, 33, 4.5f}, {6, 22, 11, 33, 0.0f},  // b first
+        {8, 0, 0, 33, 0.0f},   {9, 0, 0, 33, 0.0f},   {10, 0, 0, 0, 0.0f},
+        {11, 11, 0, 0, 0.0f},  {12, 11, 0, 0, 0.0f},
     };
     for (const DispatchCase& expected : cases) {
         SCOPED_TRACE(expected.opcode);

@@ -15,7 +15,7 @@ using namespace splitprobe;
 
 struct Entry {
     int32_t position;
-    int32_t index;  // -1: unbound
+    int32_t index;   // -1: unbound
     intptr_t value;  // NoValue, OwnStorage, or k + 1 for descriptor k's variable
     PinDatatype datatype;
 
@@ -58,6 +58,8 @@ struct TableCase {
     std::vector<Entry> table;
 };
 
+void PrintTo(const TableCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class PinTable : public testing::TestWithParam<TableCase> {};
 
 TEST_P(PinTable, WalksTheDescriptorsAndBindsTheKeptOnes) {
@@ -75,29 +77,48 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, PinTable,
     testing::Values(
         // An editor-only descriptor takes no position: positions count kept descriptors.
-        TableCase{"EditorOnlyBeforeTwoKept", Layout::EditorOnlyFirst, 2, {0, 1, 2, 3, 2},
+        TableCase{"EditorOnlyBeforeTwoKept",
+                  Layout::EditorOnlyFirst,
+                  2,
+                  {0, 1, 2, 3, 2},
                   {{0, 0, variableOf(1), Float}, {1, 1, variableOf(2), Boolean}}},
-        TableCase{"RepeatingLastFillsTheHostsExtraPins", Layout::RepeatingLast, 5, {0, 1, 2, 1},
+        TableCase{"RepeatingLastFillsTheHostsExtraPins",
+                  Layout::RepeatingLast,
+                  5,
+                  {0, 1, 2, 1},
                   {{0, 0, variableOf(0), Float},
                    {1, 1, variableOf(1), Boolean},
                    {2, 2, OwnStorage, Boolean},
                    {3, 3, OwnStorage, Boolean},
                    {4, 4, OwnStorage, Boolean}}},
-        TableCase{"RepeatingOnAnEditorOnlyLastRepeatsNothing", Layout::RepeatingEditorOnlyLast, 5,
+        TableCase{"RepeatingOnAnEditorOnlyLastRepeatsNothing",
+                  Layout::RepeatingEditorOnlyLast,
+                  5,
                   {0, 1, 2, 1},
                   {{0, 0, variableOf(0), Float}, unbound(1), unbound(2), unbound(3), unbound(4)}},
-        TableCase{"RepeatingOnlyCountsOnTheLast", Layout::RepeatingFirst, 4, {0, 1, 2, 1},
-                  {{0, 0, variableOf(0), Float}, {1, 1, variableOf(1), Boolean}, unbound(2),
-                   unbound(3)}},
-        TableCase{"AlsoProcessingCancelsEditorOnly", Layout::AlsoProcessing, 2, {0, 1, 2, 3, 2},
+        TableCase{
+            "RepeatingOnlyCountsOnTheLast",
+            Layout::RepeatingFirst,
+            4,
+            {0, 1, 2, 1},
+            {{0, 0, variableOf(0), Float}, {1, 1, variableOf(1), Boolean}, unbound(2), unbound(3)}},
+        TableCase{"AlsoProcessingCancelsEditorOnly",
+                  Layout::AlsoProcessing,
+                  2,
+                  {0, 1, 2, 3, 2},
                   {{0, 0, variableOf(0), Float}, {1, 1, variableOf(2), Enumeration}}},
         // Once the table is full the walk asks for one more and stops without looking.
-        TableCase{"OnePinOfThreeKept", Layout::ThreeKept, 1, {0, 1, 0},
+        TableCase{"OnePinOfThreeKept",
+                  Layout::ThreeKept,
+                  1,
+                  {0, 1, 0},
                   {{0, 0, variableOf(0), Enumeration}}},
         TableCase{"NoPinCountedAsksOnlyTheFirst", Layout::ThreeKept, 0, {0}, {}},
         TableCase{"ANegativeCountMakesNoTable", Layout::ThreeKept, -3, {0}, {}},
         // Without a variable a pin keeps its value itself, when its datatype has one.
-        TableCase{"StorageByDatatype", Layout::Datatypes, DatatypePin::Count,
+        TableCase{"StorageByDatatype",
+                  Layout::Datatypes,
+                  DatatypePin::Count,
                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 7},
                   {{0, 0, variableOf(0), PinDatatype::Audio},
                    {1, 1, OwnStorage, PinDatatype::Audio},
@@ -136,12 +157,15 @@ TEST(PinTable, AudioValueReadsTheBufferAtTheHostsClock) {
     // The buffer's clock is asked for first, then the current clock.
     std::vector<int32_t> services;
     for (const host::HostCall& call : processor.log().calls()) {
-        if (call.opcode == ProcessService::BufferSampleClock || call.opcode == ProcessService::SampleClock) {
+        if (call.opcode == ProcessService::BufferSampleClock ||
+            call.opcode == ProcessService::SampleClock) {
             services.push_back(call.opcode);
-            EXPECT_EQ(call.a, call.opcode == ProcessService::BufferSampleClock ? DatatypePin::Audio : 0);
+            EXPECT_EQ(call.a,
+                      call.opcode == ProcessService::BufferSampleClock ? DatatypePin::Audio : 0);
         }
     }
-    EXPECT_EQ(services, (std::vector<int32_t>{ProcessService::BufferSampleClock, ProcessService::SampleClock}));
+    EXPECT_EQ(services, (std::vector<int32_t>{ProcessService::BufferSampleClock,
+                                              ProcessService::SampleClock}));
 }
 
 TEST(PinTable, PinServicesPassThePinsPositionNotItsDescriptorIndex) {

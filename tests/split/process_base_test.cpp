@@ -58,7 +58,8 @@ TEST(ProcessDispatcher, Opcode8PassesItsValueOnlyWhenPositive) {
         if (a > 0) {
             ASSERT_EQ(values.size(), 1u);
             EXPECT_EQ(values[0].a, a);
-            EXPECT_EQ(opcodesOf(processor.log()), (std::vector<int32_t>{Dispatch8, Dispatch8Value}));
+            EXPECT_EQ(opcodesOf(processor.log()),
+                      (std::vector<int32_t>{Dispatch8, Dispatch8Value}));
         } else {
             EXPECT_TRUE(values.empty());
         }
@@ -231,10 +232,12 @@ protected:
                 lines.push_back("deferred" + at);
                 break;
             case Data:
-                lines.push_back("data " + std::to_string(call.a) + "," + std::to_string(call.b) + at);
+                lines.push_back("data " + std::to_string(call.a) + "," + std::to_string(call.b) +
+                                at);
                 break;
             case PinUpdate:
-                lines.push_back("pin " + std::to_string(call.a) + " state " + std::to_string(call.b));
+                lines.push_back("pin " + std::to_string(call.a) + " state " +
+                                std::to_string(call.b));
                 break;
             case PinState:
                 lines.push_back("state " + std::to_string(call.a) + "=" + std::to_string(call.b));

@@ -28,11 +28,14 @@ TEST(SplitHost, LoadFailuresNameTheFileAndTheReason) {
                 AllOf(HasSubstr("/nonexistent/switch.kxm"), HasSubstr("cannot load")));
     EXPECT_THAT(loadError(KX_NO_ENTRY_MODULE_PATH),
                 AllOf(HasSubstr(KX_NO_ENTRY_MODULE_PATH), HasSubstr("'getModuleProperties'")));
+    EXPECT_THAT(loadError(KX_SPLIT_HALF_MODULE_PATH),
+                AllOf(HasSubstr(KX_SPLIT_HALF_MODULE_PATH), HasSubstr("'makeModule'")));
 }
 
 TEST(SplitHost, RefusedModulesAndClosedObjectsAreReported) {
-    EXPECT_THAT([] { host::SplitProcessor processor(splitProbe(), {.moduleIndex = Layout::Count}); },
-                testing::ThrowsMessage<host::HostError>(HasSubstr("made no processing object")));
+    EXPECT_THAT(
+        [] { host::SplitProcessor processor(splitProbe(), {.moduleIndex = Layout::Count}); },
+        testing::ThrowsMessage<host::HostError>(HasSubstr("made no processing object")));
     EXPECT_THAT([] { host::SplitInstance instance(splitProbe(), -1); },
                 testing::ThrowsMessage<host::HostError>(HasSubstr("no module -1")));
 
