@@ -65,5 +65,32 @@ TEST_F(SplitAllocationFailure, ATextThatCannotBeCopiedIsEmpty) {
     EXPECT_EQ(run(instance.editor(), command).wideLength, 4);  // the next one works
 }
 
+// The audio path allocates nothing: the switch's process calls, and a probe's blocks with
+// events handed back in them, never ask for memory.
+TEST(SplitProcessAllocation, BlocksAndTheirEventsAllocateNothing) {
+    const long beforeMaking = nothrowAllocations();
+    host::SplitProcessor panel(panelSwitch());
+    host::SplitProcessor probe(splitProbe(), {.moduleIndex = splitprobe::Layout::RepeatingLast});
+    EXPECT_GT(nothrowAllocations(), beforeMaking);  // both were made through this allocator
+    panel.open();
+    probe.open();
+    command(probe, splitprobe::Command::BindA);
+    long duringBlocks = 0;
+    for (int block = 0; block < 500; ++block) {
+        if (block % 50 == 0) {
+            command(probe, splitprobe::Command::Schedule,
+                    static_cast<intptr_t>(probe.sampleClock() + 70));
+            probe.sendEvent(
+                ProcessEvent{probe.sampleClock(), ProcessEventType::PinUpdate, 1, 0, 1, 0});
+        }
+        const long before = nothrowAllocations();
+        panel.process(64);
+        probe.process(64);
+        duringBlocks += nothrowAllocations() - before;
+    }
+    EXPECT_EQ(probe.log().count(splitprobe::Deferred), 10u);
+    EXPECT_EQ(duringBlocks, 0);
+}
+
 }  // namespace
 }  // namespace kx::test
