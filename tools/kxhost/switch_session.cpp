@@ -10,7 +10,7 @@
 namespace kx::tool {
 namespace {
 
-constexpr std::size_t StepWidth = 18;
+constexpr std::size_t StepWidth = 15;  // "open, restoring"
 
 std::string joined(const std::vector<std::string>& cells) {
     std::string text;
@@ -20,16 +20,15 @@ std::string joined(const std::vector<std::string>& cells) {
     return text;
 }
 
-// One line of four columns; the switches and panels columns are as wide as their cells.
+// One line of four columns, two blanks apart; the switches and panels columns are as wide
+// as their cells.
 std::string line(const std::vector<std::string>& cells, std::size_t inputs, std::size_t outputs) {
-    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(2 * inputs, 9),
-                                  std::max<std::size_t>(2 * outputs, 7)};
+    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(2 * inputs - 1, 8),
+                                  std::max<std::size_t>(2 * outputs - 1, 6)};
     std::string text;
     for (std::size_t column = 0; column < 3; ++column) {
         text += cells[column];
-        text.resize(
-            std::max(text.size() + 1, text.size() - cells[column].size() + widths[column] + 1),
-            ' ');
+        text.append(std::max(widths[column], cells[column].size()) - cells[column].size() + 2, ' ');
     }
     return text + cells[3];
 }

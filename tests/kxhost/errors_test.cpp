@@ -1,0 +1,119 @@
+// Every way kxhost can be handed something it cannot use ends in one line on standard
+// error that names the problem, and a non-zero exit; --help works for every command.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/kxhost/tool_process.h"
+
+namespace kx::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+struct ErrorCase {
+    std::vector<std::string> words;
+    int status;
+    std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << testing::PrintToString(c.words); }
+
+// Files that are not loadable libraries: text, and the start of a 64-bit ELF object.
+const std::string& textFile() {
+    static const std::string path = [] {
+        const std::string file = freshFolder("errors") + "/notes.so";
+        std::ofstream(file) << "these are notes, not a library\n";
+        return file;
+    }();
+    return path;
+}
+
+const std::string& elf64File() {
+    static const std::string path = [] {
+        const std::string file = freshFolder("errors64") + "/wide.so";
+        std::string header(64, '\0');
+        header.replace(0, 7,
+                       "\x7f"
+                       "ELF\x02\x01\x01");
+        std::ofstream(file, std::ios::binary) << header;
+        return file;
+    }();
+    return path;
+}
+
+class KxhostErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(KxhostErrors, OneLineNamingTheProblemAndANonZeroExit) {
+    const ToolRun run = runKxhost(GetParam().words);
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_THAT(lines[0], StartsWith("kxhost: "));
+    EXPECT_THAT(lines[0], HasSubstr(GetParam().message));
+}
+
+const std::string Clock = KX_BPM_CLOCK_PATH;
+const std::string Panel = KX_PANEL_SWITCH_PATH;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KxhostErrors,
+    testing::Values(
+        ErrorCase{{"info", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
+        ErrorCase{{"render", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
+        ErrorCase{{"info", textFile()}, 1, textFile() + ": cannot load"},
+        ErrorCase{{"info", elf64File()}, 1, elf64File() + ": cannot load"},
+        ErrorCase{{"switch", elf64File()}, 1, elf64File() + ": cannot load"},
+        ErrorCase{{"info", KX_NO_ENTRY_MODULE_PATH},
+                  1,
+                  std::string(KX_NO_ENTRY_MODULE_PATH) + ": exports neither 'main' nor"},
+        ErrorCase{{"render", Panel}, 1, Panel + ": a split plug-in; render runs single-part"},
+        ErrorCase{{"switch", Clock}, 1, Clock + ": a single-part plug-in; switch drives split"},
+        ErrorCase{{"render", KX_PROBE_MODULE_PATH}, 1, "has no audio output to render"},
+        ErrorCase{
+            {"render", Clock, "--out", "/proc/kxhost-out"}, 1, "/proc/kxhost-out: cannot make"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, KxhostErrors,
+    testing::Values(
+        ErrorCase{{"dance"}, 2, "unknown command 'dance'"},
+        ErrorCase{{"info"}, 2, "info takes one plug-in"},
+        ErrorCase{{"info", Clock, Clock}, 2, "info takes one plug-in"},
+        ErrorCase{{"info", Clock, "--yaml"}, 2, "unknown option '--yaml'"},
+        ErrorCase{{"render"}, 2, "render takes one plug-in"},
+        ErrorCase{{"render", Clock, "--divide", "5"}, 2, "'5' is not a choice of Pulse Divide"},
+        ErrorCase{{"render", Clock, "--block-size", "0"}, 2, "--block-size: '0' must be from 1"},
+        ErrorCase{{"render", Clock, "--tempo", "fast"}, 2, "--tempo: 'fast' is not a number"},
+        ErrorCase{{"render", Clock, "--start-at", "12"}, 2, "not before the end of the render"},
+        ErrorCase{{"render", Clock, "--jump-at", "2"}, 2, "'2' is not TIME:BEAT"},
+        ErrorCase{{"switch"}, 2, "switch takes a plug-in"},
+        ErrorCase{{"switch", Panel, "7"}, 2, "press '7': not a switch from 1 to 6"},
+        ErrorCase{{"switch", Panel, "pin:x"}, 2, "press 'pin:x'"},
+        ErrorCase{{"switch", Panel, "--restore", "1,0"}, 2, "gives 2 values for 6 switch inputs"},
+        ErrorCase{{"switch", Panel, "--restore", "1,on,0,0,0,0"}, 2, "'on' is not a number"}));
+
+TEST(KxhostHelp, EveryCommandExplainsItself) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, "usage: kxhost COMMAND"},
+        {{"info", "--help"}, "usage: kxhost info PLUGIN"},
+        {{"render", "--help"}, "usage: kxhost render PLUGIN"},
+        {{"switch", "--help"}, "usage: kxhost switch PLUGIN"},
+    };
+    for (const auto& [words, usage] : cases) {
+        const ToolRun run = runKxhost(words);
+        EXPECT_EQ(run.status, 0) << usage;
+        EXPECT_THAT(run.out, StartsWith(usage));
+        EXPECT_EQ(run.err, "");
+    }
+    // Without a command the usage goes to standard error, as a failure.
+    const ToolRun bare = runKxhost({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_THAT(bare.err, StartsWith("usage: kxhost COMMAND"));
+}
+
+}  // namespace
+}  // namespace kx::test

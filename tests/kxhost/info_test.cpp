@@ -1,0 +1,103 @@
+// kxhost info on the built plug-ins of both interfaces: the table and the JSON.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "host/plugin_description.h"
+#include "tests/kxhost/tool_process.h"
+
+namespace kx::test {
+namespace {
+
+using nlohmann::json;
+using testing::Contains;
+using testing::HasSubstr;
+
+json infoJson(const std::string& plugin) {
+    const ToolRun run = runKxhost({"info", "--json", plugin});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return json::parse(run.out);
+}
+
+TEST(KxhostInfo, TheClockAsATable) {
+    const ToolRun run = runKxhost({"info", KX_BPM_CLOCK_PATH});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    EXPECT_EQ(lines.at(0), std::string(KX_BPM_CLOCK_PATH) + ": single-part plug-in");
+    EXPECT_THAT(lines, Contains("  name   BPM Clock"));
+    EXPECT_THAT(lines, Contains("  id     Karvex BPM Clock"));
+    EXPECT_THAT(run.out, HasSubstr("  pin  name           direction  datatype     default"));
+    EXPECT_THAT(lines, Contains(testing::MatchesRegex(" *3 +Pulse Divide +Input +Enumeration +4 +"
+                                                      "1=1,2=2,3=3,4=4,8=8,12=12,16=16,24=24 +-")));
+    EXPECT_THAT(lines,
+                Contains(testing::MatchesRegex(" *2 +Transport Run +Output +Audio +- +- +-")));
+}
+
+TEST(KxhostInfo, TheClockAsJson) {
+    const json clock = infoJson(KX_BPM_CLOCK_PATH);
+    EXPECT_EQ(clock["interface"], "single-part");
+    EXPECT_EQ(clock["name"], "BPM Clock");
+    EXPECT_EQ(clock["id"], "Karvex BPM Clock");
+    EXPECT_FALSE(clock.contains("interfaceVersion"));
+    ASSERT_EQ(clock["pins"].size(), 4u);
+    const json& divide = clock["pins"][3];
+    EXPECT_EQ(divide["name"], "Pulse Divide");
+    EXPECT_EQ(divide["direction"], "Input");
+    EXPECT_EQ(divide["datatype"], "Enumeration");
+    EXPECT_EQ(divide["datatypeCode"], 0);
+    EXPECT_EQ(divide["default"], "4");
+    std::vector<int> numbers;
+    for (const json& choice : divide["choices"]) {
+        EXPECT_EQ(choice["text"], std::to_string(choice["number"].get<int>()));
+        numbers.push_back(choice["number"]);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 8, 12, 16, 24}));
+    EXPECT_TRUE(clock["pins"][0]["default"].is_null());
+    EXPECT_EQ(clock["pins"][0]["datatype"], "Audio");
+    EXPECT_EQ(clock["pins"][0]["flags"], json::array());
+    EXPECT_FALSE(clock["pins"][0].contains("processingPin"));
+}
+
+TEST(KxhostInfo, ThePanelSwitchAsJsonKeepsItsAboutTextAndFlags) {
+    const json panel = infoJson(KX_PANEL_SWITCH_PATH);
+    EXPECT_EQ(panel["interface"], "split");
+    EXPECT_EQ(panel["interfaceVersion"], 2230);
+    EXPECT_EQ(panel["name"], "Nivo PanelSwitch 6");
+    EXPECT_EQ(panel["id"], panel["name"]);
+    // The about text's line feeds come back through the JSON escapes unchanged.
+    EXPECT_EQ(panel["about"], host::describePlugin(KX_PANEL_SWITCH_PATH).about.value());
+    EXPECT_THAT(panel["about"].get<std::string>(),
+                testing::StartsWith("Nivo PanelSwitch 6 - v1.0.3\n"));
+    ASSERT_EQ(panel["pins"].size(), 12u);
+    EXPECT_EQ(panel["pins"][4]["name"], "Switch 3");
+    EXPECT_EQ(panel["pins"][4]["datatype"], "Float");
+    EXPECT_EQ(panel["pins"][4]["flags"], json({"EditorOnly", "0x10000", "0x20000"}));
+    EXPECT_EQ(panel["pins"][4]["flagsValue"], 0x30400);
+    EXPECT_EQ(panel["pins"][5]["datatype"], "Boolean");
+    EXPECT_EQ(panel["pins"][5]["flags"], json({"EditorOnly", "0x20000"}));
+    for (const json& pin : panel["pins"]) {
+        EXPECT_TRUE(pin["processingPin"].is_null()) << pin["name"];
+    }
+}
+
+TEST(KxhostInfo, TheProcessingSideColumnAndUnnamedDatatypes) {
+    const json probe = infoJson(KX_SPLIT_PROBE_MODULE_PATH);
+    ASSERT_EQ(probe["pins"].size(), 3u);
+    EXPECT_EQ(probe["pins"][0]["processingPin"], nullptr);
+    EXPECT_EQ(probe["pins"][1]["processingPin"], 0);
+    EXPECT_EQ(probe["pins"][2]["processingPin"], 1);
+    const ToolRun table = runKxhost({"info", KX_SPLIT_PROBE_MODULE_PATH});
+    EXPECT_THAT(table.out, HasSubstr("processing side"));
+    EXPECT_THAT(linesOf(table.out), Contains(testing::EndsWith("EditorOnly  editor only")));
+    EXPECT_THAT(linesOf(table.out), Contains(testing::EndsWith("pin 1")));
+
+    const json single = infoJson(KX_PROBE_MODULE_PATH);
+    EXPECT_EQ(single["pins"][5]["datatype"], "8");
+    EXPECT_EQ(single["pins"][5]["datatypeCode"], 8);
+    EXPECT_EQ(single["pins"][3]["datatype"], "Text");
+}
+
+}  // namespace
+}  // namespace kx::test

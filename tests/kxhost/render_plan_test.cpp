@@ -1,0 +1,149 @@
+// How kxhost render reads its options against the clock's pins: times become samples at
+// the sample rate, Pulse Divide values become the pin's event, bad values are refused.
+#include "tools/kxhost/render_plan.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/plugin_description.h"
+
+namespace kx::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Change = host::Transport::Change;
+
+const host::PluginDescription& clock() {
+    static const host::PluginDescription description = host::describePlugin(KX_BPM_CLOCK_PATH);
+    return description;
+}
+
+tool::RenderPlan plan(const std::vector<std::string>& words) {
+    return tool::planRender(tool::ParsedArguments(words, tool::renderOptions()), clock());
+}
+
+MATCHER_P3(IsChange, at, change, value, "") {
+    return arg.at == static_cast<uint64_t>(at) && arg.change == change && arg.value == value;
+}
+
+MATCHER_P3(IsPinEvent, at, pin, value, "") {
+    return arg.at == at && arg.pin == pin && arg.value == value;
+}
+
+TEST(RenderPlan, DefaultsSendThePinsDefaultBeforeTheFirstSample) {
+    const tool::RenderPlan defaults = plan({});
+    EXPECT_EQ(defaults.script.sampleRate, 44100.0f);
+    EXPECT_EQ(defaults.script.minBlockSize, 64);
+    EXPECT_EQ(defaults.script.maxBlockSize, 64);
+    EXPECT_EQ(defaults.script.length, 441000);
+    EXPECT_EQ(defaults.script.tempo, 120.0);
+    EXPECT_TRUE(defaults.script.transport.empty());  // the transport stays stopped
+    EXPECT_THAT(defaults.script.pinEvents, ElementsAre(IsPinEvent(0, 3, 4)));
+    ASSERT_TRUE(defaults.choicePin);
+    EXPECT_EQ(defaults.choicePin->name, "Pulse Divide");
+    EXPECT_EQ(defaults.outDir, "kxhost-render");
+    EXPECT_TRUE(defaults.picture);
+}
+
+TEST(RenderPlan, TimesBecomeSamplesAtTheSampleRate) {
+    const tool::RenderPlan scripted = plan({"--sample-rate",
+                                            "48000",
+                                            "--seconds=20",
+                                            "--block-size",
+                                            "16:700",
+                                            "--seed",
+                                            "9",
+                                            "--tempo",
+                                            "90.5",
+                                            "--divide",
+                                            "12",
+                                            "--start-at",
+                                            "1",
+                                            "--stop-at",
+                                            "19.5",
+                                            "--jump-at",
+                                            "5:16.3",
+                                            "--tempo-at",
+                                            "10:140",
+                                            "--divide-at",
+                                            "14:24",
+                                            "--divide-at",
+                                            "15.0001:1",
+                                            "--no-time-info",
+                                            "16:30",
+                                            "--out",
+                                            "x",
+                                            "--no-picture"});
+    const host::RenderScript& script = scripted.script;
+    EXPECT_EQ(script.sampleRate, 48000.0f);
+    EXPECT_EQ(script.length, 960000);
+    EXPECT_EQ(script.minBlockSize, 16);
+    EXPECT_EQ(script.maxBlockSize, 700);
+    EXPECT_EQ(script.seed, 9u);
+    EXPECT_EQ(script.tempo, 90.5);
+    EXPECT_THAT(script.transport,
+                testing::UnorderedElementsAre(
+                    IsChange(48000, Change::Start, 0.0), IsChange(936000, Change::Stop, 0.0),
+                    IsChange(240000, Change::Jump, 16.3), IsChange(480000, Change::Tempo, 140.0),
+                    IsChange(768000, Change::AnswerNull, 0.0),
+                    // A stretch without time information ends with the render at the latest.
+                    IsChange(960000, Change::AnswerRecords, 0.0)));
+    EXPECT_THAT(script.pinEvents, ElementsAre(IsPinEvent(0, 3, 12), IsPinEvent(672000, 3, 24),
+                                              IsPinEvent(720005, 3, 1)));
+    EXPECT_EQ(scripted.outDir, "x");
+    EXPECT_FALSE(scripted.picture);
+}
+
+TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--divide", "5"},
+         "--divide: '5' is not a choice of Pulse Divide (1, 2, 3, 4, 8, 12, 16, 24)"},
+        {{"--divide-at", "2:0"}, "'0' is not a choice of Pulse Divide"},
+        {{"--divide-at", "2"}, "--divide-at: '2' is not TIME:N"},
+        {{"--block-size", "0"}, "--block-size: '0' must be from 1 to 65536"},
+        {{"--block-size", "9:3"}, "has its largest size first"},
+        {{"--block-size", "9:"}, "is not N or MIN:MAX"},
+        {{"--seed", "-1"}, "--seed: '-1' must be from 0"},
+        {{"--tempo", "abc"}, "--tempo: 'abc' is not a number"},
+        {{"--tempo", "0"}, "--tempo: '0' must be above 0"},
+        {{"--tempo", "inf"}, "is not a number"},
+        {{"--seconds", "-3"}, "--seconds: '-3' must be above 0"},
+        {{"--seconds", "1000"}, "kxhost renders 1 to 16777216"},
+        {{"--sample-rate", "44100.5"}, "is not a whole number"},
+        {{"--start-at", "10"}, "--start-at: '10' is not before the end of the render"},
+        {{"--stop-at", "-1"}, "is before the start"},
+        {{"--jump-at", "5"}, "--jump-at: '5' is not TIME:BEAT"},
+        {{"--tempo-at", "5:-90"}, "must be above 0"},
+        {{"--no-time-info", "3:2"}, "ends before it starts"},
+        {{"--tempo", "90", "--tempo", "100"}, "--tempo is given more than once"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--seconds"}, "--seconds needs a value"},
+        {{"--no-picture=yes"}, "--no-picture takes no value"},
+    };
+    for (const Case& c : cases) {
+        try {
+            plan(c.words);
+            ADD_FAILURE() << "accepted " << testing::PrintToString(c.words);
+        } catch (const tool::UsageError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.message)) << testing::PrintToString(c.words);
+        }
+    }
+}
+
+TEST(RenderPlan, APluginWithoutAnEnumerationInputTakesNoDivide) {
+    const host::PluginDescription pinless = host::describePlugin(KX_PINLESS_MODULE_PATH);
+    const tool::ParsedArguments divide({"--divide", "4"}, tool::renderOptions());
+    EXPECT_THROW(tool::planRender(divide, pinless), tool::UsageError);
+    const tool::RenderPlan plain =
+        tool::planRender(tool::ParsedArguments({}, tool::renderOptions()), pinless);
+    EXPECT_FALSE(plain.choicePin);
+    EXPECT_TRUE(plain.script.pinEvents.empty());
+}
+
+}  // namespace
+}  // namespace kx::test

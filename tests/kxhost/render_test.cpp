@@ -1,0 +1,213 @@
+// kxhost render end to end: the WAV it writes holds, sample for sample, what the reference
+// host's instance produces when driven by hand through the same scenario; the CSV lists
+// that run's edges at the host's beat positions; the picture is a PNG.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/pulse_edges.h"
+#include "host/single_part_host.h"
+#include "tests/kxhost/tool_process.h"
+#include "tests/support/plugins.h"
+
+namespace kx::test {
+namespace {
+
+using Change = host::Transport::Change;
+using testing::HasSubstr;
+
+// 48000 samples per second in blocks of 100; playing from 0.5 s at 130 beats per minute,
+// a jump to beat 7.25 at 1.5 s, 100 beats per minute from 2 s, divide 8 and then 3 from a
+// sample inside a block.
+const std::vector<std::string> Scenario = {
+    "--sample-rate", "48000",    "--block-size", "100",   "--seconds",   "3",
+    "--tempo",       "130",      "--divide",     "8",     "--start-at",  "0.5",
+    "--jump-at",     "1.5:7.25", "--tempo-at",   "2:100", "--divide-at", "2.505:3"};
+constexpr int64_t Length = 144000;
+constexpr int64_t StartAt = 24000;
+constexpr int64_t JumpAt = 72000;
+constexpr int64_t TempoAt = 96000;
+constexpr int64_t DivideAt = 120240;
+
+// The host's beat position in the scenario, worked out from its changes.
+double scenarioBeat(int64_t sample) {
+    const double fast = 130.0 / (60.0 * 48000.0);
+    const double slow = 100.0 / (60.0 * 48000.0);
+    if (sample < StartAt) {
+        return 0.0;
+    }
+    if (sample < JumpAt) {
+        return static_cast<double>(sample - StartAt) * fast;
+    }
+    if (sample < TempoAt) {
+        return 7.25 + static_cast<double>(sample - JumpAt) * fast;
+    }
+    return 7.25 + static_cast<double>(TempoAt - JumpAt) * fast +
+           static_cast<double>(sample - TempoAt) * slow;
+}
+
+// The scenario driven by hand through the host library's instance.
+std::vector<std::vector<float>> driveByHand() {
+    host::SinglePartInstance instance(bpmClock());
+    instance.setSampleRate(48000.0f);
+    instance.setBlockSize(100);
+    instance.open();
+    instance.setPinNow(3, 8);
+    host::Transport& transport = instance.transport();
+    transport.setTempo(130.0);
+    transport.schedule({StartAt, Change::Start});
+    transport.schedule({JumpAt, Change::Jump, 7.25});
+    transport.schedule({TempoAt, Change::Tempo, 100.0});
+    std::vector<std::vector<float>> outputs(3);
+    for (int64_t first = 0; first < Length; first += 100) {
+        if (first <= DivideAt && DivideAt < first + 100) {
+            instance.setPin(3, 3, static_cast<uint32_t>(DivideAt));
+        }
+        instance.process(100);
+        for (int32_t pin = 0; pin < 3; ++pin) {
+            const auto block = instance.output(pin);
+            outputs[static_cast<std::size_t>(pin)].insert(
+                outputs[static_cast<std::size_t>(pin)].end(), block.begin(), block.end());
+        }
+    }
+    return outputs;
+}
+
+struct CsvRow {
+    int64_t sample;
+    std::string edge;
+    double hostBeat;
+    std::string phaseError;
+};
+
+std::vector<CsvRow> readCsv(const std::string& path, std::string& header) {
+    std::ifstream file(path);
+    std::getline(file, header);
+    std::vector<CsvRow> rows;
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream fields(line);
+        std::string sample;
+        std::string beat;
+        CsvRow row;
+        std::getline(fields, sample, ',');
+        std::getline(fields, row.edge, ',');
+        std::getline(fields, beat, ',');
+        std::getline(fields, row.phaseError);
+        row.sample = std::stoll(sample);
+        row.hostBeat = std::stod(beat);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class KxhostRender : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new std::string(freshFolder("render"));
+        std::vector<std::string> words = {"render", KX_BPM_CLOCK_PATH, "--out", *folder_};
+        words.insert(words.end(), Scenario.begin(), Scenario.end());
+        run_ = new ToolRun(runKxhost(words));
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove_all(*folder_);
+        delete folder_;
+        delete run_;
+    }
+    static std::string file(const std::string& name) { return *folder_ + "/" + name; }
+
+    static std::string* folder_;
+    static ToolRun* run_;
+};
+
+std::string* KxhostRender::folder_ = nullptr;
+ToolRun* KxhostRender::run_ = nullptr;
+
+TEST_F(KxhostRender, TheWavHoldsWhatTheHostsInstanceProduced) {
+    ASSERT_EQ(run_->status, 0) << run_->err;
+    SF_INFO format{};
+    SNDFILE* wav = sf_open(file("bpm_clock.wav").c_str(), SFM_READ, &format);
+    ASSERT_NE(wav, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(format.channels, 3);
+    EXPECT_EQ(format.samplerate, 48000);
+    EXPECT_EQ(format.frames, Length);
+    EXPECT_EQ(format.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::vector<float> frames(static_cast<std::size_t>(Length) * 3);
+    EXPECT_EQ(sf_readf_float(wav, frames.data(), Length), Length);
+    sf_close(wav);
+
+    const std::vector<std::vector<float>> expected = driveByHand();
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(Length); ++i) {
+            differing += frames[i * 3 + channel] != expected[channel][i] ? 1U : 0U;
+        }
+        EXPECT_EQ(differing, 0u) << "channel " << channel;
+    }
+    // Tempo Out carries 13 at 130 beats per minute, Transport Run 1 at the end.
+    EXPECT_EQ(frames[1], 13.0f);
+    EXPECT_EQ(frames.back(), 1.0f);
+}
+
+TEST_F(KxhostRender, TheCsvListsEveryEdgeAtTheHostsBeat) {
+    ASSERT_EQ(run_->status, 0) << run_->err;
+    std::string header;
+    const std::vector<CsvRow> rows = readCsv(file("bpm_clock-edges.csv"), header);
+    EXPECT_EQ(header, "sample,edge,host_beat,phase_error");
+
+    std::vector<host::PulseEdge> edges;
+    float level = 0.0f;
+    host::appendEdges(driveByHand()[0], 0, level, edges);
+    ASSERT_EQ(rows.size(), edges.size());
+    ASSERT_GT(rows.size(), 50u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("edge at " + std::to_string(rows[i].sample));
+        EXPECT_EQ(rows[i].sample, edges[i].sample);
+        EXPECT_EQ(rows[i].edge, edges[i].rising ? "rising" : "falling");
+        EXPECT_NEAR(rows[i].hostBeat, scenarioBeat(rows[i].sample), 1e-8);
+        // Blocks are shorter than a half period, so while the transport plays every edge
+        // is the first of its stretch: a correction. Before the start there is none.
+        if (rows[i].sample < StartAt) {
+            EXPECT_EQ(rows[i].phaseError, "");
+        } else {
+            ASSERT_FALSE(rows[i].phaseError.empty());
+            EXPECT_LE(std::abs(std::stod(rows[i].phaseError)), 0.5);
+        }
+    }
+}
+
+TEST_F(KxhostRender, TheSummaryAndThePicture) {
+    ASSERT_EQ(run_->status, 0) << run_->err;
+    EXPECT_EQ(run_->err, "");  // no progress bar without a terminal
+    std::string header;
+    const std::size_t edges = readCsv(file("bpm_clock-edges.csv"), header).size();
+    EXPECT_THAT(run_->out, HasSubstr("Pulse Out: " + std::to_string(edges) + " edges"));
+    const std::vector<std::string> lines = linesOf(run_->out);
+    // One stretch per change, each named at the block it applied at.
+    const std::pair<const char*, const char*> stretches[] = {{"0.000 s", "render start"},
+                                                             {"0.500 s", "start"},
+                                                             {"1.500 s", "jump to beat 7.25"},
+                                                             {"2.000 s", "tempo 100"},
+                                                             {"2.505 s", "Pulse Divide 3"}};
+    for (const auto& [from, what] : stretches) {
+        EXPECT_THAT(lines, testing::Contains(testing::AllOf(
+                               testing::StartsWith(std::string("  ") + from), HasSubstr(what))))
+            << from << " " << what;
+    }
+    EXPECT_THAT(run_->out, HasSubstr("pin 0 Pulse Out      state 2 (changing all the time)"));
+    EXPECT_THAT(run_->out, HasSubstr("pin 2 Transport Run  state 1 (changed)"));
+
+    std::ifstream png(file("bpm_clock.png"), std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(std::filesystem::file_size(file("bpm_clock.png")), 20000u);
+    EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
+}
+
+}  // namespace
+}  // namespace kx::test

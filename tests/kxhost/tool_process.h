@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kx::test {
+
+// What the kxhost program did when run as a child.
+struct ToolRun {
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the built kxhost with `arguments`, `input` on its standard input.
+ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "");
+
+// A fresh folder for one test's files.
+std::string freshFolder(const std::string& name);
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> linesOf(const std::string& text);
+
+}  // namespace kx::test
