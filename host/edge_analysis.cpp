@@ -87,6 +87,12 @@ std::vector<LockStretch> lockStretches(const std::vector<GridEdge>& edges, const
             }
         }
         stretch.lockedAt = lockedAt;
+        if (first != end) {
+            const BlockTiming* block = beats.blockAt((end - 1)->sample);
+            if (block != nullptr && block->beatsPerSample > 0.0) {
+                stretch.lastDistance = std::abs((end - 1)->error) / block->beatsPerSample;
+            }
+        }
         if (lockedAt) {
             for (auto edge = first; edge != end; ++edge) {
                 const BlockTiming* block = beats.blockAt(edge->sample);

@@ -47,6 +47,8 @@ struct LockStretch {
     std::optional<int64_t> lockedAt;
     // After the lock: the largest distance of any edge from where it belongs, in samples.
     double largestDistance = 0.0;
+    // The distance of the stretch's last edge, in samples, while the host's beat moves.
+    std::optional<double> lastDistance;
 };
 
 inline constexpr double LockThreshold = 0.001;  // beats

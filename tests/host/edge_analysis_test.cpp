@@ -229,6 +229,7 @@ TEST(LockStretches, TheLockStartsAfterTheLastErrorAtOrAboveTheThreshold) {
     EXPECT_EQ(stretches[0].lockedAt, 500);
     // From the lock on, the farthest edge is the correction at 0.0009 beat: 0.18 samples.
     EXPECT_NEAR(stretches[0].largestDistance, 0.0009 * 200, 1e-9);
+    EXPECT_NEAR(stretches[0].lastDistance.value(), 0.0008 * 200, 1e-9);
     EXPECT_EQ(stretches[1].corrections, 1u);
     EXPECT_FALSE(stretches[1].lockedAt);
     EXPECT_EQ(stretches[2].corrections, 0u);

@@ -156,15 +156,16 @@ private:
                 windows.push_back({moment.at, 0, 0, moment.label, true});
             }
         }
-        // A moment shows a beat before it and three after; the start and the end four beats.
+        // Two beats each, close enough to see an edge off its line: a moment half a beat
+        // before it and one and a half after.
         for (Window& window : windows) {
             const auto beat = static_cast<int64_t>(std::llround(samplesPerBeatAt(window.at)));
-            window.from = std::max<int64_t>(0, window.at - (window.at > 0 ? beat : 0));
-            window.to = std::min<int64_t>(length, window.from + 4 * beat);
+            window.from = std::max<int64_t>(0, window.at - (window.at > 0 ? beat / 2 : 0));
+            window.to = std::min<int64_t>(length, window.from + 2 * beat);
             window.label += "  (" + secondsText(window.at, report_.plan.script.sampleRate) + ")";
         }
         const auto lastBeat = static_cast<int64_t>(std::llround(samplesPerBeatAt(length - 1)));
-        const int64_t endFrom = std::max<int64_t>(0, length - 4 * lastBeat);
+        const int64_t endFrom = std::max<int64_t>(0, length - 2 * lastBeat);
         windows.push_back({endFrom, endFrom, length,
                            "end of render  (" +
                                secondsText(endFrom, report_.plan.script.sampleRate) + " to " +
@@ -251,7 +252,7 @@ private:
         }
         const std::string height = number(yHigh - yLow);
         script_.line("plot $" + name + "grid using 1:(" + number(yLow) + "):(0):(" + height +
-                     ") with vectors nohead lc rgb '#c8c8c8' lw 1, \\");
+                     ") with vectors nohead lc rgb '#a8a8a8' lw 1 dt 2, \\");
         script_.line("     $" + name + "beat using 1:(" + number(yLow) + "):(0):(" + height +
                      ") with vectors nohead lc rgb '#404040' lw 1.5, \\");
         script_.line("     $" + name + "pulse using 1:2 with steps lc rgb '#1f5fbf' lw 2");

@@ -94,11 +94,14 @@ std::string renderSummary(const RenderReport& report) {
 
     std::vector<std::vector<std::string>> rows = {{"from", "what", "corrections",
                                                    "locked (error below 0.001 beat)",
-                                                   "largest distance after lock"}};
+                                                   "largest distance after lock", "last edge"}};
     for (const host::LockStretch& stretch : report.stretches) {
         rows.push_back({secondsText(stretch.from, script.sampleRate), stretchLabel(report, stretch),
                         std::to_string(stretch.corrections), lockText(report, stretch),
-                        stretch.lockedAt ? fixed(stretch.largestDistance, 2) + " samples" : "-"});
+                        stretch.lockedAt ? fixed(stretch.largestDistance, 2) + " samples" : "-",
+                        stretch.lastDistance && stretch.corrections > 0
+                            ? fixed(*stretch.lastDistance, 2) + " samples"
+                            : "-"});
     }
     text += formatTable(rows);
 

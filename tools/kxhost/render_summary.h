@@ -21,8 +21,9 @@ struct RenderReport {
 };
 
 // The summary for the terminal: the run, the number of edges, for each stretch between
-// moments when the pulses locked (phase error below 0.001 beat) and how far an edge stood
-// from the grid after that, in samples, and every announcement the plug-in made.
+// moments when the pulses locked (phase error below 0.001 beat), how far an edge stood from
+// the grid after that and how far the stretch's last edge stood, in samples, and every
+// announcement the plug-in made.
 std::string renderSummary(const RenderReport& report);
 
 // The seconds of a sample at the render's rate, with three decimals: "5.001 s".
