@@ -49,9 +49,10 @@ std::vector<double> BeatTrack::crossings(int64_t from, int64_t to, double step) 
             block.beat + static_cast<double>(first - block.firstSample) * block.beatsPerSample;
         const double endBeat =
             block.beat + static_cast<double>(end - block.firstSample) * block.beatsPerSample;
-        for (double k = std::ceil(startBeat / step); k * step < endBeat; k += 1.0) {
+        for (auto k = static_cast<int64_t>(std::ceil(startBeat / step));
+             static_cast<double>(k) * step < endBeat; ++k) {
             places.push_back(static_cast<double>(block.firstSample) +
-                             (k * step - block.beat) / block.beatsPerSample);
+                             (static_cast<double>(k) * step - block.beat) / block.beatsPerSample);
         }
     }
     return places;

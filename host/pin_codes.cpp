@@ -44,7 +44,7 @@ std::vector<std::string> flagNames(uint32_t flags) {
             names.emplace_back("AlsoProcessing");
         } else {
             char number[16];
-            std::snprintf(number, sizeof number, "0x%X", bit);
+            static_cast<void>(std::snprintf(number, sizeof number, "0x%X", bit));
             names.emplace_back(number);
         }
     }

@@ -8,6 +8,7 @@ bool keptByProcessingSide(uint32_t flags) noexcept {
 
 std::vector<std::optional<int32_t>> processingPins(const std::vector<PinDescriptor>& descriptors) {
     std::vector<std::optional<int32_t>> numbers;
+    numbers.reserve(descriptors.size());
     int32_t next = 0;
     for (const PinDescriptor& descriptor : descriptors) {
         numbers.push_back(keptByProcessingSide(descriptor.flags) ? std::optional(next++)

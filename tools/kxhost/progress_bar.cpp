@@ -35,14 +35,14 @@ void ProgressBar::update(int64_t done, int64_t total) {
     const int filled = percent * Width / 100;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(Width - filled), '-');
-    std::fprintf(stream_, "\rrendering [%s] %3d%%", bar.c_str(), percent);
-    std::fflush(stream_);
+    static_cast<void>(std::fprintf(stream_, "\rrendering [%s] %3d%%", bar.c_str(), percent));
+    static_cast<void>(std::fflush(stream_));
 }
 
 void ProgressBar::finish() {
     if (shown_) {
-        std::fprintf(stream_, "\r%*s\r", Width + 20, "");
-        std::fflush(stream_);
+        static_cast<void>(std::fprintf(stream_, "\r%*s\r", Width + 20, ""));
+        static_cast<void>(std::fflush(stream_));
         shown_ = false;
     }
 }

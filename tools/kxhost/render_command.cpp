@@ -61,6 +61,7 @@ std::string fileStem(const std::string& path) {
 
 std::vector<int64_t> boundaries(const std::vector<Moment>& moments) {
     std::vector<int64_t> samples;
+    samples.reserve(moments.size());
     for (const Moment& moment : moments) {
         samples.push_back(moment.at);
     }

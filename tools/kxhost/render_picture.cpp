@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <sys/wait.h>
+#include <system_error>
 
 #include "host/host_error.h"
 
@@ -32,7 +32,7 @@ struct Window {
 
 std::string number(double value) {
     char text[40];
-    std::snprintf(text, sizeof text, "%.9g", value);
+    static_cast<void>(std::snprintf(text, sizeof text, "%.9g", value));
     return text;
 }
 
@@ -299,12 +299,15 @@ private:
         int tag = 2;
         for (const Moment& moment : report_.moments) {
             const std::string at = number(secondsOf(static_cast<double>(moment.at)));
-            script_.line("set arrow " + std::to_string(tag) + " from " + at + ", graph 0 to " + at +
-                         ", graph 1 nohead lc rgb '#d62728' lw 1.5 dt 2");
+            std::string arrow = "set arrow " + std::to_string(tag) + " from " + at;
+            arrow += ", graph 0 to " + at + ", graph 1 nohead lc rgb '#d62728' lw 1.5 dt 2";
+            script_.line(arrow);
             // Labels of neighbouring changes take turns at two heights.
             const std::string height = tag % 2 == 0 ? "0.96" : "0.90";
-            script_.line("set label " + std::to_string(tag) + " " + quoted(moment.label) + " at " +
-                         at + ", graph " + height + " offset 0.5,0 tc rgb '#d62728'");
+            std::string label = "set label " + std::to_string(tag) + " " + quoted(moment.label);
+            label += " at " + at;
+            label += ", graph " + height + " offset 0.5,0 tc rgb '#d62728'";
+            script_.line(label);
             ++tag;
         }
         script_.line(
@@ -338,7 +341,7 @@ void runGnuplot(const std::string& scriptPath) {
     const int error = posix_spawnp(&child, "gnuplot", nullptr, nullptr, arguments, environ);
     if (error != 0) {
         throw host::HostError("cannot draw the picture: gnuplot does not run (" +
-                              std::string(std::strerror(error)) +
+                              std::generic_category().message(error) +
                               "); tools/setup-machine installs it");
     }
     int status = 0;

@@ -271,7 +271,7 @@ std::vector<Moment> runMoments(const RenderPlan& plan, const host::RenderTake& t
 
 std::string shortNumber(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
+    static_cast<void>(std::snprintf(text, sizeof text, "%.6g", value));
     return text;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 std::string fixed(double value, int decimals) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    static_cast<void>(std::snprintf(text, sizeof text, "%.*f", decimals, value));
     return text;
 }
 
