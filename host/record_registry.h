@@ -1,9 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "host/host_error.h"
 
 namespace kx::host {
 
@@ -34,5 +37,33 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::pair<const void*, Object*>> entries_;
 };
+
+// One dispatcher call on a record the host holds. After the close opcode the object and its
+// record are gone: the record leaves the registry (only after the call, which may still ask
+// the host) and the holder's pointer is cleared. Throws HostError once the record is closed.
+template <class Record, class Object>
+int32_t dispatchRecord(Record*& record, RecordRegistry<Object>& registry, int32_t closeOpcode,
+                       const char* closedMessage, int32_t opcode, int32_t a, int32_t b, intptr_t p,
+                       float f) {
+    if (record == nullptr) {
+        throw HostError(closedMessage);
+    }
+    const int32_t result = record->dispatch(record, opcode, a, b, p, f);
+    if (opcode == closeOpcode) {
+        registry.remove(record);
+        record = nullptr;
+    }
+    return result;
+}
+
+// Closes a record the host still holds, as a holder's destructor does.
+template <class Record, class Object>
+void closeRecord(Record*& record, RecordRegistry<Object>& registry, int32_t closeOpcode) noexcept {
+    if (record != nullptr) {
+        record->dispatch(record, closeOpcode, 0, 0, 0, 0.0f);
+        registry.remove(record);
+        record = nullptr;
+    }
+}
 
 }  // namespace kx::host

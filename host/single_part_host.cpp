@@ -37,22 +37,12 @@ SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) {
 }
 
 SinglePartInstance::~SinglePartInstance() {
-    if (record_ != nullptr) {
-        record_->dispatch(record_, ModuleOpcode::Close, 0, 0, 0, 0.0f);
-        instances().remove(record_);
-    }
+    closeRecord(record_, instances(), ModuleOpcode::Close);
 }
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    if (record_ == nullptr) {
-        throw HostError("the instance is closed");
-    }
-    const int32_t result = record_->dispatch(record_, opcode, a, b, p, f);
-    if (opcode == ModuleOpcode::Close) {
-        instances().remove(record_);
-        record_ = nullptr;
-    }
-    return result;
+    return dispatchRecord(record_, instances(), ModuleOpcode::Close, "the instance is closed",
+                          opcode, a, b, p, f);
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {

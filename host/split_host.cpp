@@ -111,21 +111,12 @@ SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptio
     processors().add(record_, this);
 }
 
-SplitProcessor::~SplitProcessor() {
-    if (record_ != nullptr) {
-        record_->dispatch(record_, ProcessOpcode::Close, 0, 0, 0, 0.0f);
-        processors().remove(record_);
-    }
-}
+SplitProcessor::~SplitProcessor() { closeRecord(record_, processors(), ProcessOpcode::Close); }
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
+    const int32_t result = dispatchRecord(record_, processors(), ProcessOpcode::Close,
+                                          "the processing object is closed", opcode, a, b, p, f);
     if (record_ == nullptr) {
-        throw HostError("the processing object is closed");
-    }
-    const int32_t result = record_->dispatch(record_, opcode, a, b, p, f);
-    if (opcode == ProcessOpcode::Close) {
-        processors().remove(record_);
-        record_ = nullptr;
         opened_ = false;
         pending_.clear();
     }
@@ -299,23 +290,11 @@ SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
     editors().add(record_, this);
 }
 
-SplitEditor::~SplitEditor() {
-    if (record_ != nullptr) {
-        record_->dispatch(record_, EditorOpcode::Close, 0, 0, 0, 0.0f);
-        editors().remove(record_);
-    }
-}
+SplitEditor::~SplitEditor() { closeRecord(record_, editors(), EditorOpcode::Close); }
 
 int32_t SplitEditor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    if (record_ == nullptr) {
-        throw HostError("the editor object is closed");
-    }
-    const int32_t result = record_->dispatch(record_, opcode, a, b, p, f);
-    if (opcode == EditorOpcode::Close) {
-        editors().remove(record_);
-        record_ = nullptr;
-    }
-    return result;
+    return dispatchRecord(record_, editors(), EditorOpcode::Close, "the editor object is closed",
+                          opcode, a, b, p, f);
 }
 
 void SplitEditor::open(bool restoreFromPins) {
