@@ -14,7 +14,7 @@ std::string quoted(std::string_view option, std::string_view text) {
 }  // namespace
 
 ParsedArguments::ParsedArguments(const std::vector<std::string>& words,
-                                 const std::vector<OptionSpec>& specs) {
+                                 const std::vector<OptionRule>& rules) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.size() < 3 || word.rfind("--", 0) != 0) {
@@ -23,17 +23,17 @@ ParsedArguments::ParsedArguments(const std::vector<std::string>& words,
         }
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const auto spec =
-            std::find_if(specs.begin(), specs.end(),
-                         [&name](const OptionSpec& known) { return known.name == name; });
-        if (spec == specs.end()) {
+        const auto rule =
+            std::find_if(rules.begin(), rules.end(),
+                         [&name](const OptionRule& known) { return known.name == name; });
+        if (rule == rules.end()) {
             throw UsageError("unknown option '--" + name + "'");
         }
-        if (!spec->repeatable && has(name)) {
+        if (!rule->repeatable && has(name)) {
             throw UsageError("--" + name + " is given more than once");
         }
         std::string optionValue;
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals != std::string::npos) {
                 throw UsageError("--" + name + " takes no value");
             }

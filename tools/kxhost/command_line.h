@@ -18,7 +18,7 @@ public:
 
 // An option a command knows: `--name VALUE` (or `--name=VALUE`) when it takes a value, a bare
 // `--name` otherwise.
-struct OptionSpec {
+struct OptionRule {
     std::string name;  // without the dashes
     bool takesValue = true;
     bool repeatable = false;
@@ -29,7 +29,7 @@ struct OptionSpec {
 // option that is not repeatable.
 class ParsedArguments {
 public:
-    ParsedArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+    ParsedArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules);
 
     bool has(std::string_view name) const;
     std::optional<std::string> value(std::string_view name) const;

@@ -184,8 +184,8 @@ std::string changeLabel(const host::Transport::ScheduledChange& change) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& renderOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionRule>& renderOptions() {
+    static const std::vector<OptionRule> options = {
         {"sample-rate"},
         {"block-size"},
         {"seed"},

@@ -14,7 +14,7 @@
 namespace kx::tool {
 
 // The options of `kxhost render`.
-const std::vector<OptionSpec>& renderOptions();
+const std::vector<OptionRule>& renderOptions();
 
 // The plug-in's first enumeration input: the pin that --divide and --divide-at set.
 struct ChoicePin {
