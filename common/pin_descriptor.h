@@ -28,6 +28,12 @@ inline constexpr uint32_t EditorOnly = 0x400;       // no processing-side pin
 inline constexpr uint32_t AlsoProcessing = 0x8000;  // cancels EditorOnly
 }  // namespace PinFlags
 
+// Whether the split processing side makes a pin for a descriptor with these flags: not for
+// an EditorOnly one, unless AlsoProcessing cancels it.
+constexpr bool keptOnProcessingSide(uint32_t flags) noexcept {
+    return (flags & PinFlags::EditorOnly) == 0 || (flags & PinFlags::AlsoProcessing) != 0;
+}
+
 // One pin as a module describes it, asked for by pin index. Texts are constants of the
 // plug-in library. The caller owns the record and decides what unwritten fields hold.
 struct PinDescriptor {

@@ -8,10 +8,6 @@
 
 namespace kx::host {
 
-// Whether a split module's processing side makes a pin for a descriptor with these flags:
-// not for EditorOnly, unless AlsoProcessing cancels it.
-bool keptByProcessingSide(uint32_t flags) noexcept;
-
 // For each descriptor in index order, the number of its pin on the processing side, or
 // absent when that side makes none: the kept descriptors are numbered 0, 1, 2 ... in order,
 // so a pin's number there falls behind its descriptor index after every editor-only one.

@@ -15,11 +15,6 @@ namespace {
 // overwrites it, so the host reads it before it asks again.
 ProcessBindingInfo bindingInfo{};
 
-bool keptOnProcessingSide(const PinDescriptor& descriptor) noexcept {
-    const uint32_t flags = descriptor.flags;
-    return (flags & PinFlags::EditorOnly) == 0 || (flags & PinFlags::AlsoProcessing) != 0;
-}
-
 }  // namespace
 
 ProcessModuleBase::ProcessModuleBase(HostCallback hostCallback, uint32_t hostData) noexcept
@@ -181,7 +176,7 @@ void ProcessModuleBase::buildPinTable() noexcept {
     int32_t bound = 0;
     for (bool answered = queryPinDescriptor(0, descriptor); answered && bound < pinCount_;
          answered = queryPinDescriptor(described, descriptor)) {
-        if (keptOnProcessingSide(descriptor)) {
+        if (keptOnProcessingSide(descriptor.flags)) {
             pins_[bound].init(this, bound, descriptor.datatype, descriptor.variable);
             ++bound;
         }
@@ -193,7 +188,7 @@ void ProcessModuleBase::buildPinTable() noexcept {
     // The host may count more pins than we keep: a Repeating flag on the last descriptor
     // looked at repeats that pin, with storage of its own, for every one of them.
     queryPinDescriptor(described - 1, descriptor);
-    if (keptOnProcessingSide(descriptor) && (descriptor.flags & PinFlags::Repeating) != 0) {
+    if (keptOnProcessingSide(descriptor.flags) && (descriptor.flags & PinFlags::Repeating) != 0) {
         for (int32_t position = bound; position < pinCount_; ++position) {
             pins_[position].init(this, position, descriptor.datatype, nullptr);
         }

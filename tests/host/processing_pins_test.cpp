@@ -22,7 +22,7 @@ TEST(ProcessingPins, EditorOnlyIsLeftOutUnlessAlsoProcessing) {
         {0x8000, true},   {0x408, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(host::keptByProcessingSide(c.flags), c.kept) << std::hex << c.flags;
+        EXPECT_EQ(keptOnProcessingSide(c.flags), c.kept) << std::hex << c.flags;
     }
 }
 
