@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/boundary.h"
 #include "host/host_error.h"
 
 namespace kx::host {
@@ -37,6 +38,22 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::pair<const void*, Object*>> entries_;
 };
+
+// The registry of one kind of host object; there is one per program.
+template <class Object>
+RecordRegistry<Object>& registryOf() {
+    static RecordRegistry<Object> registry;
+    return registry;
+}
+
+// The host's callback for one kind of object, handed to every object of that kind: the record
+// tells which one asks. A record the host does not hold (yet, or any more) is answered 0.
+template <class Object>
+int32_t KX_CDECL answerThroughRegistry(void* record, int32_t opcode, int32_t a, int32_t b,
+                                       intptr_t p, float f) noexcept {
+    Object* object = registryOf<Object>().find(record);
+    return object != nullptr ? object->answer(opcode, a, b, p, f) : 0;
+}
 
 // One dispatcher call on a record the host holds. After the close opcode the object and its
 // record are gone: the record leaves the registry (only after the call, which may still ask

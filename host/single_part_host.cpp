@@ -11,17 +11,7 @@
 namespace kx::host {
 namespace {
 
-RecordRegistry<SinglePartInstance>& instances() {
-    static RecordRegistry<SinglePartInstance> registry;
-    return registry;
-}
-
-// The one callback of the host's single-part side: the record tells which instance asks.
-int32_t KX_CDECL answerModule(void* record, int32_t opcode, int32_t a, int32_t b, intptr_t p,
-                              float f) noexcept {
-    SinglePartInstance* instance = instances().find(record);
-    return instance != nullptr ? instance->answer(opcode, a, b, p, f) : 0;
-}
+RecordRegistry<SinglePartInstance>& instances() { return registryOf<SinglePartInstance>(); }
 
 }  // namespace
 
@@ -29,7 +19,7 @@ SinglePartPlugin::SinglePartPlugin(const std::string& path)
     : library_(path), main_(reinterpret_cast<MainEntry>(library_.requireSymbol("main"))) {}
 
 SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) {
-    record_ = plugin.mainEntry()(&answerModule);
+    record_ = plugin.mainEntry()(&answerThroughRegistry<SinglePartInstance>);
     if (record_ == nullptr) {
         throw HostError(plugin.path() + ": main made no instance");
     }

@@ -12,29 +12,12 @@
 namespace kx::host {
 namespace {
 
-RecordRegistry<SplitProcessor>& processors() {
-    static RecordRegistry<SplitProcessor> registry;
-    return registry;
-}
-
-RecordRegistry<SplitEditor>& editors() {
-    static RecordRegistry<SplitEditor> registry;
-    return registry;
-}
+RecordRegistry<SplitProcessor>& processors() { return registryOf<SplitProcessor>(); }
+RecordRegistry<SplitEditor>& editors() { return registryOf<SplitEditor>(); }
 
 // The host's callbacks, one per side: the same opcode means a different service on each.
-// The record tells which object asks.
-int32_t KX_CDECL answerProcessor(void* record, int32_t opcode, int32_t a, int32_t b, intptr_t p,
-                                 float f) noexcept {
-    SplitProcessor* processor = processors().find(record);
-    return processor != nullptr ? processor->answer(opcode, a, b, p, f) : 0;
-}
-
-int32_t KX_CDECL answerEditor(void* record, int32_t opcode, int32_t a, int32_t b, intptr_t p,
-                              float f) noexcept {
-    SplitEditor* editor = editors().find(record);
-    return editor != nullptr ? editor->answer(opcode, a, b, p, f) : 0;
-}
+constexpr HostCallback AnswerProcessor = &answerThroughRegistry<SplitProcessor>;
+constexpr HostCallback AnswerEditor = &answerThroughRegistry<SplitEditor>;
 
 // Time order on the sample clock's circle, seen from `origin`.
 int32_t offsetFrom(uint32_t origin, uint32_t time) noexcept {
@@ -103,7 +86,7 @@ int32_t ServiceAnswers::apply(int32_t service, int32_t ownAnswer) const noexcept
 SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Process,
-                          options.withCallback ? &answerProcessor : nullptr, options.hostData);
+                          options.withCallback ? AnswerProcessor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no processing object");
     }
@@ -282,7 +265,7 @@ SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
     : pins_(pins) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
-                          options.withCallback ? &answerEditor : nullptr, options.hostData);
+                          options.withCallback ? AnswerEditor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no editor object");
     }
