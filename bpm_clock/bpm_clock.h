@@ -33,6 +33,7 @@ private:
         bool playing;
     };
 
+    static HostTime readHostTime(const void* record) noexcept;
     bool takeHostTime(int32_t tick, float& halfPeriod) noexcept;
     void correctPhase(const HostTime& host, double perMinute, int32_t tick,
                       float halfPeriod) noexcept;

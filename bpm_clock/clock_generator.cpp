@@ -3,6 +3,7 @@
 // in double from their operands and rounded to single only where written. This rounding
 // decides on which sample an edge falls, so the code spells out every conversion.
 #include <cmath>
+#include <cstring>
 
 #include "bpm_clock/bpm_clock.h"
 #include "common/time_info.h"
@@ -34,10 +35,12 @@ constexpr int32_t TransportRunPin = 2;
 constexpr double FallbackTempo = 120.0;
 constexpr float FallbackSampleRate = 44100.0f;
 
-// A half period beyond 2^23 samples, plus the largest correction (0.4 of it), would reach
-// 2^24, where a float countdown no longer counts down by one: the clock would never tick
-// again and so never ask the host for a saner tempo.
-constexpr float LongestHalfPeriod = 8388608.0f;
+// The longest half period the countdown can count. After a reload and the largest correction
+// (an error of -0.5 lengthens by 0.4 of the half period) the countdown holds up to 1.4 half
+// periods; at or below 2^24 every value a float takes there still steps down by exactly one,
+// above it one step may take two or none. 11983726 is the largest h for which
+// single(single(h x 0.5 x 0.8) + h) stays at 2^24 or below.
+constexpr float LongestHalfPeriod = 11983726.0f;
 
 bool isUsable(float halfPeriod) { return halfPeriod > 0.0f && halfPeriod <= LongestHalfPeriod; }
 
@@ -53,7 +56,7 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
     if (count <= 0) {
         return;
     }
-    bool haveHostTime = false;  // the host's record of this call, once it gave a usable one
+    bool haveHostTime = false;  // the host has given a record in this call
     float halfPeriod = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t j = start + i;
@@ -77,42 +80,53 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
     }
 }
 
-// The first tick of a call, and every further one until the host answers usably: reduces
-// the pulse counter, asks the host, and takes tempo, transport and the half period from its
-// record. False when the host gave none, or one without a positive, finite tempo and a
-// countable half period; the clock then keeps what it had.
+// The host's record, read as far as the interface gives it: two doubles and the flags byte.
+// The record's size is the host's; the byte after the flags may not be readable.
+BpmClock::HostTime BpmClock::readHostTime(const void* record) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    HostTime host{};
+    std::memcpy(&host.beatPosition, bytes + offsetof(TimeInfo, beatPosition),
+                sizeof host.beatPosition);
+    std::memcpy(&host.tempo, bytes + offsetof(TimeInfo, tempo), sizeof host.tempo);
+    host.playing = (bytes[offsetof(TimeInfo, flags)] & TimeInfoFlags::TransportPlaying) != 0;
+    return host;
+}
+
+// The first tick of a call, and every further one until the host answers: reduces the pulse
+// counter, asks the host, and takes from its record what it can give. The transport and the
+// tempo it states are always taken (Tempo Out only as a finite value); the half period and
+// the phase correction only when the tempo gives a half period the countdown can count,
+// otherwise the pulses keep the last usable pace. False when the host gave no record.
 bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     if (pulseDivide > 0) {
         usableDivide = pulseDivide;  // a divide of 0 or below never reaches the division
     }
     pulseCount %= usableDivide;
 
-    const auto* info = reinterpret_cast<const TimeInfo*>(
+    const auto* record = reinterpret_cast<const void*>(
         static_cast<intptr_t>(callHost(ModuleService::TimeInfo, 0, TimeInfoRequest)));
-    if (info == nullptr) {
+    if (record == nullptr) {
         return false;
     }
-    const HostTime host{info->beatPosition, info->tempo,
-                        ((info->flags & 0xFFu) & TimeInfoFlags::TransportPlaying) != 0};
-    if (!(host.tempo > 0.0) || !std::isfinite(host.tempo)) {
-        return false;
-    }
+    const HostTime host = readHostTime(record);
     const float candidate = halfPeriodFor(host.tempo, getSampleRate(), usableDivide);
-    if (!isUsable(candidate)) {
-        return false;
+    const bool usable = isUsable(candidate);
+    if (usable) {
+        usableHalfPeriod = candidate;
     }
-    halfPeriod = candidate;
-    usableHalfPeriod = candidate;
+    halfPeriod = usable ? candidate : fallbackHalfPeriod();
 
     float newTransport = TransportStopped;
     if (host.playing) {
         newTransport = TransportPlaying;
-        const double perMinute = static_cast<double>(getSampleRate()) * SecondsPerMinute;
-        correctPhase(host, perMinute, tick, halfPeriod);
+        if (usable) {
+            const double perMinute = static_cast<double>(getSampleRate()) * SecondsPerMinute;
+            correctPhase(host, perMinute, tick, halfPeriod);
+        }
     }
     const float newTempo =
         single(static_cast<double>(single(host.tempo)) * static_cast<double>(TempoScale));
-    if (newTempo != tempoValue) {
+    if (std::isfinite(newTempo) && newTempo != tempoValue) {
         tempoValue = newTempo;
         announce(TempoOutPin);
     }
@@ -146,16 +160,23 @@ void BpmClock::correctPhase(const HostTime& host, double perMinute, int32_t tick
     const float fraction = single(hostPosition - std::floor(hostPosition));
     const float error = single(static_cast<double>(fraction) - static_cast<double>(expected));
 
-    phaseError = error;
+    float wrapped = error;
     if (static_cast<double>(error) < -WrapLimit) {
-        phaseError = single(static_cast<double>(error) + WrapStep);
+        wrapped = single(static_cast<double>(error) + WrapStep);
     }
-    if (static_cast<double>(phaseError) > WrapLimit) {
-        phaseError = single(static_cast<double>(phaseError) - WrapStep);
+    if (static_cast<double>(wrapped) > WrapLimit) {
+        wrapped = single(static_cast<double>(wrapped) - WrapStep);
     }
-    countdown = single(static_cast<double>(countdown) - static_cast<double>(halfPeriod) *
-                                                            static_cast<double>(phaseError) *
-                                                            static_cast<double>(CorrectionGain));
+    const float corrected = single(static_cast<double>(countdown) -
+                                   static_cast<double>(halfPeriod) * static_cast<double>(wrapped) *
+                                       static_cast<double>(CorrectionGain));
+    // A half period far below one sample makes the overshoot term overflow single precision;
+    // such a tick corrects nothing, so that the clock's state stays finite.
+    if (!std::isfinite(wrapped) || !std::isfinite(corrected)) {
+        return;
+    }
+    phaseError = wrapped;
+    countdown = corrected;
 }
 
 // What a tick without a usable record adds to the countdown: the last usable half period,
