@@ -11,6 +11,22 @@ bool later(uint32_t a, uint32_t b) noexcept { return static_cast<int32_t>(a - b)
 
 QueueNode* nodeOf(ModuleEvent* event) noexcept { return reinterpret_cast<QueueNode*>(event); }
 
+// Up to this many queued events, one that arrives out of order walks to its place.
+constexpr int32_t LongestWalk = 64;
+
+// Ends a list after `count` nodes and returns what followed them (null if nothing did).
+ModuleEvent* cutAfter(ModuleEvent* list, int32_t count) noexcept {
+    for (int32_t k = 1; k < count && list != nullptr; ++k) {
+        list = list->next;
+    }
+    if (list == nullptr) {
+        return nullptr;
+    }
+    ModuleEvent* rest = list->next;
+    list->next = nullptr;
+    return rest;
+}
+
 }  // namespace
 
 EventQueue::~EventQueue() {
@@ -74,17 +90,29 @@ bool EventQueue::insertCall(uint32_t time, const DeferredCall& call) noexcept {
 
 void EventQueue::link(QueueNode* node) noexcept {
     ModuleEvent* event = &node->event;
+    ++length_;
     if (tail_ == nullptr) {
         head_ = event;
         tail_ = event;
         return;
     }
-    if (!later(tail_->time, event->time)) {
+    if (unsorted_ || !later(tail_->time, event->time)) {
         tail_->next = event;
         tail_ = event;
         return;
     }
-    // Earlier than the last one: walk from the head past every event that is not later.
+    if (later(head_->time, event->time)) {
+        event->next = head_;
+        head_ = event;
+        return;
+    }
+    if (length_ > LongestWalk) {
+        tail_->next = event;
+        tail_ = event;
+        unsorted_ = true;
+        return;
+    }
+    // Between the first and the last: walk from the head past every event that is not later.
     ModuleEvent** place = &head_;
     while (!later((*place)->time, event->time)) {
         place = &(*place)->next;
@@ -93,10 +121,45 @@ void EventQueue::link(QueueNode* node) noexcept {
     *place = event;
 }
 
+// A merge sort of the list, bottom up: runs of 1, 2, 4, ... nodes merged pairwise. Of two
+// equal stamps the one from the earlier run goes first, so the arrival order is kept.
+void EventQueue::sortWaiting() noexcept {
+    unsorted_ = false;
+    for (int32_t width = 1; width < length_; width *= 2) {
+        ModuleEvent* rest = head_;
+        ModuleEvent** end = &head_;
+        ModuleEvent* last = nullptr;
+        while (rest != nullptr) {
+            ModuleEvent* left = rest;
+            ModuleEvent* right = cutAfter(left, width);
+            rest = cutAfter(right, width);
+            while (left != nullptr || right != nullptr) {
+                const bool takeLeft =
+                    right == nullptr || (left != nullptr && !later(left->time, right->time));
+                ModuleEvent*& taken = takeLeft ? left : right;
+                *end = taken;
+                end = &taken->next;
+                last = taken;
+                taken = taken->next;
+            }
+        }
+        *end = nullptr;
+        tail_ = last;
+    }
+}
+
+ModuleEvent* EventQueue::front() noexcept {
+    if (unsorted_) {
+        sortWaiting();
+    }
+    return head_;
+}
+
 ModuleEvent* EventQueue::popFront() noexcept {
-    ModuleEvent* event = head_;
+    ModuleEvent* event = front();
     if (event != nullptr) {
         head_ = event->next;
+        --length_;
         if (head_ == nullptr) {
             tail_ = nullptr;
         }

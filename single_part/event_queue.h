@@ -40,16 +40,20 @@ public:
     void reservePool(int32_t nodes) noexcept;
 
     // Copies the event's five host fields into a node and links it in behind every event
-    // with the same or an earlier stamp: at once behind the last one when it is not later,
-    // the common case of events that arrive in time order. False when no node could be had.
+    // with the same or an earlier stamp. An event not earlier than the last one (the common
+    // case: events arrive in time order) goes behind it at once, one earlier than the first
+    // in front of it; any other walks to its place in a short queue, and in a long one waits
+    // at the end until the queue is next read, which sorts it once, keeping the arrival
+    // order of equal stamps. False when no node could be had.
     bool insert(const ModuleEvent& event) noexcept;
     // Queues a type-3 event stamped `time` that carries `call`.
     bool insertCall(uint32_t time, const DeferredCall& call) noexcept;
 
-    ModuleEvent* front() const noexcept { return head_; }
+    // The earliest event, or null.
+    ModuleEvent* front() noexcept;
     bool empty() const noexcept { return head_ == nullptr; }
 
-    // Unlinks the first event; the caller applies it and then hands it to release().
+    // Unlinks the earliest event; the caller applies it and then hands it to release().
     ModuleEvent* popFront() noexcept;
 
     // Gives an unlinked event's node back, with the deferred call it may carry.
@@ -58,10 +62,13 @@ public:
 private:
     QueueNode* takeNode() noexcept;
     void link(QueueNode* node) noexcept;
+    void sortWaiting() noexcept;
     bool fromPool(const QueueNode* node) const noexcept;
 
     ModuleEvent* head_ = nullptr;
     ModuleEvent* tail_ = nullptr;
+    int32_t length_ = 0;
+    bool unsorted_ = false;      // events wait at the end out of order
     QueueNode* pool_ = nullptr;  // the pool's nodes, one array
     int32_t poolSize_ = 0;
     ModuleEvent* freeNodes_ = nullptr;  // the pool's unused nodes, linked through `next`
