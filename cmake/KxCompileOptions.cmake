@@ -14,6 +14,10 @@ endif()
 add_library(kx_plugin_options INTERFACE)
 target_link_libraries(kx_plugin_options INTERFACE kx_options)
 target_compile_options(kx_plugin_options INTERFACE -fno-exceptions)
+# A 32-bit host keeps only 4-byte stack alignment at its calls (so did the original i386
+# ABI): plug-in code realigns wherever it needs more, instead of trusting 16 bytes on entry.
+# gcc, clang and the Windows cross compiler all take this one flag.
+target_compile_options(kx_plugin_options INTERFACE -mstackrealign)
 
 if(KX_SANITIZE)
   # The whole build, tests and test library included, runs under the same sanitizers.

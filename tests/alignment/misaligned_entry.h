@@ -1,0 +1,42 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "host/misaligned_call.h"
+
+namespace kx::test {
+
+// The host calls we make on a stack misaligned by every multiple of 4 below 16, and the
+// aligned call they are compared with.
+inline constexpr unsigned MisalignedBy[] = {4U, 8U, 12U};
+
+// One argument as the word the host pushes for it.
+template <class Argument>
+std::uint32_t word(Argument argument) noexcept {
+    if constexpr (std::is_null_pointer_v<Argument>) {
+        return 0;
+    } else if constexpr (std::is_pointer_v<Argument>) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
+    } else if constexpr (std::is_same_v<Argument, float>) {
+        return std::bit_cast<std::uint32_t>(argument);
+    } else {
+        return static_cast<std::uint32_t>(argument);
+    }
+}
+
+// Calls `entry` with the arguments pushed as words, `misalignment` bytes past a 16-byte
+// boundary; answers eax.
+template <class Entry, class... Arguments>
+std::uint32_t enter(Entry entry, unsigned misalignment, Arguments... arguments) {
+    const std::vector<std::uint32_t> words{word(arguments)...};
+    return host::callMisaligned(reinterpret_cast<const void*>(entry), words, misalignment);
+}
+
+}  // namespace kx::test
+
+// The test's own host callbacks are called from plug-in code that was itself entered
+// misaligned and need not have realigned: they realign for themselves.
+#define KX_TEST_HOST_ENTRY __attribute__((force_align_arg_pointer))
