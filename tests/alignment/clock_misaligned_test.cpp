@@ -130,26 +130,31 @@ int risingEdges(const std::vector<float>& pulse) {
     return edges;
 }
 
-TEST(ClockMisaligned, WholeSessionGivesWhatAnAlignedOneGives) {
+// The session that the misaligned ones are compared with is a real one: a playing clock at
+// 120 beats per minute, four then eight pulses per beat, over 1536 samples (0.64 beats).
+TEST(ClockMisaligned, TheAlignedSessionRunsTheClock) {
     const ClockRun aligned = runClockSession(0);
-    // The aligned session is a real one: a playing clock at 120 beats per minute, four
-    // then eight pulses per beat, over 1536 samples (0.64 beats).
     ASSERT_EQ(aligned.pulse.size(), static_cast<std::size_t>(BlockSize * Blocks));
     EXPECT_GT(risingEdges(aligned.pulse), 2);
     EXPECT_EQ(aligned.tempo.back(), 12.0f);
     EXPECT_EQ(aligned.run.back(), 1.0f);
     EXPECT_EQ(aligned.answers.back(), 1U) << "close answers 1";
-
-    for (const unsigned misalignment : MisalignedBy) {
-        SCOPED_TRACE(testing::Message() << "stack misaligned by " << misalignment);
-        const ClockRun run = runClockSession(misalignment);
-        EXPECT_EQ(run.answers, aligned.answers);
-        EXPECT_EQ(run.services, aligned.services);
-        EXPECT_EQ(run.pulse, aligned.pulse);
-        EXPECT_EQ(run.tempo, aligned.tempo);
-        EXPECT_EQ(run.run, aligned.run);
-    }
 }
+
+class ClockMisalignedBy : public testing::TestWithParam<unsigned> {};
+
+TEST_P(ClockMisalignedBy, WholeSessionGivesWhatAnAlignedOneGives) {
+    const ClockRun aligned = runClockSession(0);
+    const ClockRun run = runClockSession(GetParam());
+    EXPECT_EQ(run.answers, aligned.answers);
+    EXPECT_EQ(run.services, aligned.services);
+    EXPECT_EQ(run.pulse, aligned.pulse);
+    EXPECT_EQ(run.tempo, aligned.tempo);
+    EXPECT_EQ(run.run, aligned.run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stack, ClockMisalignedBy, testing::ValuesIn(MisalignedBy),
+                         misalignmentName);
 
 }  // namespace
 }  // namespace kx::test

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -12,6 +15,11 @@ namespace kx::test {
 // The host calls we make on a stack misaligned by every multiple of 4 below 16, and the
 // aligned call they are compared with.
 inline constexpr unsigned MisalignedBy[] = {4U, 8U, 12U};
+
+// "By4" for the case of a stack 4 bytes off.
+inline std::string misalignmentName(const testing::TestParamInfo<unsigned>& info) {
+    return "By" + std::to_string(info.param);
+}
 
 // One argument as the word the host pushes for it.
 template <class Argument>

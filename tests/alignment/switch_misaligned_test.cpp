@@ -111,10 +111,10 @@ SwitchRun runSwitchSession(unsigned misalignment) {
     return run;
 }
 
-TEST(SwitchMisaligned, WholeSessionGivesWhatAnAlignedOneGives) {
+// The session that the misaligned ones are compared with is a real one: Switch 6 and
+// Panel 6 on, every other pin off, and both objects closed with 1.
+TEST(SwitchMisaligned, TheAlignedSessionRunsTheSwitch) {
     const SwitchRun aligned = runSwitchSession(0);
-    // The aligned session is a real one: Switch 6 and Panel 6 on, every other pin off, and
-    // both objects closed with 1.
     std::array<uint32_t, PinCount> expectedPins{};
     expectedPins[10] = std::bit_cast<uint32_t>(1.0f);
     expectedPins[11] = 1;
@@ -122,20 +122,27 @@ TEST(SwitchMisaligned, WholeSessionGivesWhatAnAlignedOneGives) {
     ASSERT_GE(aligned.answers.size(), 2U);
     EXPECT_EQ(aligned.answers[aligned.answers.size() - 2], 1U);
     EXPECT_EQ(aligned.answers.back(), 1U);
+}
 
-    for (const unsigned misalignment : MisalignedBy) {
-        SCOPED_TRACE(testing::Message() << "stack misaligned by " << misalignment);
-        const SwitchRun run = runSwitchSession(misalignment);
-        EXPECT_EQ(run.pins, aligned.pins);
-        EXPECT_EQ(run.processServices, aligned.processServices);
-        EXPECT_EQ(run.editorServices, aligned.editorServices);
-        // The makeModule answers are addresses and differ between runs.
-        ASSERT_EQ(run.answers.size(), aligned.answers.size());
-        for (std::size_t call = 3; call < run.answers.size(); ++call) {
+class SwitchMisalignedBy : public testing::TestWithParam<unsigned> {};
+
+TEST_P(SwitchMisalignedBy, WholeSessionGivesWhatAnAlignedOneGives) {
+    const SwitchRun aligned = runSwitchSession(0);
+    const SwitchRun run = runSwitchSession(GetParam());
+    EXPECT_EQ(run.pins, aligned.pins);
+    EXPECT_EQ(run.processServices, aligned.processServices);
+    EXPECT_EQ(run.editorServices, aligned.editorServices);
+    // The two makeModule answers (calls 1 and 2) are addresses and differ between runs.
+    ASSERT_EQ(run.answers.size(), aligned.answers.size());
+    for (std::size_t call = 0; call < run.answers.size(); ++call) {
+        if (call != 1 && call != 2) {
             EXPECT_EQ(run.answers[call], aligned.answers[call]) << "call " << call;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stack, SwitchMisalignedBy, testing::ValuesIn(MisalignedBy),
+                         misalignmentName);
 
 }  // namespace
 }  // namespace kx::test
