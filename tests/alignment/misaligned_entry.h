@@ -8,12 +8,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/boundary.h"
 #include "host/misaligned_call.h"
 
 namespace kx::test {
 
-// The host calls we make on a stack misaligned by every multiple of 4 below 16, and the
-// aligned call they are compared with.
+// How far off a 16-byte boundary the stack is at the host's call: every multiple of 4 that
+// a host keeping only 4-byte alignment can leave. A session so entered is compared with one
+// entered aligned (0).
 inline constexpr unsigned MisalignedBy[] = {4U, 8U, 12U};
 
 // "By4" for the case of a stack 4 bytes off.
@@ -45,6 +47,6 @@ std::uint32_t enter(Entry entry, unsigned misalignment, Arguments... arguments) 
 
 }  // namespace kx::test
 
-// The test's own host callbacks are called from plug-in code that was itself entered
-// misaligned and need not have realigned: they realign for themselves.
+// The test's own host callbacks do not count on the plug-in calling them with the stack
+// aligned: they realign for themselves.
 #define KX_TEST_HOST_ENTRY __attribute__((force_align_arg_pointer))
