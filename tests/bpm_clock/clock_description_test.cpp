@@ -38,6 +38,7 @@ TEST(ClockLibrary, IsA32BitSharedObjectExportingOnlyMain) {
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);
+    EXPECT_EQ(facts.soname, "bpm_clock.so");
     EXPECT_EQ(facts.exports, std::vector<std::string>{"main"});
     EXPECT_TRUE(std::string(KX_BPM_CLOCK_PATH).ends_with("/plugins/bpm_clock.so"));
 }

@@ -42,6 +42,7 @@ TEST(SwitchLibrary, IsA32BitSharedObjectExportingItsTwoEntries) {
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);
+    EXPECT_EQ(facts.soname, "nivo_panel_switch_6.kxm");
     EXPECT_EQ(facts.exports, (std::vector<std::string>{"getModuleProperties", "makeModule"}));
     EXPECT_TRUE(std::string(KX_PANEL_SWITCH_PATH).ends_with("/plugins/nivo_panel_switch_6.kxm"));
 }
