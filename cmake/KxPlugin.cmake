@@ -10,7 +10,8 @@
 #   the library's soname is its file name. ELF cannot rename, so a `name=function` function
 #   carries `name` as its assembler label (KX_ELF_SYMBOL).
 # - Windows: a module-definition file gives the exports their ordinals in list order (the
-#   first is 1) under their plain names, and names the library by its file name.
+#   first is 1) under their plain names, and names the library by its file name; the load
+#   hook DllMain (load_hook.cpp beside this file) is added to the sources.
 # Outside the sanitizer build every symbol must resolve at link time, so a missing one fails
 # the build instead of the host's load.
 function(kx_add_plugin name)
@@ -35,6 +36,10 @@ function(kx_add_plugin name)
   set(file_name "${name}${arg_SUFFIX}")
 
   add_library(${name} MODULE ${arg_SOURCES})
+  if(WIN32)
+    # Every Windows plug-in gets the same load hook, which does no work and succeeds.
+    target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/load_hook.cpp")
+  endif()
   target_link_libraries(${name} PRIVATE kx_plugin_options ${arg_LIBRARIES})
   set_target_properties(${name} PROPERTIES
     PREFIX ""

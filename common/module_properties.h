@@ -10,11 +10,15 @@ namespace kx {
 // Offsets 0x0C and 0x10 keep whatever the host put there, and the record's size beyond
 // `interfaceVersion` is the host's affair.
 struct ModuleProperties {
-    const char* name;
-    const char* id;
-    const char* about;  // one or more lines separated by line feeds
-    uint32_t hostField0C;
-    uint32_t hostField10;
+    // The module writes the three texts; each is a zero-terminated constant of its library,
+    // valid while the library is loaded, never freed. Null is not a valid answer.
+    const char* name;      // what the host shows for the module
+    const char* id;        // the module's identifier; may be the same address as name
+    const char* about;     // one or more lines separated by line feeds
+    uint32_t hostField0C;  // the host's: never written nor read by a module
+    uint32_t hostField10;  // the host's: never written nor read by a module
+    // Split modules write SplitInterfaceVersion, before anything else and even for an index
+    // they refuse; single-part modules leave the host's value.
     int32_t interfaceVersion;
 };
 static_assert(offsetof(ModuleProperties, name) == 0x00);

@@ -36,15 +36,20 @@ constexpr bool keptOnProcessingSide(uint32_t flags) noexcept {
 
 // One pin as a module describes it, asked for by pin index. Texts are constants of the
 // plug-in library. The caller owns the record and decides what unwritten fields hold.
+// The module writes the fields it uses for an index it describes and nothing for any other;
+// texts are constants of its library, null where the pin has none.
 struct PinDescriptor {
-    void* variable;  // the module's member holding the value (audio: the buffer address)
+    // The module's member holding the value (audio: the member the buffer address goes to);
+    // it must live as long as the instance. Null: the module gives no member (the split
+    // processing side then keeps the value in the pin; the single-part side stores nothing).
+    void* variable;
     PinDirection direction;
     PinDatatype datatype;
-    const char* name;
-    const char* defaultValue;   // the initial value written as text
+    const char* name;           // what the host shows for the pin
+    const char* defaultValue;   // the initial value written as text; null: none
     const char* datatypeExtra;  // enumeration: "text=number" entries separated by commas
-    uint32_t flags;
-    uint32_t reserved;
+    uint32_t flags;             // PinFlags; 0: none. The single-part side reads no flag
+    uint32_t reserved;          // never written nor read by a module
 };
 static_assert(offsetof(PinDescriptor, variable) == 0x00);
 static_assert(offsetof(PinDescriptor, direction) == 0x04);

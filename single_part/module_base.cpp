@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "single_part/module_entries.h"
 #include "single_part/opcodes.h"
 
 namespace kx {
@@ -29,15 +28,17 @@ int32_t poolNodesFor(int32_t blockSize) noexcept {
 ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostCallback) {
     std::memset(&record_, 0, sizeof record_);
     record_.magic = ModuleRecord::Magic;
-    record_.dispatch = &moduleDispatchEntry;
+    record_.dispatch = &Entries::dispatchEntry;
     record_.owner = this;
     record_.reserved28 = 1;
-    record_.process = &moduleProcessEntry;
+    record_.process = &Entries::recordEntry<&ModuleBase::processBlock, int32_t, int32_t>;
 }
 
 ModuleBase::~ModuleBase() {
     delete[] pins_;
-    record_.magic = 0;  // a host that calls a closed instance finds no module here
+    // The record is freed with the object and not valid after close. The cleared mark only
+    // keeps the stale bytes from looking like a live record; it makes no call safe.
+    record_.magic = 0;
 }
 
 void ModuleBase::onPinUpdate(ModulePin&) noexcept {}

@@ -6,10 +6,12 @@
 #include "common/host_callback.h"
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
+#include "common/record_entries.h"
 #include "single_part/event_queue.h"
 #include "single_part/module_event.h"
 #include "single_part/module_pin.h"
 #include "single_part/module_record.h"
+#include "single_part/opcodes.h"
 
 namespace kx {
 
@@ -17,46 +19,80 @@ namespace kx {
 // the instance, turns each dispatcher opcode into one virtual operation, builds the pin
 // table when opened, and runs the module's process operation over the stretches of a block
 // between its time-stamped events. The virtual operations stand in slot order; the base's
-// defaults do nothing and answer false or 0.
+// defaults do nothing and answer false or 0. The host calls one entry of an instance at a
+// time; every operation below runs inside such a call and must not block or throw.
 class ModuleBase {
+    friend class RecordEntries<ModuleBase, ModuleRecord, ModuleOpcode::Close>;
+    friend class ModulePin;
+
 public:
     using ProcessOperation = void (ModuleBase::*)(int32_t start, int32_t count);
     using DeferredOperation = void (ModuleBase::*)();
 
+    // Fills the record; sample rate 44100, block size 1024, no pins and no events until open,
+    // and the do-nothing process operation bound. The callback may be null (every host
+    // request then answers 0).
     explicit ModuleBase(HostCallback hostCallback) noexcept;
     ModuleBase(const ModuleBase&) = delete;
     ModuleBase& operator=(const ModuleBase&) = delete;
 
-    // After an input pin took a new value; the pin still shows the event's state.
+protected:
+    // On the audio path, inside processBlock, after an input pin took a new value; the pin
+    // still shows the event's state. Must not allocate.
     virtual void onPinUpdate(ModulePin& pin) noexcept;
-    // Releases the pin table and every queued event without applying it.
+
+public:
+    // Runs after close, from the dispatcher entry: releases the pin table and every queued
+    // event without applying it. The record is not valid after this.
     virtual ~ModuleBase();
+
+private:
     // From the process entry: runs the bound process operation over buffer indexes start
     // to start + count - 1, stopping at each queued event's sample to apply it.
     virtual void processBlock(int32_t start, int32_t count) noexcept;
-    // Maps one dispatcher opcode to its operation; truth values come back as 1 or 0.
+    // From the dispatcher entry: maps one opcode to its operation; truth values come back
+    // as 1 or 0, opcodes without an operation as 0.
     virtual int32_t dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
-    // Takes the host's sample clock and builds the pin table. A module's open calls this first.
+
+protected:
+    // Opcode 0, once, after the description and the settings: takes the host's sample clock,
+    // builds the pin table and makes the event pool. A module's open calls this first; it
+    // may allocate (the audio path has not started).
     virtual void open() noexcept;
+    // Opcode 1, just before the entry destroys the object.
     virtual void close() noexcept;
+    // Nothing calls it.
     virtual void reservedHook(int32_t first, int32_t second) noexcept;
+    // Opcode 2 and 3, at any time between blocks; stored unchecked (0 and negatives too).
     virtual void setSampleRate(float sampleRate) noexcept;
     virtual void setBlockSize(int32_t blockSize) noexcept;
+    // The stored values: 44100 and 1024 until the host sets them.
     virtual float getSampleRate() const noexcept;
     virtual int32_t getBlockSize() const noexcept;
-    // Applies one due event by its type.
+
+private:
+    // Applies one due event by its type, on the audio path.
     virtual void onEvent(ModuleEvent& event) noexcept;
-    // A module fills the host's record with constants of its library and answers true.
+
+protected:
+    // Opcode 9, at any time, before open too: a module fills the host's record with
+    // constants of its library and answers true. The base answers false (no description).
     virtual bool getModuleProperties(ModuleProperties& properties) noexcept;
-    // A module fills the record for each of its pins 0 to n-1 and answers true; for any other
-    // index, negative ones included, it writes nothing and answers false.
+    // Opcode 6 and open's pin walk: a module fills the record for each of its pins 0 to n-1
+    // and answers true; for any other index, negative ones included, it writes nothing and
+    // answers false. Texts and variables must stay valid for the instance's life.
     virtual bool getPinDescriptor(int32_t index, PinDescriptor& descriptor) noexcept;
+    // Opcodes 5 and 4; p is the host's and may be 0. The base answers false.
     virtual bool onDispatch5(intptr_t p) noexcept;
     virtual bool onDispatch4(intptr_t p) noexcept;
-    // Takes the host's sample clock again.
+    // Opcode 8, between blocks: takes the host's sample clock again.
     virtual void resyncClock() noexcept;
+    // On the audio path, for an event of type 2 at its sample: the event's a and the low 16
+    // bits of its b. Must not allocate.
     virtual void onEventType2(uint32_t time, int32_t value, int16_t data) noexcept;
 
+public:
+    // The host's handle; valid from construction until close destroys the object.
     ModuleRecord& record() noexcept { return record_; }
 
     // Asks the host; 0 without a callback.
@@ -74,11 +110,13 @@ public:
         process_ = static_cast<ProcessOperation>(operation);
     }
 
-    // The pin object at a table position; no range test: positions run from 0 to pinCount()-1.
+    // The pin object at a table position; no range test: positions run from 0 to pinCount()-1,
+    // and there are none before open.
     ModulePin& pin(int32_t index) noexcept { return pins_[index]; }
     int32_t pinCount() const noexcept { return pinCount_; }
 
-    // Queues a copy of the event by its time. False when it could not be queued.
+    // Queues a copy of the event by its time. False when it could not be queued. Takes a
+    // node of the pool made at open; before open, or with the pool used up, it allocates.
     bool insertEvent(const ModuleEvent& event) noexcept;
 
     // Queues a call of `operation` on this module at sample-clock `time`.
@@ -91,6 +129,8 @@ public:
     bool eventsPending() const noexcept { return !events_.empty(); }
 
 private:
+    using Entries = RecordEntries<ModuleBase, ModuleRecord, ModuleOpcode::Close>;
+
     void doNothing(int32_t start, int32_t count) noexcept;
     void buildPinTable() noexcept;
     void acceptHostEvent(const ModuleEvent& event) noexcept;

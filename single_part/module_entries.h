@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <new>
 
 #include "common/boundary.h"
@@ -9,21 +8,8 @@
 
 namespace kx {
 
-class ModuleBase;
-
-// The module behind a record, or null when the address holds no live single-part record.
-ModuleBase* moduleOf(ModuleRecord* record) noexcept;
-
-// The record's dispatcher entry: forwards to the module's dispatch. Close (1) then destroys
-// the module and answers 1; the record is gone when the call returns.
-int32_t KX_CDECL moduleDispatchEntry(ModuleRecord* record, int32_t opcode, int32_t a, int32_t b,
-                                     intptr_t p, float f) noexcept;
-
-// The record's process entry: one audio block, buffer indexes start to start + count - 1.
-void KX_CDECL moduleProcessEntry(ModuleRecord* record, int32_t start, int32_t count) noexcept;
-
 // The body of a library's `main`: one new, independent instance per call; null when the
-// instance cannot be allocated.
+// instance cannot be allocated. The host owns what it gets until it sends close.
 template <class Module>
 ModuleRecord* createModule(HostCallback hostCallback) noexcept {
     auto* module = new (std::nothrow) Module(hostCallback);
@@ -31,3 +17,15 @@ ModuleRecord* createModule(HostCallback hostCallback) noexcept {
 }
 
 }  // namespace kx
+
+// A library's export `main`, making a `Module` per call, as the C function `function`: the
+// host looks the library up by "main", a name that C++ keeps for a program's own entry. On
+// ELF the function carries the name as its label; on Windows the export list of
+// kx_add_plugin renames it (EXPORTS main=function).
+#define KX_MODULE_MAIN(function, Module)                                          \
+    extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL function(                     \
+        kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");            \
+    kx::ModuleRecord* KX_CDECL function(kx::HostCallback hostCallback) noexcept { \
+        return kx::createModule<Module>(hostCallback);                            \
+    }                                                                             \
+    static_assert(true)

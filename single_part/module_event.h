@@ -15,13 +15,14 @@ inline constexpr int32_t DeferredCall = 3;  // target: a DeferredCall; queued by
 // A time-stamped change. The host hands over the first five fields (20 bytes) with
 // dispatcher opcode 7; the module copies them into a queue node of its own, whose `next`
 // links the queue.
+// The host's record is its own and is read only during opcode 7, 20 bytes and no more.
 struct ModuleEvent {
-    uint32_t time;  // sample-clock time at which the event applies
-    int32_t type;
-    int32_t a;
-    int32_t b;
-    intptr_t target;
-    ModuleEvent* next;
+    uint32_t time;      // sample-clock time at which the event applies; a past time applies at once
+    int32_t type;       // EventType; unknown types are queued and then ignored
+    int32_t a;          // by type, see EventType
+    int32_t b;          // by type, see EventType
+    intptr_t target;    // pin update: the pin's table position; deferred call: its DeferredCall
+    ModuleEvent* next;  // the module's own: links the queue; never read from the host
 };
 static_assert(offsetof(ModuleEvent, time) == 0x00);
 static_assert(offsetof(ModuleEvent, type) == 0x04);

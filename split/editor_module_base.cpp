@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "split/editor_entries.h"
 #include "split/opcodes.h"
 
 namespace kx {
@@ -18,13 +17,15 @@ EditorModuleBase::EditorModuleBase(HostCallback hostCallback, uint32_t hostData)
     std::memset(&record_, 0, sizeof record_);
     record_.magic = EditorRecord::Magic;
     record_.version = 1;
-    record_.dispatch = &editorDispatchEntry;
+    record_.dispatch = &Entries::dispatchEntry;
     record_.hostData = hostData;
     record_.owner = this;
 }
 
 EditorModuleBase::~EditorModuleBase() {
-    record_.magic = 0;  // a host that calls a closed object finds no object here
+    // The record is freed with the object and not valid after close. The cleared mark only
+    // keeps the stale bytes from looking like a live record; it makes no call safe.
+    record_.magic = 0;
 }
 
 void EditorModuleBase::open(bool) noexcept {}

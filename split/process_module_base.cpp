@@ -6,7 +6,6 @@
 #include <new>
 
 #include "split/opcodes.h"
-#include "split/process_entries.h"
 
 namespace kx {
 namespace {
@@ -24,15 +23,17 @@ ProcessModuleBase::ProcessModuleBase(HostCallback hostCallback, uint32_t hostDat
     record_.version = 1;
     record_.hostData = hostData;
     record_.owner = this;
-    record_.dispatch = &processDispatchEntry;
+    record_.dispatch = &Entries::dispatchEntry;
     record_.process = &ProcessModuleBase::emptyProcess;
-    record_.event = &processEventEntry;
+    record_.event = &Entries::objectEntry<&ProcessModuleBase::onEvent, ProcessEvent>;
     binding_ = ProcessBinding{&ProcessModuleBase::emptyProcess, 0, 0, 0};
 }
 
 ProcessModuleBase::~ProcessModuleBase() {
     delete[] pins_;
-    record_.magic = 0;  // a host that calls a closed object finds no object here
+    // The record is freed with the object and not valid after close. The cleared mark only
+    // keeps the stale bytes from looking like a live record; it makes no call safe.
+    record_.magic = 0;
 }
 
 void ProcessModuleBase::emptyProcess(ProcessModuleBase*) noexcept {}

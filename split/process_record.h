@@ -17,25 +17,32 @@ struct ProcessRecord;
 using ObjectFunction = void(KX_CDECL*)(ProcessModuleBase* object);
 
 // Carries every control request of the host; finds the object through the record's owner.
+// Answers 0 for an unknown opcode.
 using ProcessDispatchEntry = int32_t(KX_CDECL*)(ProcessRecord* record, int32_t opcode, int32_t a,
                                                 int32_t b, intptr_t p, float f);
-// Hands the object an event that it sent with host service 19, at the event's time.
+// Hands the object an event that it sent with host service 19, at the event's time; a null
+// object or event does nothing. On the audio path: allocates nothing.
 using ProcessEventEntry = void(KX_CDECL*)(ProcessModuleBase* object, ProcessEvent* event);
 
 // The host's handle to a processing object: embedded in the object and living exactly as
-// long as it. All words are zero apart from the named ones.
+// long as it, valid from makeModule until the dispatcher entry returns from close and not
+// after. The object's constructor writes every field; all words are zero apart from the
+// named ones, and only `process` changes later.
 struct ProcessRecord {
     static constexpr uint32_t Magic = 0x68006A00;
 
-    uint32_t magic;
-    uint32_t version;   // 1
-    uint32_t hostData;  // the host's value from makeModule; never read by the module
-    ProcessModuleBase* owner;
-    uint32_t reserved10;
-    ProcessDispatchEntry dispatch;
-    ObjectFunction process;  // the bound process function, called with owner; may change
-    ProcessEventEntry event;
-    uint32_t reserved20[4];
+    uint32_t magic;                 // Magic: the mark of a processing record
+    uint32_t version;               // 1
+    uint32_t hostData;              // the host's value from makeModule; never read by the module
+    ProcessModuleBase* owner;       // the object; the host passes it to process and event
+    uint32_t reserved10;            // 0
+    ProcessDispatchEntry dispatch;  // never null
+    // The bound process function, called with owner once per block after open: an empty one
+    // until the module binds its own. Changes only inside setProcessFunction, which tells
+    // the host (service 22). The function allocates nothing and takes no lock.
+    ObjectFunction process;
+    ProcessEventEntry event;  // never null
+    uint32_t reserved20[4];   // 0
 };
 static_assert(offsetof(ProcessRecord, magic) == 0);
 static_assert(offsetof(ProcessRecord, version) == 4);
@@ -52,7 +59,7 @@ static_assert(sizeof(ProcessRecord) == 48);
 // hands back through the record's event entry. It lives in the sender's frame for the
 // duration of the call only: the host copies it.
 struct ProcessEvent {
-    uint32_t time;      // the sample-clock position the event belongs to
+    uint32_t time;      // the sample-clock position the event belongs to, written by the sender
     int32_t type;       // ProcessEventType
     int32_t a;          // pin update: the new state; data: the value
     int32_t b;          // data: the low 16 bits are the event's data
@@ -69,9 +76,9 @@ static_assert(sizeof(ProcessEvent) == 24);
 
 // The process function of an object: its code address, which the record's process entry
 // holds, and three qualifier words that are stored, compared and shown to the host but
-// never applied.
+// never applied. Written by the module through setProcessFunction.
 struct ProcessBinding {
-    ObjectFunction code;
+    ObjectFunction code;  // goes into the record as it is: a module binds a non-null one
     uint32_t qualifier1;
     uint32_t qualifier2;
     uint32_t qualifier3;
@@ -83,7 +90,8 @@ static_assert(offsetof(ProcessBinding, qualifier3) == 12);
 static_assert(sizeof(ProcessBinding) == 16);
 
 // The answer to dispatcher opcode 13: one binding of 16 bytes, the asking object's. The
-// library has one of these; every request overwrites it.
+// library has one of these, written by the dispatcher; every request overwrites it, so it is
+// valid until the next opcode 13 to any object, and `binding` only while that object lives.
 struct ProcessBindingInfo {
     uint32_t entryCount;  // 1
     uint32_t entrySize;   // 16

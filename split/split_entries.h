@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "common/boundary.h"
 #include "common/host_callback.h"
@@ -29,7 +30,8 @@ void* makeObject(Arguments... arguments) noexcept {
 }
 
 // The body of makeModule for one module: the processing object for kind 1, the editor
-// object for kind 2, null for any other kind. The host owns what it gets.
+// object for kind 2, null for any other kind. The host owns what it gets until it sends
+// close to the object's dispatcher.
 template <class Process, class Editor>
 void* makeSplitObject(int32_t kind, HostCallback callback, uint32_t hostData) noexcept {
     switch (kind) {
@@ -42,4 +44,43 @@ void* makeSplitObject(int32_t kind, HostCallback callback, uint32_t hostData) no
     }
 }
 
+// The body of getModuleProperties for a library of one module, number 0: the interface
+// version is written first, so a refused index still leaves it there; nothing else is
+// written then. `fill` writes the three texts and answers true.
+inline int32_t describeSingleModule(int32_t index, ModuleProperties* properties,
+                                    bool (*fill)(ModuleProperties&) noexcept) noexcept {
+    if (properties == nullptr) {
+        return 0;
+    }
+    properties->interfaceVersion = SplitInterfaceVersion;
+    if (index != 0) {
+        return 0;
+    }
+    return fill(*properties) ? 1 : 0;
+}
+
 }  // namespace kx
+
+// The export getModuleProperties of a library holding one module, number 0, described by
+// `fill` (a function `bool (kx::ModuleProperties&) noexcept`).
+#define KX_SPLIT_MODULE_PROPERTIES(fill)                             \
+    extern "C" KX_EXPORT int32_t KX_CDECL getModuleProperties(       \
+        int32_t index, kx::ModuleProperties* properties) noexcept {  \
+        return kx::describeSingleModule(index, properties, &(fill)); \
+    }                                                                \
+    static_assert(                                                   \
+        std::is_convertible_v<decltype(&getModuleProperties), kx::GetModulePropertiesEntry>)
+
+// The export makeModule of a library holding one module, number 0: a new processing object
+// (kind 1) or editor object (kind 2), null for any other module or kind and when the memory
+// cannot be had.
+// Process and Editor are class names in a template's arguments, where parentheses cannot go.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define KX_SPLIT_MAKE_MODULE(Process, Editor)                                                 \
+    extern "C" KX_EXPORT void* KX_CDECL makeModule(                                           \
+        int32_t index, int32_t kind, kx::HostCallback callback, uint32_t hostData) noexcept { \
+        return index == 0 ? kx::makeSplitObject<Process, Editor>(kind, callback, hostData)    \
+                          : nullptr;                                                          \
+    }                                                                                         \
+    static_assert(std::is_convertible_v<decltype(&makeModule), kx::MakeModuleEntry>)
+// NOLINTEND(bugprone-macro-parentheses)

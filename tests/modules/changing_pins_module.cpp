@@ -56,9 +56,4 @@ private:
 }  // namespace
 }  // namespace kx
 
-extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL
-changingPinsMain(kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");
-
-kx::ModuleRecord* KX_CDECL changingPinsMain(kx::HostCallback hostCallback) noexcept {
-    return kx::createModule<kx::ChangingPinsModule>(hostCallback);
-}
+KX_MODULE_MAIN(changingPinsMain, kx::ChangingPinsModule);

@@ -126,9 +126,4 @@ private:
 }  // namespace
 }  // namespace kx
 
-extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL probeMain(kx::HostCallback hostCallback) noexcept
-    KX_ELF_SYMBOL("main");
-
-kx::ModuleRecord* KX_CDECL probeMain(kx::HostCallback hostCallback) noexcept {
-    return kx::createModule<kx::ProbeModule>(hostCallback);
-}
+KX_MODULE_MAIN(probeMain, kx::ProbeModule);
