@@ -209,5 +209,17 @@ TEST_F(KxhostRender, TheSummaryAndThePicture) {
     EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
 }
 
+TEST(KxhostRenderQuiet, WritesTheFilesAndPrintsNothing) {
+    const std::string folder = freshFolder("render-quiet");
+    const ToolRun run = runKxhost(
+        {"render", KX_BPM_CLOCK_PATH, "-q", "-o", folder, "--seconds", "1", "--no-picture"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock.wav"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock-edges.csv"));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace kx::test

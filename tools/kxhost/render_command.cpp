@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "host/edge_analysis.h"
 #include "host/host_error.h"
@@ -36,8 +37,8 @@ Times T are seconds from the start of the render. The transport starts stopped a
 its changes apply at the first block that starts at or after their time, pin values at
 their own sample.
 
-  --sample-rate HZ     samples per second (44100)
-  --block-size N       samples per block (64), or MIN:MAX for a random size per block
+  -r, --sample-rate HZ samples per second (44100)
+  -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
   --seed N             the seed of the random block sizes (1)
   --seconds S          length of the render (10)
   --tempo BPM          tempo at the start, in beats per minute (120)
@@ -50,9 +51,11 @@ their own sample.
   --divide-at T:N      a new value of the enumeration input
   --no-time-info FROM:TO
                        the host answers without time information from FROM to TO
-  --out DIR            the output folder, made when missing (kxhost-render)
+  -o, --out DIR        the output folder, made when missing (kxhost-render)
   --no-picture         write no picture
-  --help               show this text
+  -q, --quiet          no progress bar and no summary
+  -v, --verbose        say on standard error what is rendered, before rendering
+  -h, --help           show this text
 )";
 
 std::string fileStem(const std::string& path) {
@@ -68,14 +71,23 @@ std::vector<int64_t> boundaries(const std::vector<Moment>& moments) {
     return samples;
 }
 
-}  // namespace
-
-int runRender(const std::vector<std::string>& words, std::ostream& out) {
-    const ParsedArguments arguments(words, renderOptions());
-    if (arguments.has("help")) {
-        out << RenderUsage;
-        return 0;
+// What -v tells before the render: its length, blocks and tempo, and how much is scheduled.
+std::string describeRender(const std::string& path, const RenderPlan& plan) {
+    const host::RenderScript& script = plan.script;
+    std::ostringstream text;
+    text << "kxhost: rendering " << path << ": " << script.length << " samples at "
+         << shortNumber(static_cast<double>(script.sampleRate)) << " Hz, blocks of "
+         << script.minBlockSize;
+    if (script.maxBlockSize != script.minBlockSize) {
+        text << " to " << script.maxBlockSize << " (seed " << script.seed << ")";
     }
+    text << ", " << shortNumber(script.tempo) << " BPM, " << script.transport.size()
+         << " transport changes, " << script.pinEvents.size() << " pin events\n";
+    return text.str();
+}
+
+int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
+    std::ostream& out = streams.out;
     if (arguments.positional().size() != 1) {
         throw UsageError("render takes one plug-in (see kxhost render --help)");
     }
@@ -86,10 +98,15 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
     }
     const RenderPlan plan = planRender(arguments, description);
 
+    const bool quiet = arguments.has("quiet");
+    if (arguments.has("verbose")) {
+        streams.err << describeRender(path, plan);
+    }
+
     const host::SinglePartPlugin plugin(path);
     host::RenderTake take;
     {
-        ProgressBar bar(stderr);
+        ProgressBar bar(quiet ? nullptr : stderr);
         take = host::renderScript(plugin, plan.script,
                                   [&bar](int64_t done, int64_t total) { bar.update(done, total); });
     }
@@ -112,22 +129,37 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
     const std::string base = (std::filesystem::path(plan.outDir) / fileStem(path)).string();
     writeWav(base + ".wav", take.outputs, static_cast<int>(plan.script.sampleRate));
     writeEdgeCsv(base + "-edges.csv", edges);
-    out << renderSummary(report);
+    if (!quiet) {
+        out << renderSummary(report);
+    }
 
     std::string channels;
     for (const host::RenderedOutput& output : take.outputs) {
         channels += (channels.empty() ? "" : ", ") + output.name;
     }
-    out << "wrote:\n  " << base << ".wav  (" << take.outputs.size()
-        << " channels, 32-bit float: " << channels << ")\n  " << base << "-edges.csv  ("
-        << edges.size() << " edges)\n";
+    std::ostringstream wrote;
+    wrote << "wrote:\n  " << base << ".wav  (" << take.outputs.size()
+          << " channels, 32-bit float: " << channels << ")\n  " << base << "-edges.csv  ("
+          << edges.size() << " edges)\n";
     if (plan.picture) {
         const std::string scriptPath = base + ".gp";
         std::ofstream(scriptPath) << pictureScript(report, base + ".png");
         runGnuplot(scriptPath);
-        out << "  " << base << ".png  (the picture; " << scriptPath << " draws it again)\n";
+        wrote << "  " << base << ".png  (the picture; " << scriptPath << " draws it again)\n";
+    }
+    if (!quiet) {
+        out << wrote.str();
     }
     return 0;
+}
+
+}  // namespace
+
+Command renderCommand() {
+    return {"render",
+            "run a single-part plug-in with audio outputs for a scripted transport,\n"
+            "                   writing a WAV file, a CSV of its pulse edges and a picture",
+            RenderUsage, &renderOptions, &runRender};
 }
 
 }  // namespace kx::tool

@@ -186,8 +186,8 @@ std::string changeLabel(const host::Transport::ScheduledChange& change) {
 
 const std::vector<OptionRule>& renderOptions() {
     static const std::vector<OptionRule> options = {
-        {"sample-rate"},
-        {"block-size"},
+        {"sample-rate", true, false, 'r'},
+        {"block-size", true, false, 'b'},
         {"seed"},
         {"seconds"},
         {"tempo"},
@@ -198,9 +198,10 @@ const std::vector<OptionRule>& renderOptions() {
         {"tempo-at", true, true},
         {"divide-at", true, true},
         {"no-time-info", true, true},
-        {"out"},
+        {"out", true, false, 'o'},
         {"no-picture", false},
-        {"help", false},
+        {"quiet", false, false, 'q'},
+        {"verbose", false, false, 'v'},
     };
     return options;
 }
