@@ -95,6 +95,19 @@ TEST(RenderPlan, TimesBecomeSamplesAtTheSampleRate) {
     EXPECT_FALSE(scripted.picture);
 }
 
+TEST(RenderPlan, StretchesWithoutTimeInformationThatOverlapCombine) {
+    // 2 to 4 s and 3 to 5 s are one stretch from 2 to 5 s; 5 to 6 s touches it; 8 to 9 s
+    // stands apart.
+    const tool::RenderPlan overlapping =
+        plan({"--no-time-info", "3:5", "--no-time-info", "2:4", "--no-time-info", "8:9",
+              "--no-time-info", "5:6", "--no-time-info", "2.5:3"});
+    EXPECT_THAT(overlapping.script.transport,
+                ElementsAre(IsChange(88200, Change::AnswerNull, 0.0),
+                            IsChange(264600, Change::AnswerRecords, 0.0),
+                            IsChange(352800, Change::AnswerNull, 0.0),
+                            IsChange(396900, Change::AnswerRecords, 0.0)));
+}
+
 TEST(RenderPlan, ShortFormsOfTheCommonOptions) {
     const tool::RenderPlan shortForms = plan({"-r", "48000", "-b", "16:700", "-o", "x"});
     EXPECT_EQ(shortForms.script.sampleRate, 48000.0f);
