@@ -104,7 +104,39 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"switch", Panel, "7"}, 2, "press '7': not a switch from 1 to 6"},
         ErrorCase{{"switch", Panel, "pin:x"}, 2, "press 'pin:x'"},
         ErrorCase{{"switch", Panel, "--restore", "1,0"}, 2, "gives 2 values for 6 switch inputs"},
-        ErrorCase{{"switch", Panel, "--restore", "1,on,0,0,0,0"}, 2, "'on' is not a number"}));
+        ErrorCase{{"switch", Panel, "--restore", "1,on,0,0,0,0"}, 2, "'on' is not a number"},
+        // A switch input's value is a number from 0 to 1, as every option's number is finite.
+        ErrorCase{{"switch", Panel, "--restore", "1,nan,0,0,0,0"}, 2, "'nan' is not a number"},
+        ErrorCase{{"switch", Panel, "--restore", "1,1.5,0,0,0,0"}, 2, "'1.5' must be from 0 to 1"},
+        ErrorCase{
+            {"switch", Panel, "--restore", "-0.1,0,0,0,0,0"}, 2, "'-0.1' must be from 0 to 1"}));
+
+// Output that cannot be written and input that cannot be read are failures, named once.
+TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
+    const std::string folder = freshFolder("streams");
+    std::ofstream(folder + "/in") << "2\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"info", Clock}, "standard output: cannot write"},
+        {{"info", "--json", Clock}, "standard output: cannot write"},
+        {{"info", Panel}, "standard output: cannot write"},
+        {{"switch", Panel, "3"}, "standard output: cannot write"},
+        {{"switch", Panel}, "standard output: cannot write"},
+        {{"render", Clock, "--seconds", "1", "--no-picture", "-o", folder},
+         "standard output: cannot write"},
+        {{"--help"}, "standard output: cannot write"},
+    };
+    for (const auto& [words, message] : cases) {
+        const ToolRun run = runKxhostOn(words, folder + "/in", "/dev/full");
+        EXPECT_EQ(run.status, 1) << testing::PrintToString(words);
+        ASSERT_EQ(linesOf(run.err).size(), 1u) << run.err;
+        EXPECT_THAT(run.err, StartsWith("kxhost: " + message)) << testing::PrintToString(words);
+    }
+    // A folder as standard input cannot be read: not the end of the presses.
+    const ToolRun unreadable = runKxhostOn({"switch", Panel}, folder, folder + "/out");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read (Is a directory)\n");
+    std::filesystem::remove_all(folder);
+}
 
 TEST(KxhostHelp, EveryCommandExplainsItself) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {

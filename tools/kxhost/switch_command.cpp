@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <istream>
-#include <limits>
 #include <ostream>
 
 #include "host/host_error.h"
@@ -8,6 +7,7 @@
 #include "host/split_host.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/stream_checks.h"
 #include "tools/kxhost/switch_session.h"
 
 namespace kx::tool {
@@ -24,10 +24,12 @@ pins as the host keeps them: the switch inputs (X for 1.0, . for 0.0), the panel
 A PRESS is a switch number, 1 for the first switch input: the host turns that input to 1.0
 (to 0.0 when it is at 0.5 or more) and tells the module. pin:I names any pin index instead,
 one the module does not keep too. Without presses on the command line, they are read from
-standard input, one per line; empty lines and lines starting with # are skipped.
+standard input, one per line; empty lines and lines starting with # are skipped. Typed at a
+terminal, each press gets a prompt, 'help' shows what to type and a typo only a message;
+from a pipe or a file, a bad line ends the session naming its line number.
 
-  --restore V,V,...  give the switch inputs these values and open restoring from them
-                     (without it the editor opens afresh)
+  --restore V,V,...  give the switch inputs these values, each from 0 to 1, and open
+                     restoring from them (without it the editor opens afresh)
   --echo             answer every write of the module with a change notice for that
                      pin, from inside the write, as some hosts do
   -h, --help         show this text
@@ -38,14 +40,18 @@ const std::vector<OptionRule>& switchOptions() {
     return options;
 }
 
+// A switch input's value is a number from 0 to 1, checked as every other option's number.
 std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     std::vector<float> values;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         const std::string value = text.substr(start, comma - start);
-        values.push_back(value == "nan" ? std::numeric_limits<float>::quiet_NaN()
-                                        : static_cast<float>(parseNumber("restore", value)));
+        const double number = parseNumber("restore", value);
+        if (number < 0.0 || number > 1.0) {
+            throw UsageError("--restore: '" + value + "' must be from 0 to 1");
+        }
+        values.push_back(static_cast<float>(number));
         start = comma + 1;
     }
     if (values.size() != static_cast<std::size_t>(inputCount)) {
@@ -53,6 +59,57 @@ std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
                          " values for " + std::to_string(inputCount) + " switch inputs");
     }
     return values;
+}
+
+// What a terminal shows before the first press and for `help`.
+std::string helpLine(int32_t inputCount) {
+    return "press a switch (1 to " + std::to_string(inputCount) +
+           ") or pin:INDEX and Enter; help shows this; Ctrl-D ends\n";
+}
+
+// Presses read one per line. Someone typing at a terminal gets a prompt and a message for a
+// typo, and goes on; from a pipe or a file the first bad line ends the session, by number.
+void readPresses(SwitchSession& session, const CommandStreams& streams) {
+    const bool typing = streams.inputIsTerminal;
+    if (typing) {
+        streams.err << helpLine(session.inputCount());
+    }
+    int lineNumber = 0;
+    for (std::string line;;) {
+        if (typing) {
+            streams.err << "> " << std::flush;
+        }
+        if (!std::getline(streams.in, line)) {
+            break;
+        }
+        ++lineNumber;
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line == "help") {
+            streams.err << helpLine(session.inputCount());
+            continue;
+        }
+        std::optional<Press> press;
+        try {
+            press = parsePress(line, session.inputCount());
+        } catch (const UsageError& error) {
+            if (!typing) {
+                throw host::HostError("standard input, line " + std::to_string(lineNumber) + ": " +
+                                      error.what());
+            }
+            streams.err << "kxhost: " << error.what() << '\n';
+            continue;
+        }
+        streams.out << rowLine(session.press(*press)) << '\n';
+        flushChecked(streams.out, "standard output");
+    }
+    checkRead(streams.in, "standard input");
+    if (typing) {
+        streams.err << '\n';
+    }
 }
 
 int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
@@ -90,15 +147,8 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
         }
         return 0;
     }
-    std::string line;
-    while (std::getline(streams.in, line)) {
-        line.erase(0, line.find_first_not_of(" \t"));
-        line.erase(line.find_last_not_of(" \t\r") + 1);
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        out << rowLine(session.press(parsePress(line, session.inputCount()))) << '\n' << std::flush;
-    }
+    flushChecked(out, "standard output");
+    readPresses(session, streams);
     return 0;
 }
 
