@@ -38,7 +38,8 @@ TEST(RenderPlan, DefaultsSendThePinsDefaultBeforeTheFirstSample) {
     EXPECT_EQ(defaults.script.maxBlockSize, 64);
     EXPECT_EQ(defaults.script.length, 441000);
     EXPECT_EQ(defaults.script.tempo, 120.0);
-    EXPECT_TRUE(defaults.script.transport.empty());  // the transport stays stopped
+    // The transport starts a second in.
+    EXPECT_THAT(defaults.script.transport, ElementsAre(IsChange(44100, Change::Start, 0.0)));
     EXPECT_THAT(defaults.script.pinEvents, ElementsAre(IsPinEvent(0, 3, 4)));
     ASSERT_TRUE(defaults.choicePin);
     EXPECT_EQ(defaults.choicePin->name, "Pulse Divide");
@@ -95,12 +96,25 @@ TEST(RenderPlan, TimesBecomeSamplesAtTheSampleRate) {
     EXPECT_FALSE(scripted.picture);
 }
 
+TEST(RenderPlan, TheTransportStartsAtOneSecondUnlessToldOtherwise) {
+    EXPECT_THAT(plan({"--start-at", "2.5"}).script.transport,
+                ElementsAre(IsChange(110250, Change::Start, 0.0)));
+    EXPECT_THAT(plan({"--stopped"}).script.transport, testing::IsEmpty());
+    EXPECT_THAT(plan({"--stopped", "--start-at", "3"}).script.transport,
+                ElementsAre(IsChange(132300, Change::Start, 0.0)));
+    // A render of a second or less ends before the default start.
+    EXPECT_THAT(plan({"--seconds", "1"}).script.transport, testing::IsEmpty());
+    EXPECT_THAT(plan({"-r", "8000", "--stop-at", "4"}).script.transport,
+                testing::UnorderedElementsAre(IsChange(8000, Change::Start, 0.0),
+                                              IsChange(32000, Change::Stop, 0.0)));
+}
+
 TEST(RenderPlan, StretchesWithoutTimeInformationThatOverlapCombine) {
     // 2 to 4 s and 3 to 5 s are one stretch from 2 to 5 s; 5 to 6 s touches it; 8 to 9 s
     // stands apart.
     const tool::RenderPlan overlapping =
-        plan({"--no-time-info", "3:5", "--no-time-info", "2:4", "--no-time-info", "8:9",
-              "--no-time-info", "5:6", "--no-time-info", "2.5:3"});
+        plan({"--stopped", "--no-time-info", "3:5", "--no-time-info", "2:4", "--no-time-info",
+              "8:9", "--no-time-info", "5:6", "--no-time-info", "2.5:3"});
     EXPECT_THAT(overlapping.script.transport,
                 ElementsAre(IsChange(88200, Change::AnswerNull, 0.0),
                             IsChange(264600, Change::AnswerRecords, 0.0),

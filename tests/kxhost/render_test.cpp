@@ -209,6 +209,21 @@ TEST_F(KxhostRender, TheSummaryAndThePicture) {
     EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
 }
 
+TEST(KxhostRenderTransport, StartsAtOneSecondOrSaysItNeverStarted) {
+    const std::string folder = freshFolder("render-start");
+    const ToolRun started = runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture"});
+    EXPECT_EQ(started.status, 0) << started.err;
+    // At 64 samples a block, the first block at or after 1 s starts at sample 44160.
+    EXPECT_THAT(linesOf(started.out), testing::Contains(testing::StartsWith("  1.001 s  start ")));
+    EXPECT_THAT(started.out, testing::Not(HasSubstr("never started")));
+
+    const ToolRun stopped =
+        runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture", "--stopped"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_THAT(stopped.out, HasSubstr("\nthe transport never started (--start-at T starts it)\n"));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(KxhostRenderQuiet, WritesTheFilesAndPrintsNothing) {
     const std::string folder = freshFolder("render-quiet");
     const ToolRun run = runKxhost(

@@ -33,9 +33,9 @@ scripted transport, then writes into the output folder:
 and prints a summary: the edges, when the pulses locked, how far edges stood from the grid
 after the lock, and every announcement the plug-in made. NAME is the plug-in's file name.
 
-Times T are seconds from the start of the render. The transport starts stopped at beat 0;
-its changes apply at the first block that starts at or after their time, pin values at
-their own sample.
+Times T are seconds from the start of the render. The transport stands at beat 0 and starts
+at 1 s unless --start-at or --stopped says otherwise; its changes apply at the first block
+that starts at or after their time, pin values at their own sample.
 
   -r, --sample-rate HZ samples per second (44100)
   -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
@@ -44,7 +44,7 @@ their own sample.
   --tempo BPM          tempo at the start, in beats per minute (120)
   --divide N           the plug-in's enumeration input (bpm_clock: Pulse Divide), sent as
                        the pin's event before the first sample (the pin's default)
-  --start-at T         start the transport            (each of these can be repeated)
+  --start-at T         start the transport (1)        (each of these can be repeated)
   --stop-at T          stop the transport
   --jump-at T:BEAT     move the transport to beat position BEAT
   --tempo-at T:BPM     change the tempo
@@ -52,6 +52,7 @@ their own sample.
   --no-time-info FROM:TO
                        the host answers without time information from FROM to TO
   -o, --out DIR        the output folder, made when missing (kxhost-render)
+  --stopped            keep the transport stopped unless --start-at starts it
   --no-picture         write no picture
   -q, --quiet          no progress bar and no summary
   -v, --verbose        say on standard error what is rendered, before rendering

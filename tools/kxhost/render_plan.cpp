@@ -14,6 +14,7 @@ using Change = host::Transport::Change;
 // The outputs are kept whole in memory: about six minutes at 44100 samples per second.
 constexpr int64_t MostSamples = int64_t{1} << 24;
 constexpr int64_t MostBlockSize = 65536;
+constexpr double DefaultStartSeconds = 1.0;
 
 std::optional<ChoicePin> findChoicePin(const host::PluginDescription& description) {
     for (const host::PinDescription& pin : description.pins) {
@@ -106,6 +107,13 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     };
     for (const std::string& text : arguments.values("start-at")) {
         schedule(time.sampleAt("start-at", text), Change::Start);
+    }
+    // Unless told otherwise the transport starts a second in, so that a render shows the
+    // plug-in free running and then following the host's beat.
+    const auto defaultStart = static_cast<int64_t>(
+        std::llround(DefaultStartSeconds * static_cast<double>(script.sampleRate)));
+    if (!arguments.has("start-at") && !arguments.has("stopped") && defaultStart < script.length) {
+        schedule(defaultStart, Change::Start);
     }
     for (const std::string& text : arguments.values("stop-at")) {
         schedule(time.sampleAt("stop-at", text), Change::Stop);
@@ -210,6 +218,7 @@ const std::vector<OptionRule>& renderOptions() {
         {"divide-at", true, true},
         {"no-time-info", true, true},
         {"out", true, false, 'o'},
+        {"stopped", false},
         {"no-picture", false},
         {"quiet", false, false, 'q'},
         {"verbose", false, false, 'v'},

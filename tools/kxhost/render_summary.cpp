@@ -86,6 +86,15 @@ std::string renderSummary(const RenderReport& report) {
                        std::to_string(script.length) + " samples in " + blocksText(script) +
                        ", tempo " + shortNumber(script.tempo) + "\n";
 
+    const bool started = std::any_of(
+        report.take.transport.begin(), report.take.transport.end(),
+        [](const host::AppliedChange& applied) {
+            return applied.appliedAt && applied.change.change == host::Transport::Change::Start;
+        });
+    if (!started) {
+        text += "the transport never started (--start-at T starts it)\n";
+    }
+
     const std::size_t corrections = static_cast<std::size_t>(
         std::count_if(report.edges.begin(), report.edges.end(),
                       [](const host::GridEdge& edge) { return edge.correction; }));
