@@ -33,14 +33,15 @@ scripted transport, then writes into the output folder:
 and prints a summary: the edges, when the pulses locked, how far edges stood from the grid
 after the lock, and every announcement the plug-in made. NAME is the plug-in's file name.
 
-Times T are seconds from the start of the render. The transport stands at beat 0 and starts
+Times T count from the start of the render, in seconds (2.5), as a clock time
+[[hh:]mm:]ss[.frac] (1:30) or in samples (44100s); a rate HZ may be written 48k. The transport stands at beat 0 and starts
 at 1 s unless --start-at or --stopped says otherwise; its changes apply at the first block
 that starts at or after their time, pin values at their own sample.
 
   -r, --sample-rate HZ samples per second (44100)
   -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
   --seed N             the seed of the random block sizes (1)
-  --seconds S          length of the render (10)
+  --seconds T          length of the render (10)
   --tempo BPM          tempo at the start, in beats per minute (120)
   --divide N           the plug-in's enumeration input (bpm_clock: Pulse Divide), sent as
                        the pin's event before the first sample (the pin's default)
@@ -51,6 +52,7 @@ that starts at or after their time, pin values at their own sample.
   --divide-at T:N      a new value of the enumeration input
   --no-time-info FROM:TO
                        the host answers without time information from FROM to TO
+                       (FROM,TO for clock times); stretches that overlap make one
   -o, --out DIR        the output folder, made when missing (kxhost-render)
   --stopped            keep the transport stopped unless --start-at starts it
   --no-picture         write no picture
