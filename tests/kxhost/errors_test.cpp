@@ -45,6 +45,22 @@ const std::string& elf64File() {
     return path;
 }
 
+// A 32-bit ELF header for ARM (machine 40).
+const std::string& armFile() {
+    static const std::string path = [] {
+        const std::string file = freshFolder("errorsarm") + "/arm.so";
+        std::string header(52, '\0');
+        header.replace(0, 7,
+                       "\x7f"
+                       "ELF\x01\x01\x01");
+        header[16] = 3;  // a shared object
+        header[18] = 40;
+        std::ofstream(file, std::ios::binary) << header;
+        return file;
+    }();
+    return path;
+}
+
 class KxhostErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(KxhostErrors, OneLineNamingTheProblemAndANonZeroExit) {
@@ -65,15 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ErrorCase{{"info", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
         ErrorCase{{"render", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
-        ErrorCase{{"info", textFile()}, 1, textFile() + ": cannot load"},
-        ErrorCase{{"info", elf64File()}, 1, elf64File() + ": cannot load"},
-        ErrorCase{{"switch", elf64File()}, 1, elf64File() + ": cannot load"},
+        ErrorCase{{"info", textFile()}, 1, textFile() + ": cannot load: not a library"},
+        ErrorCase{{"info", elf64File()},
+                  1,
+                  elf64File() + ": cannot load: a 64-bit library; plug-ins are 32-bit x86"},
+        ErrorCase{{"switch", elf64File()}, 1, elf64File() + ": cannot load: a 64-bit library"},
+        ErrorCase{{"render", elf64File()}, 1, elf64File() + ": cannot load: a 64-bit library"},
+        ErrorCase{{"info", armFile()},
+                  1,
+                  armFile() + ": cannot load: a library for another processor (ELF machine 40)"},
         ErrorCase{{"info", KX_NO_ENTRY_MODULE_PATH},
                   1,
-                  std::string(KX_NO_ENTRY_MODULE_PATH) + ": exports neither 'main' nor"},
+                  std::string(KX_NO_ENTRY_MODULE_PATH) +
+                      ": a library but not a plug-in: it exports neither 'main'"},
         ErrorCase{{"info", KX_SPLIT_HALF_MODULE_PATH},
                   1,
-                  std::string(KX_SPLIT_HALF_MODULE_PATH) + ": exports neither"},
+                  std::string(KX_SPLIT_HALF_MODULE_PATH) +
+                      ": exports 'getModuleProperties' but not 'makeModule'"},
         ErrorCase{{"render", Panel}, 1, Panel + ": a split plug-in; render runs single-part"},
         ErrorCase{{"switch", Clock}, 1, Clock + ": a single-part plug-in; switch drives split"},
         ErrorCase{{"render", KX_PROBE_MODULE_PATH}, 1, "has no audio output to render"},
@@ -135,6 +159,40 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
     const ToolRun unreadable = runKxhostOn({"switch", Panel}, folder, folder + "/out");
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read (Is a directory)\n");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KxhostLoadErrors, NameTheFileOnce) {
+    // The loader's own message starts with the file too; kxhost says it once.
+    const std::string folder = freshFolder("named-once");
+    const std::string truncated = folder + "/short.so";
+    std::ofstream(truncated, std::ios::binary) << std::string(
+        "\x7f"
+        "ELF\x01\x01\x01",
+        7);
+    const std::string relative = std::filesystem::relative(truncated).string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/clock.so",
+         "kxhost: /nonexistent/clock.so: cannot load: No such file or directory\n"},
+        {truncated, "kxhost: " + truncated + ": cannot load: file too short\n"},
+        {relative, "kxhost: " + relative + ": cannot load: file too short\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        EXPECT_EQ(runKxhost({"info", file}).err, message);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KxhostToolErrors, GnuplotsMessageFollowsKxhostsLine) {
+    // A folder where the picture should go makes gnuplot fail.
+    const std::string folder = freshFolder("gnuplot-fails");
+    std::filesystem::create_directories(folder + "/bpm_clock.png");
+    const ToolRun run = runKxhost({"render", Clock, "-o", folder, "--seconds", "2"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(linesOf(run.err).size(), 1u) << run.err;
+    EXPECT_THAT(run.err, StartsWith("kxhost: cannot draw the picture: gnuplot failed on " + folder +
+                                    "/bpm_clock.gp: "));
+    EXPECT_THAT(run.err, HasSubstr("Is a directory"));
     std::filesystem::remove_all(folder);
 }
 
