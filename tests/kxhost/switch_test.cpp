@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/kxhost/tool_process.h"
@@ -77,6 +78,31 @@ TEST(KxhostSwitch, APluginWithoutOutputsShowsAnEmptyPanelsColumn) {
     EXPECT_EQ(lines[0], "step             switches  panels  writes");
     EXPECT_THAT(lines[1], testing::StartsWith("open, fresh      . . .             "));
     EXPECT_THAT(lines[2], testing::StartsWith("press 2          . X .             "));
+}
+
+TEST(KxhostSwitch, OneJsonRecordPerStep) {
+    const ToolRun run =
+        runKxhost({"switch", KX_PANEL_SWITCH_PATH, "--json", "--restore", "0,0,0.5,0,0,0", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const std::vector<nlohmann::json> steps = {nlohmann::json::parse(lines[0]),
+                                               nlohmann::json::parse(lines[1]),
+                                               nlohmann::json::parse(lines[2])};
+    const nlohmann::json off = {false, false, false, false, false, false};
+    EXPECT_EQ(steps[0], nlohmann::json({{"schemaVersion", 1},
+                                        {"command", "switch"},
+                                        {"step", "before open"},
+                                        {"switches", {0.0, 0.0, 0.5, 0.0, 0.0, 0.0}},
+                                        {"panels", off},
+                                        {"writes", 0}}));
+    EXPECT_EQ(steps[1]["step"], "open, restoring");
+    EXPECT_EQ(steps[1]["switches"], nlohmann::json({0.0, 0.0, 1.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(steps[1]["panels"], nlohmann::json({false, false, true, false, false, false}));
+    EXPECT_EQ(steps[1]["writes"], 24);
+    EXPECT_EQ(steps[2]["step"], "press 5");
+    EXPECT_EQ(steps[2]["panels"], nlohmann::json({false, false, false, false, true, false}));
+    EXPECT_EQ(steps[2]["writes"], 12);
 }
 
 TEST(KxhostSwitch, ABadLineOfPipedInputEndsTheSessionByNumber) {

@@ -13,6 +13,7 @@
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/edge_csv.h"
 #include "tools/kxhost/progress_bar.h"
+#include "tools/kxhost/render_json.h"
 #include "tools/kxhost/render_picture.h"
 #include "tools/kxhost/render_plan.h"
 #include "tools/kxhost/render_summary.h"
@@ -56,6 +57,7 @@ that starts at or after their time, pin values at their own sample.
   -o, --out DIR        the output folder, made when missing (kxhost-render)
   --stopped            keep the transport stopped unless --start-at starts it
   --no-picture         write no picture
+  --json               print the summary and the files written as one JSON object
   -q, --quiet          no progress bar and no summary
   -v, --verbose        say on standard error what is rendered, before rendering
   -h, --help           show this text
@@ -87,6 +89,28 @@ std::string describeRender(const std::string& path, const RenderPlan& plan) {
     text << ", " << shortNumber(script.tempo) << " BPM, " << script.transport.size()
          << " transport changes, " << script.pinEvents.size() << " pin events\n";
     return text.str();
+}
+
+// The files written, one line each.
+std::string wroteText(const std::vector<WrittenFile>& files) {
+    std::string text = "wrote:\n";
+    for (const WrittenFile& file : files) {
+        if (file.kind == "wav") {
+            std::string names;
+            for (const std::string& channel : file.channels) {
+                names += (names.empty() ? "" : ", ") + channel;
+            }
+            text += "  " + file.path + "  (" + std::to_string(file.channels.size()) +
+                    " channels, 32-bit float: " + names + ")\n";
+        } else if (file.kind == "edges-csv") {
+            text += "  " + file.path + "  (" + std::to_string(file.edges.value_or(0)) + " edges)\n";
+        } else if (file.kind == "picture") {
+            text += "  " + file.path + "  (the picture; ";
+        } else {
+            text += file.path + " draws it again)\n";
+        }
+    }
+    return text;
 }
 
 int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
@@ -132,26 +156,25 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     const std::string base = (std::filesystem::path(plan.outDir) / fileStem(path)).string();
     writeWav(base + ".wav", take.outputs, static_cast<int>(plan.script.sampleRate));
     writeEdgeCsv(base + "-edges.csv", edges);
-    if (!quiet) {
-        out << renderSummary(report);
-    }
-
-    std::string channels;
+    std::vector<std::string> channels;
     for (const host::RenderedOutput& output : take.outputs) {
-        channels += (channels.empty() ? "" : ", ") + output.name;
+        channels.push_back(output.name);
     }
-    std::ostringstream wrote;
-    wrote << "wrote:\n  " << base << ".wav  (" << take.outputs.size()
-          << " channels, 32-bit float: " << channels << ")\n  " << base << "-edges.csv  ("
-          << edges.size() << " edges)\n";
+    std::vector<WrittenFile> files = {{"wav", base + ".wav", channels, std::nullopt},
+                                      {"edges-csv", base + "-edges.csv", {}, edges.size()}};
     if (plan.picture) {
         const std::string scriptPath = base + ".gp";
         std::ofstream(scriptPath) << pictureScript(report, base + ".png");
         runGnuplot(scriptPath);
-        wrote << "  " << base << ".png  (the picture; " << scriptPath << " draws it again)\n";
+        files.push_back({"picture", base + ".png", {}, std::nullopt});
+        files.push_back({"picture-script", scriptPath, {}, std::nullopt});
     }
-    if (!quiet) {
-        out << wrote.str();
+    if (arguments.has("json")) {
+        out << renderAsJson(report, files)
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << '\n';
+    } else if (!quiet) {
+        out << renderSummary(report) << wroteText(files);
     }
     return 0;
 }

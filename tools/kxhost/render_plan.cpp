@@ -219,6 +219,7 @@ const std::vector<OptionRule>& renderOptions() {
         {"out", true, false, 'o'},
         {"stopped", false},
         {"no-picture", false},
+        {"json", false},
         {"quiet", false, false, 'q'},
         {"verbose", false, false, 'v'},
     };

@@ -23,27 +23,19 @@ std::string blocksText(const host::RenderScript& script) {
            std::to_string(script.maxBlockSize) + " (seed " + std::to_string(script.seed) + ")";
 }
 
-std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch) {
-    std::string label = stretch.from == 0 ? "render start" : "";
-    for (const Moment& moment : report.moments) {
-        if (moment.at == stretch.from) {
-            label += (label.empty() ? "" : ", ") + moment.label;
-        }
-    }
-    return label;
-}
-
 std::string lockText(const RenderReport& report, const host::LockStretch& stretch) {
     const float rate = report.plan.script.sampleRate;
-    if (stretch.corrections == 0) {
-        const host::BlockTiming* block = report.take.beats.blockAt(stretch.from);
-        if (block != nullptr && !block->answered) {
-            return "no corrections: no time information";
-        }
-        return block != nullptr && block->playing ? "no corrections" : "transport stopped";
-    }
-    if (!stretch.lockedAt) {
+    switch (stretchState(report, stretch)) {
+    case StretchState::NoTimeInformation:
+        return "no corrections: no time information";
+    case StretchState::NoCorrections:
+        return "no corrections";
+    case StretchState::TransportStopped:
+        return "transport stopped";
+    case StretchState::NotLocked:
         return "not locked by " + secondsText(stretch.to, rate);
+    case StretchState::Locked:
+        break;
     }
     return "at " + secondsText(*stretch.lockedAt, rate) + ", " +
            fixed(static_cast<double>(*stretch.lockedAt - stretch.from) / static_cast<double>(rate),
@@ -72,6 +64,28 @@ std::string stateText(int32_t state) {
 }
 
 }  // namespace
+
+std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch) {
+    std::string label = stretch.from == 0 ? "render start" : "";
+    for (const Moment& moment : report.moments) {
+        if (moment.at == stretch.from) {
+            label += (label.empty() ? "" : ", ") + moment.label;
+        }
+    }
+    return label;
+}
+
+StretchState stretchState(const RenderReport& report, const host::LockStretch& stretch) {
+    if (stretch.corrections == 0) {
+        const host::BlockTiming* block = report.take.beats.blockAt(stretch.from);
+        if (block != nullptr && !block->answered) {
+            return StretchState::NoTimeInformation;
+        }
+        return block != nullptr && block->playing ? StretchState::NoCorrections
+                                                  : StretchState::TransportStopped;
+    }
+    return stretch.lockedAt ? StretchState::Locked : StretchState::NotLocked;
+}
 
 std::string secondsText(int64_t sample, float sampleRate) {
     return fixed(static_cast<double>(sample) / static_cast<double>(sampleRate), 3) + " s";

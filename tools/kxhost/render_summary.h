@@ -20,6 +20,13 @@ struct RenderReport {
     const std::vector<Moment>& moments;
 };
 
+// How a stretch between moments went, for the summary and the JSON.
+enum class StretchState { Locked, NotLocked, TransportStopped, NoCorrections, NoTimeInformation };
+StretchState stretchState(const RenderReport& report, const host::LockStretch& stretch);
+
+// The moments that start a stretch, by label: "render start", "start, tempo 90".
+std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch);
+
 // The summary for the terminal: the run, the number of edges, for each stretch between
 // moments when the pulses locked (phase error below 0.001 beat), how far an edge stood from
 // the grid after that and how far the stretch's last edge stood, in samples, and every

@@ -32,11 +32,14 @@ from a pipe or a file, a bad line ends the session naming its line number.
                      restoring from them (without it the editor opens afresh)
   --echo             answer every write of the module with a change notice for that
                      pin, from inside the write, as some hosts do
+  --json             print each step as one line of JSON instead of a row
+  -q, --quiet        no prompt and no help line at a terminal
   -h, --help         show this text
 )";
 
 const std::vector<OptionRule>& switchOptions() {
-    static const std::vector<OptionRule> options = {{"restore"}, {"echo", false}};
+    static const std::vector<OptionRule> options = {
+        {"restore"}, {"echo", false}, {"json", false}, {"quiet", false, false, 'q'}};
     return options;
 }
 
@@ -61,6 +64,8 @@ std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     return values;
 }
 
+std::string stepLine(const SwitchRow& row, bool json) { return json ? rowJson(row) : rowLine(row); }
+
 // What a terminal shows before the first press and for `help`.
 std::string helpLine(int32_t inputCount) {
     return "press a switch (1 to " + std::to_string(inputCount) +
@@ -69,14 +74,15 @@ std::string helpLine(int32_t inputCount) {
 
 // Presses read one per line. Someone typing at a terminal gets a prompt and a message for a
 // typo, and goes on; from a pipe or a file the first bad line ends the session, by number.
-void readPresses(SwitchSession& session, const CommandStreams& streams) {
+void readPresses(SwitchSession& session, const CommandStreams& streams, bool json, bool quiet) {
     const bool typing = streams.inputIsTerminal;
-    if (typing) {
+    const bool prompting = typing && !quiet;
+    if (prompting) {
         streams.err << helpLine(session.inputCount());
     }
     int lineNumber = 0;
     for (std::string line;;) {
-        if (typing) {
+        if (prompting) {
             streams.err << "> " << std::flush;
         }
         if (!std::getline(streams.in, line)) {
@@ -103,11 +109,11 @@ void readPresses(SwitchSession& session, const CommandStreams& streams) {
             streams.err << "kxhost: " << error.what() << '\n';
             continue;
         }
-        streams.out << rowLine(session.press(*press)) << '\n';
+        streams.out << stepLine(session.press(*press), json) << '\n';
         flushChecked(streams.out, "standard output");
     }
     checkRead(streams.in, "standard input");
-    if (typing) {
+    if (prompting) {
         streams.err << '\n';
     }
 }
@@ -134,21 +140,24 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
         restore ? parseValues(*restore, session.inputCount()) : std::vector<float>{};
 
     const SwitchRow first = restore ? session.restore(values) : SwitchRow{};
-    out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount())
-        << '\n';
-    if (restore) {
-        out << rowLine(first) << '\n';
+    const bool json = arguments.has("json");
+    if (!json) {
+        out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount())
+            << '\n';
     }
-    out << rowLine(session.open(restore.has_value())) << '\n';
+    if (restore) {
+        out << stepLine(first, json) << '\n';
+    }
+    out << stepLine(session.open(restore.has_value()), json) << '\n';
 
     if (arguments.positional().size() > 1) {
         for (const Press& press : presses) {
-            out << rowLine(session.press(press)) << '\n';
+            out << stepLine(session.press(press), json) << '\n';
         }
         return 0;
     }
     flushChecked(out, "standard output");
-    readPresses(session, streams);
+    readPresses(session, streams, json, arguments.has("quiet"));
     return 0;
 }
 
