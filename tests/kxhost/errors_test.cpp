@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +22,25 @@ struct ErrorCase {
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << testing::PrintToString(c.words); }
+
+// A short name for the test's line: its number, then each word (a file by its name) in
+// letters and digits: "12_render_bpmclockso_divide_5".
+std::string caseName(const testing::TestParamInfo<ErrorCase>& info) {
+    std::string name = std::to_string(info.index);
+    for (const std::string& word : info.param.words) {
+        std::string part;
+        for (const char c : std::filesystem::path(word).filename().string()) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                part += c;
+            }
+        }
+        if (!part.empty() && name.size() < 32) {
+            name += '_';
+            name.append(part, 0, 16);
+        }
+    }
+    return name;
+}
 
 // Files that are not loadable libraries: text, and the start of a 64-bit ELF object.
 const std::string& textFile() {
@@ -63,7 +83,7 @@ const std::string& armFile() {
 
 class KxhostErrors : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(KxhostErrors, OneLineNamingTheProblemAndANonZeroExit) {
+TEST_P(KxhostErrors, OneLineAndAnExitStatus) {
     const ToolRun run = runKxhost(GetParam().words);
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.out, "");
@@ -102,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"switch", Clock}, 1, Clock + ": a single-part plug-in; switch drives split"},
         ErrorCase{{"render", KX_PROBE_MODULE_PATH}, 1, "has no audio output to render"},
         ErrorCase{
-            {"render", Clock, "--out", "/proc/kxhost-out"}, 1, "/proc/kxhost-out: cannot make"}));
+            {"render", Clock, "--out", "/proc/kxhost-out"}, 1, "/proc/kxhost-out: cannot make"}),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, KxhostErrors,
