@@ -52,15 +52,6 @@ ordered_json stretchAsJson(const RenderReport& report, const host::LockStretch& 
     return entry;
 }
 
-std::string pinName(const RenderReport& report, int32_t pin) {
-    for (const host::PinDescription& described : report.description.pins) {
-        if (described.index == pin) {
-            return described.name;
-        }
-    }
-    return "";
-}
-
 }  // namespace
 
 ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenFile>& files) {
@@ -76,11 +67,7 @@ ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenF
     json["blockSize"] = {{"min", script.minBlockSize}, {"max", script.maxBlockSize}};
     json["seed"] = script.seed;
     json["tempo"] = script.tempo;
-    json["transportStarted"] = std::any_of(
-        report.take.transport.begin(), report.take.transport.end(),
-        [](const host::AppliedChange& applied) {
-            return applied.appliedAt && applied.change.change == host::Transport::Change::Start;
-        });
+    json["transportStarted"] = transportStarted(report);
     json["output"] = report.take.outputs.front().name;
     json["edges"] = report.edges.size();
     json["corrections"] = std::count_if(report.edges.begin(), report.edges.end(),
@@ -93,7 +80,7 @@ ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenF
     for (const host::HostCall& call : report.take.announcements) {
         json["announcements"].push_back({{"time", static_cast<uint32_t>(call.p)},
                                          {"pin", call.a},
-                                         {"pinName", pinName(report, call.a)},
+                                         {"pinName", orNull(pinName(report, call.a))},
                                          {"state", call.b}});
     }
     json["files"] = ordered_json::array();

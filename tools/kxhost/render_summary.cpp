@@ -43,15 +43,6 @@ std::string lockText(const RenderReport& report, const host::LockStretch& stretc
            " s after";
 }
 
-std::string pinName(const RenderReport& report, int32_t pin) {
-    for (const host::PinDescription& described : report.description.pins) {
-        if (described.index == pin) {
-            return described.name;
-        }
-    }
-    return "?";
-}
-
 std::string stateText(int32_t state) {
     switch (state) {
     case PinState::ChangedOnce:
@@ -87,6 +78,23 @@ StretchState stretchState(const RenderReport& report, const host::LockStretch& s
     return stretch.lockedAt ? StretchState::Locked : StretchState::NotLocked;
 }
 
+std::optional<std::string> pinName(const RenderReport& report, int32_t pin) {
+    for (const host::PinDescription& described : report.description.pins) {
+        if (described.index == pin) {
+            return described.name;
+        }
+    }
+    return std::nullopt;
+}
+
+bool transportStarted(const RenderReport& report) {
+    return std::any_of(report.take.transport.begin(), report.take.transport.end(),
+                       [](const host::AppliedChange& applied) {
+                           return applied.appliedAt &&
+                                  applied.change.change == host::Transport::Change::Start;
+                       });
+}
+
 std::string secondsText(int64_t sample, float sampleRate) {
     return fixed(static_cast<double>(sample) / static_cast<double>(sampleRate), 3) + " s";
 }
@@ -100,12 +108,7 @@ std::string renderSummary(const RenderReport& report) {
                        std::to_string(script.length) + " samples in " + blocksText(script) +
                        ", tempo " + shortNumber(script.tempo) + "\n";
 
-    const bool started = std::any_of(
-        report.take.transport.begin(), report.take.transport.end(),
-        [](const host::AppliedChange& applied) {
-            return applied.appliedAt && applied.change.change == host::Transport::Change::Start;
-        });
-    if (!started) {
+    if (!transportStarted(report)) {
         text += "the transport never started (--start-at T starts it)\n";
     }
 
@@ -132,9 +135,10 @@ std::string renderSummary(const RenderReport& report) {
             ":\n";
     std::vector<std::vector<std::string>> calls;
     for (const host::HostCall& call : report.take.announcements) {
-        calls.push_back({"time " + std::to_string(static_cast<uint32_t>(call.p)),
-                         "pin " + std::to_string(call.a) + " " + pinName(report, call.a),
-                         "state " + stateText(call.b)});
+        calls.push_back(
+            {"time " + std::to_string(static_cast<uint32_t>(call.p)),
+             "pin " + std::to_string(call.a) + " " + pinName(report, call.a).value_or("?"),
+             "state " + stateText(call.b)});
     }
     text += formatTable(calls);
     return text;
