@@ -12,7 +12,12 @@ namespace {
 
 // The system's reason, when the failed call left one.
 std::string reason(int error) {
-    return error == 0 ? std::string() : std::string(" (") + std::strerror(error) + ")";
+    if (error == 0) {
+        return "";
+    }
+    // kxhost reads the text on its one thread and copies it at once.
+    const char* text = std::strerror(error);  // NOLINT(concurrency-mt-unsafe)
+    return std::string(" (") + text + ")";
 }
 
 }  // namespace
