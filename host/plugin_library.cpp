@@ -5,14 +5,17 @@
 #include <utility>
 
 #include "host/host_error.h"
+#include "host/plugin_calls.h"
 
 namespace kx::host {
 
-PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path), file_(pluginFileName(path)) {
     // A path without a slash would make the loader search its library path instead of
     // opening the file the caller named.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loading runs the library's initialisers: its own code.
+    handle_ = callPlugin(file_, PluginEntry::Load, -1, -1,
+                         [&file] { return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); });
     if (handle_ == nullptr) {
         // The loader's message is read at once, on the thread that loaded.
         const char* reason = dlerror();  // NOLINT(concurrency-mt-unsafe)
@@ -21,22 +24,27 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
 }
 
 PluginLibrary::PluginLibrary(PluginLibrary&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)) {}
+    : path_(std::move(other.path_)),
+      file_(std::move(other.file_)),
+      handle_(std::exchange(other.handle_, nullptr)) {}
 
 PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
     if (this != &other) {
-        if (handle_ != nullptr) {
-            dlclose(handle_);
-        }
+        close();
         path_ = std::move(other.path_);
+        file_ = std::move(other.file_);
         handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
 }
 
-PluginLibrary::~PluginLibrary() {
+PluginLibrary::~PluginLibrary() { close(); }
+
+void PluginLibrary::close() noexcept {
     if (handle_ != nullptr) {
+        const PluginCall call(file_, PluginEntry::Unload);
         dlclose(handle_);
+        handle_ = nullptr;
     }
 }
 

@@ -24,9 +24,14 @@ public:
     void* requireSymbol(const char* name) const;
 
     const std::string& path() const noexcept { return path_; }
+    // The file name of the path, as reports name the library.
+    const std::string& file() const noexcept { return file_; }
 
 private:
+    void close() noexcept;
+
     std::string path_;
+    std::string file_;
     void* handle_ = nullptr;
 };
 

@@ -26,6 +26,8 @@ public:
 
     MainEntry mainEntry() const noexcept { return main_; }
     const std::string& path() const noexcept { return library_.path(); }
+    // The library's file name, as reports name it.
+    const std::string& file() const noexcept { return library_.file(); }
 
 private:
     PluginLibrary library_;
@@ -110,6 +112,7 @@ private:
     uint32_t clock_ = 0;
     uint32_t bufferClock_ = 0;  // the sample clock at buffer index 0 of the current block
     int32_t reportedPinCount_ = -1;
+    std::string file_;  // the library's file name, for reports of its failures
 };
 
 }  // namespace kx::host

@@ -32,7 +32,8 @@ std::string freshFolder(const std::string& name) {
     return folder.string();
 }
 
-ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input) {
+ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input,
+                  const std::vector<std::string>& environment) {
     static int runs = 0;
     const std::string folder = freshFolder("run" + std::to_string(++runs));
     const std::string inPath = folder + "/in";
@@ -47,6 +48,15 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> settings = environment;
+    std::vector<char*> envp;
+    for (std::string& setting : settings) {
+        envp.push_back(setting.data());
+    }
+    for (char** inherited = environ; *inherited != nullptr; ++inherited) {
+        envp.push_back(*inherited);
+    }
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -57,7 +67,7 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
                                      0644);
     pid_t child = 0;
     const int spawned =
-        posix_spawn(&child, KX_KXHOST_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn(&child, KX_KXHOST_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
 
     ToolRun run;

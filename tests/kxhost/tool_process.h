@@ -12,8 +12,10 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the built kxhost with `arguments`, `input` on its standard input.
-ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "");
+// Runs the built kxhost with `arguments`, `input` on its standard input, and the test's
+// environment with `environment` ("NAME=VALUE" each) in front.
+ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "",
+                  const std::vector<std::string>& environment = {});
 
 // A fresh folder for one test's files.
 std::string freshFolder(const std::string& name);
