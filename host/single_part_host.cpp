@@ -122,6 +122,18 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
     }
     describePins();
     placeBuffers(count < 0 ? 0 : count, start);
+    if (inputFeed_ && count > 0) {
+        for (std::size_t index = 0; index < pins_.size(); ++index) {
+            const PinDescriptor& pin = pins_[index];
+            if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
+                pin.variable != nullptr) {
+                inputFeed_(
+                    static_cast<int32_t>(index),
+                    std::span<float>(buffers_[index])
+                        .subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+            }
+        }
+    }
     timeInfo_ = transport_.beginBlock(start);
     bufferClock_ = clock_ - static_cast<uint32_t>(start);
     lastStart_ = start;

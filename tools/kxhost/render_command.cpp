@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,12 +11,11 @@
 #include "host/scripted_render.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
-#include "tools/kxhost/edge_csv.h"
 #include "tools/kxhost/progress_bar.h"
 #include "tools/kxhost/render_picture.h"
 #include "tools/kxhost/render_plan.h"
+#include "tools/kxhost/render_recorder.h"
 #include "tools/kxhost/render_summary.h"
-#include "tools/kxhost/wav_file.h"
 
 namespace kx::tool {
 namespace {
@@ -68,6 +68,31 @@ std::vector<int64_t> boundaries(const std::vector<Moment>& moments) {
     return samples;
 }
 
+std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
+    std::vector<std::string> names;
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio) {
+            names.push_back(pin.name);
+        }
+    }
+    return names;
+}
+
+// The values the choice pin takes over the run, in time order, as the script sends them.
+std::vector<host::DivideChange> plannedDivides(const RenderPlan& plan) {
+    std::vector<host::DivideChange> divides;
+    if (plan.choicePin) {
+        for (const host::PinEvent& event : plan.script.pinEvents) {
+            if (event.pin == plan.choicePin->index) {
+                divides.push_back({event.at, event.value});
+            }
+        }
+    }
+    std::stable_sort(divides.begin(), divides.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+    return divides;
+}
+
 }  // namespace
 
 int runRender(const std::vector<std::string>& words, std::ostream& out) {
@@ -85,47 +110,85 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
         throw host::HostError(path + ": a split plug-in; render runs single-part plug-ins");
     }
     const RenderPlan plan = planRender(arguments, description);
-
-    const host::SinglePartPlugin plugin(path);
-    host::RenderTake take;
-    {
-        ProgressBar bar(stderr);
-        take = host::renderScript(plugin, plan.script,
-                                  [&bar](int64_t done, int64_t total) { bar.update(done, total); });
+    const std::vector<std::string> outputs = audioOutputNames(description);
+    if (outputs.empty()) {
+        throw host::HostError(path + ": has no audio output to render");
     }
 
-    std::vector<host::PulseEdge> pulseEdges;
-    float level = 0.0f;
-    host::appendEdges(take.outputs.front().samples, 0, level, pulseEdges);
-    const std::vector<host::GridEdge> edges =
-        host::measureEdges(pulseEdges, take.beats, divideChanges(plan, take), take.callStarts);
-    const std::vector<Moment> moments = runMoments(plan, take);
-    const std::vector<host::LockStretch> stretches =
-        host::lockStretches(edges, take.beats, boundaries(moments));
-    const RenderReport report{description, plan, take, edges, stretches, moments};
-
+    // Whatever can fail without the render is found before it.
     std::error_code error;
     std::filesystem::create_directories(plan.outDir, error);
     if (error) {
         throw host::HostError(plan.outDir + ": cannot make the folder: " + error.message());
     }
-    const std::string base = (std::filesystem::path(plan.outDir) / fileStem(path)).string();
-    writeWav(base + ".wav", take.outputs, static_cast<int>(plan.script.sampleRate));
-    writeEdgeCsv(base + "-edges.csv", edges);
+    if (plan.picture && !gnuplotInstalled()) {
+        throw host::HostError(
+            "cannot draw the picture: gnuplot is not installed (tools/setup-machine installs "
+            "it; --no-picture renders without it)");
+    }
+    const std::string stem = fileStem(path);
+    const std::string base = (std::filesystem::path(plan.outDir) / stem).string();
+    RenderRecorder recorder(base + ".wav", base + "-edges.csv", outputs,
+                            static_cast<int>(plan.script.sampleRate), plannedDivides(plan));
+
+    const host::SinglePartPlugin plugin(path);
+    host::RenderTake take;
+    {
+        ProgressBar bar(stderr);
+        take = host::streamScript(
+            plugin, plan.script,
+            [&recorder](const host::RenderedBlock& block, const host::RenderTake& soFar) {
+                recorder.block(block, soFar);
+            },
+            [&bar](int64_t done, int64_t total) { bar.update(done, total); });
+    }
+    recorder.finish();
+
+    const std::vector<Moment> moments = runMoments(plan, take);
+    const std::optional<PulseTrain>& pulse = recorder.pulseTrain();
+    const std::vector<host::LockStretch> stretches =
+        pulse ? host::lockStretches(pulse->edges, take.beats, boundaries(moments))
+              : std::vector<host::LockStretch>{};
+    const RenderReport report{
+        description, plan, take, recorder.outputs(), pulse ? &*pulse : nullptr, stretches, moments};
     out << renderSummary(report);
 
     std::string channels;
-    for (const host::RenderedOutput& output : take.outputs) {
-        channels += (channels.empty() ? "" : ", ") + output.name;
+    for (const std::string& output : outputs) {
+        channels += (channels.empty() ? "" : ", ") + output;
     }
-    out << "wrote:\n  " << base << ".wav  (" << take.outputs.size()
-        << " channels, 32-bit float: " << channels << ")\n  " << base << "-edges.csv  ("
-        << edges.size() << " edges)\n";
-    if (plan.picture) {
-        const std::string scriptPath = base + ".gp";
-        std::ofstream(scriptPath) << pictureScript(report, base + ".png");
-        runGnuplot(scriptPath);
-        out << "  " << base << ".png  (the picture; " << scriptPath << " draws it again)\n";
+    std::vector<std::string> failures = recorder.failures();
+    out << "wrote:\n";
+    if (recorder.wavWritten()) {
+        out << "  " << base << ".wav  (" << outputs.size()
+            << " channels, 32-bit float: " << channels << ")\n";
+    }
+    if (pulse && recorder.csvWritten()) {
+        out << "  " << base << "-edges.csv  (" << pulse->edges.size() << " edges of " << pulse->name
+            << ")\n";
+    }
+    if (plan.picture && pulse) {
+        try {
+            const std::string scriptName = stem + ".gp";
+            std::ofstream script(base + ".gp");
+            script << pictureScript(report, stem + ".png");
+            script.close();
+            if (!script) {
+                throw host::HostError(base + ".gp: cannot write");
+            }
+            runGnuplot(plan.outDir, scriptName);
+            out << "  " << base << ".png  (the picture; " << base << ".gp draws it again)\n";
+        } catch (const host::HostError& failure) {
+            failures.emplace_back(failure.what());
+        }
+    }
+    out.flush();
+    if (!failures.empty()) {
+        std::string message;
+        for (const std::string& failure : failures) {
+            message += (message.empty() ? "" : "; ") + failure;
+        }
+        throw host::HostError(message);
     }
     return 0;
 }
