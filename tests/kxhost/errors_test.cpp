@@ -87,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"info"}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, Clock}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, "--yaml"}, 2, "unknown option '--yaml'"},
+        ErrorCase{{"info", "-x", Clock}, 2, "unknown option '-x'"},
+        ErrorCase{{"render", Clock, "-z"}, 2, "unknown option '-z'"},
+        ErrorCase{{"render", Clock, "--seconds"}, 2, "--seconds needs a value"},
+        ErrorCase{{"-x", "info", Clock}, 2, "unknown option '-x'"},
+        ErrorCase{{"help", "dance"}, 2, "unknown command 'dance'"},
+        // After -- every word is a plug-in, even one that looks like an option.
+        ErrorCase{{"info", "--", "-h"}, 1, "-h: cannot load"},
         ErrorCase{{"render"}, 2, "render takes one plug-in"},
         ErrorCase{{"render", Clock, "--divide", "5"}, 2, "'5' is not a choice of Pulse Divide"},
         ErrorCase{{"render", Clock, "--block-size", "0"}, 2, "--block-size: '0' must be from 1"},
@@ -102,9 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KxhostHelp, EveryCommandExplainsItself) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--help"}, "usage: kxhost COMMAND"},
+        {{"-h"}, "usage: kxhost COMMAND"},
+        {{"help"}, "usage: kxhost COMMAND"},
         {{"info", "--help"}, "usage: kxhost info PLUGIN"},
+        {{"info", "-h"}, "usage: kxhost info PLUGIN"},
+        {{"info", Clock, "-h"}, "usage: kxhost info PLUGIN"},
+        {{"help", "info"}, "usage: kxhost info PLUGIN"},
         {{"render", "--help"}, "usage: kxhost render PLUGIN"},
+        {{"render", "-h"}, "usage: kxhost render PLUGIN"},
+        {{"help", "render"}, "usage: kxhost render PLUGIN"},
         {{"switch", "--help"}, "usage: kxhost switch PLUGIN"},
+        {{"switch", "-h"}, "usage: kxhost switch PLUGIN"},
+        {{"help", "switch"}, "usage: kxhost switch PLUGIN"},
+        {{"--version"}, "kxhost " KX_PROJECT_VERSION "\n"},
     };
     for (const auto& [words, usage] : cases) {
         const ToolRun run = runKxhost(words);

@@ -95,6 +95,30 @@ TEST(RenderPlan, TimesBecomeSamplesAtTheSampleRate) {
     EXPECT_FALSE(scripted.picture);
 }
 
+TEST(RenderPlan, StretchesWithoutTimeInformationThatOverlapCombine) {
+    // 2 to 4 s and 3 to 5 s are one stretch from 2 to 5 s; 5 to 6 s touches it; 8 to 9 s
+    // stands apart.
+    const tool::RenderPlan overlapping =
+        plan({"--no-time-info", "3:5", "--no-time-info", "2:4", "--no-time-info", "8:9",
+              "--no-time-info", "5:6", "--no-time-info", "2.5:3"});
+    EXPECT_THAT(overlapping.script.transport,
+                ElementsAre(IsChange(88200, Change::AnswerNull, 0.0),
+                            IsChange(264600, Change::AnswerRecords, 0.0),
+                            IsChange(352800, Change::AnswerNull, 0.0),
+                            IsChange(396900, Change::AnswerRecords, 0.0)));
+}
+
+TEST(RenderPlan, ShortFormsOfTheCommonOptions) {
+    const tool::RenderPlan shortForms = plan({"-r", "48000", "-b", "16:700", "-o", "x"});
+    EXPECT_EQ(shortForms.script.sampleRate, 48000.0f);
+    EXPECT_EQ(shortForms.script.minBlockSize, 16);
+    EXPECT_EQ(shortForms.script.maxBlockSize, 700);
+    EXPECT_EQ(shortForms.outDir, "x");
+    const tool::RenderPlan joined = plan({"-b32", "-ox"});
+    EXPECT_EQ(joined.script.minBlockSize, 32);
+    EXPECT_EQ(joined.outDir, "x");
+}
+
 TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
     struct Case {
         std::vector<std::string> words;
@@ -121,6 +145,8 @@ TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
         {{"--tempo-at", "5:-90"}, "must be above 0"},
         {{"--no-time-info", "3:2"}, "ends before it starts"},
         {{"--tempo", "90", "--tempo", "100"}, "--tempo is given more than once"},
+        {{"-b", "8", "--block-size", "8"}, "--block-size is given more than once"},
+        {{"-y"}, "unknown option '-y'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--seconds"}, "--seconds needs a value"},
         {{"--no-picture=yes"}, "--no-picture takes no value"},

@@ -253,5 +253,17 @@ TEST(KxhostRenderPicture, TheScriptRunsFromItsOwnFolder) {
     std::filesystem::remove_all(relative);
 }
 
+TEST(KxhostRenderQuiet, WritesTheFilesAndPrintsNothing) {
+    const std::string folder = freshFolder("render-quiet");
+    const ToolRun run = runKxhost(
+        {"render", KX_BPM_CLOCK_PATH, "-q", "-o", folder, "--seconds", "1", "--no-picture"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock.wav"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock-edges.csv"));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace kx::test

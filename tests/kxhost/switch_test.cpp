@@ -65,5 +65,16 @@ TEST(KxhostSwitch, PressesFromStandardInputAndWithEchoedWrites) {
     EXPECT_EQ(switchRows({"--echo"}, "4\n2\n"), expected);
 }
 
+TEST(KxhostSwitch, APluginWithoutOutputsShowsAnEmptyPanelsColumn) {
+    // The split probe's first module has three inputs and no outputs.
+    const ToolRun run = runKxhost({"switch", KX_SPLIT_PROBE_MODULE_PATH, "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "step             switches  panels  writes");
+    EXPECT_THAT(lines[1], testing::StartsWith("open, fresh      . . .             "));
+    EXPECT_THAT(lines[2], testing::StartsWith("press 2          . X .             "));
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "host/edge_analysis.h"
 #include "host/host_error.h"
 #include "host/plugin_description.h"
-#include "host/pulse_edges.h"
 #include "host/scripted_render.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
@@ -36,8 +36,8 @@ Times T are seconds from the start of the render. The transport starts stopped a
 its changes apply at the first block that starts at or after their time, pin values at
 their own sample.
 
-  --sample-rate HZ     samples per second (44100)
-  --block-size N       samples per block (64), or MIN:MAX for a random size per block
+  -r, --sample-rate HZ samples per second (44100)
+  -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
   --seed N             the seed of the random block sizes (1)
   --seconds S          length of the render (10)
   --tempo BPM          tempo at the start, in beats per minute (120)
@@ -50,9 +50,11 @@ their own sample.
   --divide-at T:N      a new value of the enumeration input
   --no-time-info FROM:TO
                        the host answers without time information from FROM to TO
-  --out DIR            the output folder, made when missing (kxhost-render)
+  -o, --out DIR        the output folder, made when missing (kxhost-render)
   --no-picture         write no picture
-  --help               show this text
+  -q, --quiet          no progress bar and no summary
+  -v, --verbose        say on standard error what is rendered, before rendering
+  -h, --help           show this text
 )";
 
 std::string fileStem(const std::string& path) {
@@ -66,6 +68,21 @@ std::vector<int64_t> boundaries(const std::vector<Moment>& moments) {
         samples.push_back(moment.at);
     }
     return samples;
+}
+
+// What -v tells before the render: its length, blocks and tempo, and how much is scheduled.
+std::string describeRender(const std::string& path, const RenderPlan& plan) {
+    const host::RenderScript& script = plan.script;
+    std::ostringstream text;
+    text << "kxhost: rendering " << path << ": " << script.length << " samples at "
+         << shortNumber(static_cast<double>(script.sampleRate)) << " Hz, blocks of "
+         << script.minBlockSize;
+    if (script.maxBlockSize != script.minBlockSize) {
+        text << " to " << script.maxBlockSize << " (seed " << script.seed << ")";
+    }
+    text << ", " << shortNumber(script.tempo) << " BPM, " << script.transport.size()
+         << " transport changes, " << script.pinEvents.size() << " pin events\n";
+    return text.str();
 }
 
 std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
@@ -93,14 +110,8 @@ std::vector<host::DivideChange> plannedDivides(const RenderPlan& plan) {
     return divides;
 }
 
-}  // namespace
-
-int runRender(const std::vector<std::string>& words, std::ostream& out) {
-    const ParsedArguments arguments(words, renderOptions());
-    if (arguments.has("help")) {
-        out << RenderUsage;
-        return 0;
-    }
+int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
+    std::ostream& out = streams.out;
     if (arguments.positional().size() != 1) {
         throw UsageError("render takes one plug-in (see kxhost render --help)");
     }
@@ -110,6 +121,7 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
         throw host::HostError(path + ": a split plug-in; render runs single-part plug-ins");
     }
     const RenderPlan plan = planRender(arguments, description);
+    const bool quiet = arguments.has("quiet");
     const std::vector<std::string> outputs = audioOutputNames(description);
     if (outputs.empty()) {
         throw host::HostError(path + ": has no audio output to render");
@@ -131,10 +143,14 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
     RenderRecorder recorder(base + ".wav", base + "-edges.csv", outputs,
                             static_cast<int>(plan.script.sampleRate), plannedDivides(plan));
 
+    if (arguments.has("verbose")) {
+        streams.err << describeRender(path, plan);
+    }
+
     const host::SinglePartPlugin plugin(path);
     host::RenderTake take;
     {
-        ProgressBar bar(stderr);
+        ProgressBar bar(quiet ? nullptr : stderr);
         take = host::streamScript(
             plugin, plan.script,
             [&recorder](const host::RenderedBlock& block, const host::RenderTake& soFar) {
@@ -151,21 +167,22 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
               : std::vector<host::LockStretch>{};
     const RenderReport report{
         description, plan, take, recorder.outputs(), pulse ? &*pulse : nullptr, stretches, moments};
-    out << renderSummary(report);
+    std::ostringstream summary;
+    summary << renderSummary(report);
 
     std::string channels;
     for (const std::string& output : outputs) {
         channels += (channels.empty() ? "" : ", ") + output;
     }
     std::vector<std::string> failures = recorder.failures();
-    out << "wrote:\n";
+    summary << "wrote:\n";
     if (recorder.wavWritten()) {
-        out << "  " << base << ".wav  (" << outputs.size()
-            << " channels, 32-bit float: " << channels << ")\n";
+        summary << "  " << base << ".wav  (" << outputs.size()
+                << " channels, 32-bit float: " << channels << ")\n";
     }
     if (pulse && recorder.csvWritten()) {
-        out << "  " << base << "-edges.csv  (" << pulse->edges.size() << " edges of " << pulse->name
-            << ")\n";
+        summary << "  " << base << "-edges.csv  (" << pulse->edges.size() << " edges of "
+                << pulse->name << ")\n";
     }
     if (plan.picture && pulse) {
         try {
@@ -177,12 +194,15 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
                 throw host::HostError(base + ".gp: cannot write");
             }
             runGnuplot(plan.outDir, scriptName);
-            out << "  " << base << ".png  (the picture; " << base << ".gp draws it again)\n";
+            summary << "  " << base << ".png  (the picture; " << base << ".gp draws it again)\n";
         } catch (const host::HostError& failure) {
             failures.emplace_back(failure.what());
         }
     }
-    out.flush();
+    if (!quiet) {
+        out << summary.str();
+        out.flush();
+    }
     if (!failures.empty()) {
         std::string message;
         for (const std::string& failure : failures) {
@@ -191,6 +211,15 @@ int runRender(const std::vector<std::string>& words, std::ostream& out) {
         throw host::HostError(message);
     }
     return 0;
+}
+
+}  // namespace
+
+Command renderCommand() {
+    return {"render",
+            "run a single-part plug-in with audio outputs for a scripted transport,\n"
+            "                   writing a WAV file, a CSV of its pulse edges and a picture",
+            RenderUsage, &renderOptions, &runRender};
 }
 
 }  // namespace kx::tool

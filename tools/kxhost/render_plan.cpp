@@ -118,12 +118,23 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
         const auto [at, tempo] = splitPair("tempo-at", text, "TIME:BPM");
         schedule(time.sampleAt("tempo-at", at), Change::Tempo, parsePositive("tempo-at", tempo));
     }
+    std::vector<std::pair<int64_t, int64_t>> silent;
     for (const std::string& text : arguments.values("no-time-info")) {
         const auto [from, to] = splitPair("no-time-info", text, "FROM:TO");
         const int64_t first = time.sampleAt("no-time-info", from);
         const int64_t end = time.endAt("no-time-info", to);
         if (end <= first) {
             throw UsageError("--no-time-info: '" + text + "' ends before it starts");
+        }
+        silent.emplace_back(first, end);
+    }
+    // Stretches that overlap or touch are one: the end of the first must not bring the time
+    // information back while the second still runs.
+    std::sort(silent.begin(), silent.end());
+    for (std::size_t i = 0; i < silent.size();) {
+        auto [first, end] = silent[i];
+        for (++i; i < silent.size() && silent[i].first <= end; ++i) {
+            end = std::max(end, silent[i].second);
         }
         schedule(first, Change::AnswerNull);
         schedule(end, Change::AnswerRecords);
@@ -186,8 +197,8 @@ std::string changeLabel(const host::Transport::ScheduledChange& change) {
 
 const std::vector<OptionRule>& renderOptions() {
     static const std::vector<OptionRule> options = {
-        {"sample-rate"},
-        {"block-size"},
+        {"sample-rate", true, false, 'r'},
+        {"block-size", true, false, 'b'},
         {"seed"},
         {"seconds"},
         {"tempo"},
@@ -198,9 +209,10 @@ const std::vector<OptionRule>& renderOptions() {
         {"tempo-at", true, true},
         {"divide-at", true, true},
         {"no-time-info", true, true},
-        {"out"},
+        {"out", true, false, 'o'},
         {"no-picture", false},
-        {"help", false},
+        {"quiet", false, false, 'q'},
+        {"verbose", false, false, 'v'},
     };
     return options;
 }

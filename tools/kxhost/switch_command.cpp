@@ -30,8 +30,13 @@ standard input, one per line; empty lines and lines starting with # are skipped.
                      (without it the editor opens afresh)
   --echo             answer every write of the module with a change notice for that
                      pin, from inside the write, as some hosts do
-  --help             show this text
+  -h, --help         show this text
 )";
+
+const std::vector<OptionRule>& switchOptions() {
+    static const std::vector<OptionRule> options = {{"restore"}, {"echo", false}};
+    return options;
+}
 
 std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     std::vector<float> values;
@@ -50,14 +55,8 @@ std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     return values;
 }
 
-}  // namespace
-
-int runSwitch(const std::vector<std::string>& words, std::ostream& out, std::istream& in) {
-    const ParsedArguments arguments(words, {{"restore"}, {"echo", false}, {"help", false}});
-    if (arguments.has("help")) {
-        out << SwitchUsage;
-        return 0;
-    }
+int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
+    std::ostream& out = streams.out;
     if (arguments.positional().empty()) {
         throw UsageError("switch takes a plug-in (see kxhost switch --help)");
     }
@@ -92,7 +91,7 @@ int runSwitch(const std::vector<std::string>& words, std::ostream& out, std::ist
         return 0;
     }
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(streams.in, line)) {
         line.erase(0, line.find_first_not_of(" \t"));
         line.erase(line.find_last_not_of(" \t\r") + 1);
         if (line.empty() || line[0] == '#') {
@@ -101,6 +100,13 @@ int runSwitch(const std::vector<std::string>& words, std::ostream& out, std::ist
         out << rowLine(session.press(parsePress(line, session.inputCount()))) << '\n' << std::flush;
     }
     return 0;
+}
+
+}  // namespace
+
+Command switchCommand() {
+    return {"switch", "open a split plug-in's two objects and press its switches", SwitchUsage,
+            &switchOptions, &runSwitch};
 }
 
 }  // namespace kx::tool

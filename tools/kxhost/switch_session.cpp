@@ -20,11 +20,14 @@ std::string joined(const std::vector<std::string>& cells) {
     return text;
 }
 
+// The width of so many one-letter cells, one blank apart; none take no room.
+std::size_t cellsWidth(std::size_t cells) { return cells == 0 ? 0 : 2 * cells - 1; }
+
 // One line of four columns, two blanks apart; the switches and panels columns are as wide
 // as their cells.
 std::string line(const std::vector<std::string>& cells, std::size_t inputs, std::size_t outputs) {
-    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(2 * inputs - 1, 8),
-                                  std::max<std::size_t>(2 * outputs - 1, 6)};
+    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(cellsWidth(inputs), 8),
+                                  std::max<std::size_t>(cellsWidth(outputs), 6)};
     std::string text;
     for (std::size_t column = 0; column < 3; ++column) {
         text += cells[column];
