@@ -11,9 +11,22 @@ namespace {
 
 using Change = host::Transport::Change;
 
-// The outputs are kept whole in memory: about six minutes at 44100 samples per second.
-constexpr int64_t MostSamples = int64_t{1} << 24;
 constexpr int64_t MostBlockSize = 65536;
+
+// A WAV file counts its bytes in 32 bits; the header takes the rest.
+constexpr double MostWavBytes = 4294967295.0 - 4096.0;
+
+// Beat positions are doubles: beyond 2^53 beats a transport cannot move by one sample.
+constexpr double MostBeat = 9007199254740992.0;
+
+// The beat that `tempo` reaches over the whole render, from the largest jump.
+void checkTempo(std::string_view option, std::string_view text, double tempo, double seconds) {
+    if (tempo / 60.0 * seconds > MostBeat) {
+        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
+                         "' would carry the beat past 2^53 within the render, where a "
+                         "transport's beat position stops moving");
+    }
+}
 
 std::optional<ChoicePin> findChoicePin(const host::PluginDescription& description) {
     for (const host::PinDescription& pin : description.pins) {
@@ -69,6 +82,8 @@ public:
         return sample;
     }
 
+    double seconds() const noexcept { return static_cast<double>(length_) / sampleRate_; }
+
     // The end of a stretch: any time after its start, the render's end at the latest.
     int64_t endAt(std::string_view option, std::string_view text) const {
         const double seconds = parseTime(option, text);
@@ -112,11 +127,19 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     }
     for (const std::string& text : arguments.values("jump-at")) {
         const auto [at, beat] = splitPair("jump-at", text, "TIME:BEAT");
-        schedule(time.sampleAt("jump-at", at), Change::Jump, parseNumber("jump-at", beat));
+        const double position = parseNumber("jump-at", beat);
+        if (!(std::abs(position) <= MostBeat)) {
+            throw UsageError("--jump-at: '" + text +
+                             "': the beat is beyond 2^53, where a transport's beat position "
+                             "stops moving");
+        }
+        schedule(time.sampleAt("jump-at", at), Change::Jump, position);
     }
     for (const std::string& text : arguments.values("tempo-at")) {
         const auto [at, tempo] = splitPair("tempo-at", text, "TIME:BPM");
-        schedule(time.sampleAt("tempo-at", at), Change::Tempo, parsePositive("tempo-at", tempo));
+        const double value = parsePositive("tempo-at", tempo);
+        checkTempo("tempo-at", text, value, time.seconds());
+        schedule(time.sampleAt("tempo-at", at), Change::Tempo, value);
     }
     std::vector<std::pair<int64_t, int64_t>> silent;
     for (const std::string& text : arguments.values("no-time-info")) {
@@ -226,13 +249,24 @@ RenderPlan planRender(const ParsedArguments& arguments,
     const double seconds = parsePositive("seconds", arguments.value("seconds").value_or("10"));
     script.length = static_cast<int64_t>(
         std::llround(std::min(seconds, 1e9) * static_cast<double>(script.sampleRate)));
-    if (script.length > MostSamples || script.length < 1) {
+    if (script.length < 1) {
         throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
-                         "' gives a render of " + std::to_string(script.length) +
-                         " samples; kxhost renders 1 to " + std::to_string(MostSamples));
+                         "' gives a render of no samples");
+    }
+    const auto channels = static_cast<double>(std::count_if(
+        description.pins.begin(), description.pins.end(), [](const host::PinDescription& pin) {
+            return pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio;
+        }));
+    if (static_cast<double>(script.length) * channels * 4.0 > MostWavBytes) {
+        throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
+                         "' makes a WAV file of more than 4 GB, the most the format holds (" +
+                         shortNumber(channels) + " channels of 32-bit float)");
     }
     readBlockSizes(arguments, script);
-    script.tempo = parsePositive("tempo", arguments.value("tempo").value_or("120"));
+    const std::string tempo = arguments.value("tempo").value_or("120");
+    script.tempo = parsePositive("tempo", tempo);
+    checkTempo("tempo", tempo, script.tempo,
+               static_cast<double>(script.length) / static_cast<double>(script.sampleRate));
 
     const TimeReader time(static_cast<double>(script.sampleRate), script.length);
     readTransport(arguments, time, script);
