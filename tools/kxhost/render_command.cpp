@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "host/scripted_render.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/input_signals.h"
 #include "tools/kxhost/progress_bar.h"
 #include "tools/kxhost/render_picture.h"
 #include "tools/kxhost/render_plan.h"
@@ -147,6 +150,19 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         streams.err << describeRender(path, plan);
     }
 
+    // The inputs' files are opened before the render too; an input without --input hears
+    // silence.
+    std::map<int32_t, std::unique_ptr<InputSignal>> inputs;
+    for (const InputPlan& input : plan.inputs) {
+        inputs[input.pin] = openInput(input, static_cast<double>(plan.script.sampleRate));
+    }
+    const host::RenderFeed feed = [&inputs](int32_t pin, int64_t first, std::span<float> samples) {
+        const auto found = inputs.find(pin);
+        if (found != inputs.end()) {
+            found->second->fill(first, samples);
+        }
+    };
+
     const host::SinglePartPlugin plugin(path);
     host::RenderTake take;
     {
@@ -156,7 +172,8 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
             [&recorder](const host::RenderedBlock& block, const host::RenderTake& soFar) {
                 recorder.block(block, soFar);
             },
-            [&bar](int64_t done, int64_t total) { bar.update(done, total); });
+            [&bar](int64_t done, int64_t total) { bar.update(done, total); },
+            inputs.empty() ? host::RenderFeed{} : feed);
     }
     recorder.finish();
 
@@ -178,7 +195,8 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     summary << "wrote:\n";
     if (recorder.wavWritten()) {
         summary << "  " << base << ".wav  (" << outputs.size()
-                << " channels, 32-bit float: " << channels << ")\n";
+                << (outputs.size() == 1 ? " channel" : " channels")
+                << ", 32-bit float: " << channels << ")\n";
     }
     if (pulse && recorder.csvWritten()) {
         summary << "  " << base << "-edges.csv  (" << pulse->edges.size() << " edges of "
