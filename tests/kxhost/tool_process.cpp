@@ -5,9 +5,11 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -72,6 +74,45 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
 
     ToolRun run;
     if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << KX_KXHOST_PATH;
+        return run;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes) {
+    static int runs = 0;
+    const std::string folder = freshFolder("limited" + std::to_string(++runs));
+    const std::string outPath = folder + "/out";
+    const std::string errPath = folder + "/err";
+    std::vector<std::string> words = {KX_KXHOST_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    ToolRun run;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        const rlimit limit{static_cast<rlim_t>(fileBytes), static_cast<rlim_t>(fileBytes)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        execve(KX_KXHOST_PATH, argv.data(), environ);
+        _exit(127);
+    }
+    if (child < 0) {
         ADD_FAILURE() << "cannot run " << KX_KXHOST_PATH;
         return run;
     }

@@ -17,6 +17,10 @@ struct ToolRun {
 ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "",
                   const std::vector<std::string>& environment = {});
 
+// The same with the size of every file it writes limited to `fileBytes`, as on a disk that
+// fills: a write beyond fails (the signal that would end the program is ignored).
+ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes);
+
 // A fresh folder for one test's files.
 std::string freshFolder(const std::string& name);
 
