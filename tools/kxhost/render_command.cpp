@@ -26,18 +26,24 @@ namespace {
 constexpr const char* RenderUsage = R"(usage: kxhost render PLUGIN [OPTIONS]
 
 Runs PLUGIN, a single-part plug-in with audio outputs, in the reference host for a
-scripted transport, then writes into the output folder:
-  NAME.wav        every audio output, one channel each, 32-bit float
-  NAME-edges.csv  every edge of the first output: sample, rising or falling, the host's
-                  beat position there, and the phase error in beats at each correction
-  NAME.png        the pulses over the host's beat grid around the start and each change,
-                  and the phase error of each correction (NAME.gp draws it again)
-and prints a summary: the edges, when the pulses locked, how far edges stood from the grid
-after the lock, and every announcement the plug-in made. NAME is the plug-in's file name.
+scripted transport, and writes into the output folder as it goes:
+  NAME.wav        every audio output, one channel each, 32-bit float (WAVE_FORMAT_EXTENSIBLE,
+                  no loudspeaker positions)
+  NAME-edges.csv  when an output is a pulse train (two levels, at least two pulses): its
+                  every edge: sample, rising or falling, the host's beat position there, and
+                  the phase error in beats at each correction
+  NAME.png        the pulse train over the host's beat grid around the start and each change,
+                  and the phase error of each correction (NAME.gp, run in the folder, draws
+                  it again)
+and prints a summary: the peak and RMS of each output; for a pulse train the edges, when
+they locked, how far edges stood from the grid after the lock; and every announcement the
+plug-in made. NAME is the plug-in's file name. Renders of any length stream to disk; the
+WAV format holds 4 GB. The folder, the files and gnuplot are checked before the render.
 
 Times T are seconds from the start of the render. The transport starts stopped at beat 0;
 its changes apply at the first block that starts at or after their time, pin values at
-their own sample.
+their own sample. Audio inputs hear silence unless --input feeds them; every other input
+gets its default before the first sample unless --set gives it a value.
 
   -r, --sample-rate HZ samples per second (44100)
   -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
@@ -53,6 +59,12 @@ their own sample.
   --divide-at T:N      a new value of the enumeration input
   --no-time-info FROM:TO
                        the host answers without time information from FROM to TO
+  --input NAME=SOURCE  feed audio input NAME from SOURCE: a WAV file (its first channel,
+                       at the render's rate), silence, sine:FREQ[:AMP] or impulse[:AMP]
+  --set NAME=VALUE     set input pin NAME before the first sample: a number, on/off, or
+                       an enumeration's choice by name           (repeatable)
+  --set-at T:NAME=VALUE
+                       set input pin NAME at time T              (repeatable)
   -o, --out DIR        the output folder, made when missing (kxhost-render)
   --no-picture         write no picture
   -q, --quiet          no progress bar and no summary
