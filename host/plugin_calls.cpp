@@ -39,6 +39,20 @@ std::string describeCallSite(const PluginCallSite& site) {
     return text;
 }
 
+std::string escapedFromPlugin(const std::string& what) {
+    PluginCallSite& site = pluginCallSite();
+    if (site.depth.load() <= 0) {
+        return what;
+    }
+    std::string message =
+        std::string(site.file) + " threw an exception (" + what + ") " + describeCallSite(site);
+    site.depth.store(0);
+    site.entry = nullptr;
+    site.opcode = -1;
+    site.sample = -1;
+    return message;
+}
+
 PluginCall::PluginCall(const std::string& file, const char* entry, int32_t opcode,
                        int64_t sample) noexcept
     : site_(pluginCallSite()),

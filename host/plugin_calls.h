@@ -49,6 +49,12 @@ std::string pluginFileName(const std::string& path);
 // "in its dispatcher entry (opcode 6)", "in its process entry at sample 4096".
 std::string describeCallSite(const PluginCallSite& site);
 
+// The message for an exception that reached the caller while the site still stands in a
+// plug-in: one that passed the entry's own handler by (thrown through the loader, whose
+// frames the unwinder may not see), named as coming from the plug-in; the site is cleared.
+// Any other message is returned as it is.
+std::string escapedFromPlugin(const std::string& what);
+
 // Marks the site for the length of one call into a plug-in; the site before is restored
 // afterwards, so that a call made from inside another (a close in a destructor) leaves the
 // outer one standing.

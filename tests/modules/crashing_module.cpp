@@ -15,7 +15,7 @@
 namespace kx::test {
 namespace {
 
-constexpr uint32_t CrashSample = 4096;
+[[maybe_unused]] constexpr uint32_t CrashSample = 4096;
 
 struct CrashingModule {
     ModuleRecord record{};
