@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <system_error>
 
 #include "host/host_error.h"
 #include "host/plugin_calls.h"
@@ -49,7 +50,7 @@ public:
                             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) {
             throw HostError(std::string("cannot share memory with a child process: ") +
-                            std::strerror(errno));
+                            std::generic_category().message(errno));
         }
         site_ = new (memory) PluginCallSite();
     }
@@ -104,7 +105,8 @@ int runIsolated(const std::function<int()>& body) {
     std::cout.flush();
     const pid_t child = fork();
     if (child < 0) {
-        throw HostError(std::string("cannot start a child process: ") + std::strerror(errno));
+        throw HostError(std::string("cannot start a child process: ") +
+                        std::generic_category().message(errno));
     }
     if (child == 0) {
         usePluginCallSite(&shared.site());
@@ -113,7 +115,8 @@ int runIsolated(const std::function<int()>& body) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
-            throw HostError(std::string("lost the child process: ") + std::strerror(errno));
+            throw HostError(std::string("lost the child process: ") +
+                            std::generic_category().message(errno));
         }
     }
     const PluginCallSite& site = shared.site();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iomanip>
+#include <system_error>
 
 #include "host/host_error.h"
 
@@ -33,8 +34,9 @@ void EdgeCsvWriter::close() {
 void EdgeCsvWriter::check() {
     if (!file_) {
         const int error = errno;
-        throw host::HostError(path_ + ": cannot write" +
-                              (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+        throw host::HostError(
+            path_ + ": cannot write" +
+            (error != 0 ? std::string(": ") + std::generic_category().message(error) : ""));
     }
 }
 

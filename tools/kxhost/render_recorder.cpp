@@ -42,7 +42,7 @@ float PulseTrain::levelAt(int64_t sample) const noexcept {
 
 RenderRecorder::RenderRecorder(const std::string& wavPath, const std::string& csvPath,
                                const std::vector<std::string>& outputs, int sampleRate,
-                               std::vector<host::DivideChange> divides)
+                               const std::vector<host::DivideChange>& divides)
     : csvPath_(csvPath), wav_(std::make_unique<WavWriter>(wavPath, outputs, sampleRate)) {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         outputs_.push_back({});

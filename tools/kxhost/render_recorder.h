@@ -58,7 +58,7 @@ public:
     // Throws HostError naming the file.
     RenderRecorder(const std::string& wavPath, const std::string& csvPath,
                    const std::vector<std::string>& outputs, int sampleRate,
-                   std::vector<host::DivideChange> divides);
+                   const std::vector<host::DivideChange>& divides);
     RenderRecorder(const RenderRecorder&) = delete;
     RenderRecorder& operator=(const RenderRecorder&) = delete;
     ~RenderRecorder();
