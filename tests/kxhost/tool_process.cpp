@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -34,8 +33,12 @@ std::string freshFolder(const std::string& name) {
     return folder.string();
 }
 
-ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input,
-                  const std::vector<std::string>& environment) {
+namespace {
+
+// The program run with its standard streams on files of a fresh folder, the environment's
+// settings in front of the test's own, and, when given, a limit on the size of its files.
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& input,
+                const std::vector<std::string>& environment, long fileBytes) {
     static int runs = 0;
     const std::string folder = freshFolder("run" + std::to_string(++runs));
     const std::string inPath = folder + "/in";
@@ -60,56 +63,18 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
     }
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, KX_KXHOST_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-
-    ToolRun run;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot run " << KX_KXHOST_PATH;
-        return run;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    std::filesystem::remove_all(folder);
-    return run;
-}
-
-ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes) {
-    static int runs = 0;
-    const std::string folder = freshFolder("limited" + std::to_string(++runs));
-    const std::string outPath = folder + "/out";
-    const std::string errPath = folder + "/err";
-    std::vector<std::string> words = {KX_KXHOST_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
     ToolRun run;
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        const rlimit limit{static_cast<rlim_t>(fileBytes), static_cast<rlim_t>(fileBytes)};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);
-        execve(KX_KXHOST_PATH, argv.data(), environ);
+        dup2(open(inPath.c_str(), O_RDONLY), 0);
+        dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        if (fileBytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(fileBytes), static_cast<rlim_t>(fileBytes)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        execve(KX_KXHOST_PATH, argv.data(), envp.data());
         _exit(127);
     }
     if (child < 0) {
@@ -123,6 +88,17 @@ ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long f
     run.err = readFile(errPath);
     std::filesystem::remove_all(folder);
     return run;
+}
+
+}  // namespace
+
+ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input,
+                  const std::vector<std::string>& environment) {
+    return runTool(arguments, input, environment, 0);
+}
+
+ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes) {
+    return runTool(arguments, "", {}, fileBytes);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
