@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/host_error.h"
+#include "host/load_failure.h"
 #include "host/plugin_calls.h"
 
 namespace kx::host {
@@ -19,7 +20,7 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path), file_(plugi
     if (handle_ == nullptr) {
         // The loader's message is read at once, on the thread that loaded.
         const char* reason = dlerror();  // NOLINT(concurrency-mt-unsafe)
-        throw HostError(path + ": cannot load: " + (reason != nullptr ? reason : "unknown error"));
+        throw HostError(path + ": cannot load: " + loadFailure(path, reason));
     }
 }
 

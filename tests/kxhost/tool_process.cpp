@@ -35,16 +35,15 @@ std::string freshFolder(const std::string& name) {
 
 namespace {
 
-// The program run with its standard streams on files of a fresh folder, the environment's
-// settings in front of the test's own, and, when given, a limit on the size of its files.
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& input,
-                const std::vector<std::string>& environment, long fileBytes) {
+// The program run with standard input and output on these paths, standard error on a file
+// of its own, the environment's settings in front of the test's own, and, when given, a
+// limit on the size of its files. ToolRun::out stays empty.
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& inPath,
+                const std::string& outPath, const std::vector<std::string>& environment,
+                long fileBytes) {
     static int runs = 0;
-    const std::string folder = freshFolder("run" + std::to_string(++runs));
-    const std::string inPath = folder + "/in";
-    const std::string outPath = folder + "/out";
+    const std::string folder = freshFolder("spawn" + std::to_string(++runs));
     const std::string errPath = folder + "/err";
-    std::ofstream(inPath) << input;
 
     std::vector<std::string> words = {KX_KXHOST_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -84,21 +83,38 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& in
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outPath);
     run.err = readFile(errPath);
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+ToolRun runWithFiles(const std::vector<std::string>& arguments, const std::string& input,
+                     const std::vector<std::string>& environment, long fileBytes) {
+    static int runs = 0;
+    const std::string folder = freshFolder("run" + std::to_string(++runs));
+    const std::string inPath = folder + "/in";
+    const std::string outPath = folder + "/out";
+    std::ofstream(inPath) << input;
+    ToolRun run = runTool(arguments, inPath, outPath, environment, fileBytes);
+    run.out = readFile(outPath);
     std::filesystem::remove_all(folder);
     return run;
 }
 
 }  // namespace
 
+ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
+                    const std::string& outputPath) {
+    return runTool(arguments, inputPath, outputPath, {}, 0);
+}
+
 ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input,
                   const std::vector<std::string>& environment) {
-    return runTool(arguments, input, environment, 0);
+    return runWithFiles(arguments, input, environment, 0);
 }
 
 ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes) {
-    return runTool(arguments, "", {}, fileBytes);
+    return runWithFiles(arguments, "", {}, fileBytes);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

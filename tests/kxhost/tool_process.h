@@ -21,6 +21,11 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
 // fills: a write beyond fails (the signal that would end the program is ignored).
 ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes);
 
+// The same with standard input and standard output opened on these paths (a directory, a
+// full device); ToolRun::out stays empty.
+ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
+                    const std::string& outputPath);
+
 // A fresh folder for one test's files.
 std::string freshFolder(const std::string& name);
 

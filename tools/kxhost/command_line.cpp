@@ -122,6 +122,9 @@ double parseNumber(std::string_view option, std::string_view text) {
     double number = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error == std::errc::result_out_of_range && stop == end) {
+        throw UsageError(quoted(option, text) + " is out of range");
+    }
     if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(number)) {
         throw UsageError(quoted(option, text) + " is not a number");
     }
@@ -148,6 +151,9 @@ int64_t parseWhole(std::string_view option, std::string_view text, int64_t min, 
     int64_t number = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error == std::errc::result_out_of_range && stop == end) {
+        throw UsageError(quoted(option, text) + " is out of range");
+    }
     if (text.empty() || error != std::errc{} || stop != end) {
         throw UsageError(quoted(option, text) + " is not a whole number");
     }
@@ -160,11 +166,30 @@ int64_t parseWhole(std::string_view option, std::string_view text, int64_t min, 
 
 std::pair<std::string, std::string> splitPair(std::string_view option, std::string_view text,
                                               std::string_view shape) {
-    const std::size_t colon = text.find(':');
+    // The time before the value may be a clock time with colons of its own; the value has none.
+    const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) {
         throw UsageError(quoted(option, text) + " is not " + std::string(shape));
     }
     return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+}  // namespace kx::tool
+
+namespace kx::tool {
+
+std::pair<std::string, std::string> splitRange(std::string_view option, std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma != std::string_view::npos) {
+        if (comma == 0 || comma + 1 == text.size()) {
+            throw UsageError(quoted(option, text) + " is not FROM,TO");
+        }
+        return {std::string(text.substr(0, comma)), std::string(text.substr(comma + 1))};
+    }
+    if (std::count(text.begin(), text.end(), ':') > 1) {
+        throw UsageError(quoted(option, text) + " is not FROM:TO (write FROM,TO for clock times)");
+    }
+    return splitPair(option, text, "FROM:TO");
 }
 
 }  // namespace kx::tool

@@ -75,5 +75,7 @@ int64_t parseWhole(std::string_view option, std::string_view text, int64_t min, 
 // "A:B" into its two halves, both non-empty; `shape` names them for the message ("T:BEAT").
 std::pair<std::string, std::string> splitPair(std::string_view option, std::string_view text,
                                               std::string_view shape);
+// "FROM:TO", or "FROM,TO" when the times are clock times with colons of their own.
+std::pair<std::string, std::string> splitRange(std::string_view option, std::string_view text);
 
 }  // namespace kx::tool

@@ -13,6 +13,7 @@ struct CommandStreams {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    bool inputIsTerminal = false;  // someone types what `in` reads
 };
 
 // One command of the tool. A command line it cannot use throws UsageError; a plug-in it
@@ -34,8 +35,8 @@ const std::vector<Command>& commands();
 
 // The whole tool: picks the command, runs it, and turns every failure into one line on
 // `err` ("kxhost: ...") and a non-zero status: 2 for a command line it cannot use, 1 for
-// everything else.
+// everything else. What the command printed is flushed and checked before it counts.
 int runKxhost(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-              std::ostream& err);
+              std::ostream& err, bool inputIsTerminal = false);
 
 }  // namespace kx::tool

@@ -9,6 +9,7 @@
 #include "host/plugin_calls.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/stream_checks.h"
 
 namespace kx::tool {
 namespace {
@@ -137,13 +138,15 @@ private:
 }  // namespace
 
 int runKxhost(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, bool inputIsTerminal) {
     try {
         ToolCommandLine commandLine;
-        if (const std::optional<int> status = commandLine.parse(words, out)) {
-            return *status;
+        std::optional<int> status = commandLine.parse(words, out);
+        if (!status) {
+            status = commandLine.run({in, out, err, inputIsTerminal});
         }
-        return commandLine.run({in, out, err});
+        flushChecked(out, "standard output");
+        return *status;
     } catch (const UsageError& error) {
         err << "kxhost: " << oneLine(error.what()) << '\n';
         return 2;

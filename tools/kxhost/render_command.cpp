@@ -15,6 +15,7 @@
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/input_signals.h"
 #include "tools/kxhost/progress_bar.h"
+#include "tools/kxhost/render_json.h"
 #include "tools/kxhost/render_picture.h"
 #include "tools/kxhost/render_plan.h"
 #include "tools/kxhost/render_recorder.h"
@@ -40,25 +41,28 @@ they locked, how far edges stood from the grid after the lock; and every announc
 plug-in made. NAME is the plug-in's file name. Renders of any length stream to disk; the
 WAV format holds 4 GB. The folder, the files and gnuplot are checked before the render.
 
-Times T are seconds from the start of the render. The transport starts stopped at beat 0;
-its changes apply at the first block that starts at or after their time, pin values at
-their own sample. Audio inputs hear silence unless --input feeds them; every other input
-gets its default before the first sample unless --set gives it a value.
+Times T count from the start of the render, in seconds (2.5), as a clock time
+[[hh:]mm:]ss[.frac] (1:30) or in samples (44100s); a rate HZ may be written 48k. The transport stands at beat 0 and starts
+at 1 s unless --start-at or --stopped says otherwise; its changes apply at the first block
+that starts at or after their time, pin values at their own sample. Audio inputs hear
+silence unless --input feeds them; every other input gets its default before the first
+sample unless --set gives it a value.
 
   -r, --sample-rate HZ samples per second (44100)
   -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
   --seed N             the seed of the random block sizes (1)
-  --seconds S          length of the render (10)
+  --seconds T          length of the render (10)
   --tempo BPM          tempo at the start, in beats per minute (120)
   --divide N           the plug-in's enumeration input (bpm_clock: Pulse Divide), sent as
                        the pin's event before the first sample (the pin's default)
-  --start-at T         start the transport            (each of these can be repeated)
+  --start-at T         start the transport (1)        (each of these can be repeated)
   --stop-at T          stop the transport
   --jump-at T:BEAT     move the transport to beat position BEAT
   --tempo-at T:BPM     change the tempo
   --divide-at T:N      a new value of the enumeration input
   --no-time-info FROM:TO
                        the host answers without time information from FROM to TO
+                       (FROM,TO for clock times); stretches that overlap make one
   --input NAME=SOURCE  feed audio input NAME from SOURCE: a WAV file (its first channel,
                        at the render's rate), silence, sine:FREQ[:AMP] or impulse[:AMP]
   --set NAME=VALUE     set input pin NAME before the first sample: a number, on/off, or
@@ -66,7 +70,9 @@ gets its default before the first sample unless --set gives it a value.
   --set-at T:NAME=VALUE
                        set input pin NAME at time T              (repeatable)
   -o, --out DIR        the output folder, made when missing (kxhost-render)
+  --stopped            keep the transport stopped unless --start-at starts it
   --no-picture         write no picture
+  --json               print the summary and the files written as one JSON object
   -q, --quiet          no progress bar and no summary
   -v, --verbose        say on standard error what is rendered, before rendering
   -h, --help           show this text
@@ -123,6 +129,29 @@ std::vector<host::DivideChange> plannedDivides(const RenderPlan& plan) {
     std::stable_sort(divides.begin(), divides.end(),
                      [](const auto& a, const auto& b) { return a.at < b.at; });
     return divides;
+}
+
+// The files written, one line each.
+std::string wroteText(const std::vector<WrittenFile>& files) {
+    std::string text = "wrote:\n";
+    for (const WrittenFile& file : files) {
+        if (file.kind == "wav") {
+            std::string names;
+            for (const std::string& channel : file.channels) {
+                names += (names.empty() ? "" : ", ") + channel;
+            }
+            text += "  " + file.path + "  (" + std::to_string(file.channels.size()) +
+                    (file.channels.size() == 1 ? " channel" : " channels") +
+                    ", 32-bit float: " + names + ")\n";
+        } else if (file.kind == "edges-csv") {
+            text += "  " + file.path + "  (" + std::to_string(file.edges.value_or(0)) + " edges)\n";
+        } else if (file.kind == "picture") {
+            text += "  " + file.path + "  (the picture; ";
+        } else {
+            text += file.path + " draws it again)\n";
+        }
+    }
+    return text;
 }
 
 int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
@@ -196,23 +225,13 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
               : std::vector<host::LockStretch>{};
     const RenderReport report{
         description, plan, take, recorder.outputs(), pulse ? &*pulse : nullptr, stretches, moments};
-    std::ostringstream summary;
-    summary << renderSummary(report);
-
-    std::string channels;
-    for (const std::string& output : outputs) {
-        channels += (channels.empty() ? "" : ", ") + output;
-    }
     std::vector<std::string> failures = recorder.failures();
-    summary << "wrote:\n";
+    std::vector<WrittenFile> files;
     if (recorder.wavWritten()) {
-        summary << "  " << base << ".wav  (" << outputs.size()
-                << (outputs.size() == 1 ? " channel" : " channels")
-                << ", 32-bit float: " << channels << ")\n";
+        files.push_back({"wav", base + ".wav", outputs, std::nullopt});
     }
     if (pulse && recorder.csvWritten()) {
-        summary << "  " << base << "-edges.csv  (" << pulse->edges.size() << " edges of "
-                << pulse->name << ")\n";
+        files.push_back({"edges-csv", base + "-edges.csv", {}, pulse->edges.size()});
     }
     if (plan.picture && pulse) {
         try {
@@ -224,15 +243,20 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
                 throw host::HostError(base + ".gp: cannot write");
             }
             runGnuplot(plan.outDir, scriptName);
-            summary << "  " << base << ".png  (the picture; " << base << ".gp draws it again)\n";
+            files.push_back({"picture", base + ".png", {}, std::nullopt});
+            files.push_back({"picture-script", base + ".gp", {}, std::nullopt});
         } catch (const host::HostError& failure) {
             failures.emplace_back(failure.what());
         }
     }
-    if (!quiet) {
-        out << summary.str();
-        out.flush();
+    if (arguments.has("json")) {
+        out << renderAsJson(report, files)
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << '\n';
+    } else if (!quiet) {
+        out << renderSummary(report) << wroteText(files);
     }
+    out.flush();
     if (!failures.empty()) {
         std::string message;
         for (const std::string& failure : failures) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sys/wait.h>
 #include <system_error>
 
@@ -329,6 +330,31 @@ private:
     Script script_;
 };
 
+// The last line gnuplot wrote to its error stream (its message; the lines before it show
+// where), as ": TEXT", or nothing.
+std::string lastMessage(std::FILE* messages) {
+    if (messages == nullptr) {
+        return "";
+    }
+    std::rewind(messages);
+    std::string last;
+    std::string line;
+    for (int c = std::fgetc(messages); c != EOF; c = std::fgetc(messages)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            last = line;
+        }
+        line.clear();
+    }
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+        last = line;
+    }
+    return last.empty() ? "" : ": " + last;
+}
+
 }  // namespace
 
 std::string pictureScript(const RenderReport& report, const std::string& pngPath) {
@@ -355,8 +381,13 @@ void runGnuplot(const std::string& folder, const std::string& scriptName) {
     std::string program = "gnuplot";
     std::string argument = scriptName;
     char* const arguments[] = {program.data(), argument.data(), nullptr};
+    // gnuplot's own messages are kept, to follow kxhost's line rather than come before it.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> messages(std::tmpfile(), &std::fclose);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (messages) {
+        posix_spawn_file_actions_adddup2(&actions, fileno(messages.get()), STDERR_FILENO);
+    }
     // The script names its picture relative to its own folder: it runs there.
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t child = 0;
@@ -370,7 +401,8 @@ void runGnuplot(const std::string& folder, const std::string& scriptName) {
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw host::HostError("cannot draw the picture: gnuplot failed on " +
-                              (std::filesystem::path(folder) / scriptName).string());
+                              (std::filesystem::path(folder) / scriptName).string() +
+                              lastMessage(messages.get()));
     }
 }
 

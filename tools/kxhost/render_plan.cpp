@@ -7,6 +7,7 @@
 
 #include "host/host_error.h"
 #include "tools/kxhost/pin_settings.h"
+#include "tools/kxhost/typed_values.h"
 
 namespace kx::tool {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using Change = host::Transport::Change;
 
 constexpr int64_t MostBlockSize = 65536;
+constexpr double DefaultStartSeconds = 1.0;
 
 // A WAV file counts its bytes in 32 bits; the header takes the rest.
 constexpr double MostWavBytes = 4294967295.0 - 4096.0;
@@ -75,8 +77,7 @@ public:
 
     // A time within the render, as a sample.
     int64_t sampleAt(std::string_view option, std::string_view text) const {
-        const double seconds = parseTime(option, text);
-        const auto sample = static_cast<int64_t>(std::llround(seconds * sampleRate_));
+        const int64_t sample = parseTimeSample(option, text, sampleRate_);
         if (sample > 0 && sample >= length_) {
             throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
                              "' is not before the end of the render");
@@ -88,8 +89,7 @@ public:
 
     // The end of a stretch: any time after its start, the render's end at the latest.
     int64_t endAt(std::string_view option, std::string_view text) const {
-        const double seconds = parseTime(option, text);
-        return std::min(static_cast<int64_t>(std::llround(seconds * sampleRate_)), length_);
+        return std::min(parseTimeSample(option, text, sampleRate_), length_);
     }
 
 private:
@@ -124,6 +124,13 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     for (const std::string& text : arguments.values("start-at")) {
         schedule(time.sampleAt("start-at", text), Change::Start);
     }
+    // Unless told otherwise the transport starts a second in, so that a render shows the
+    // plug-in free running and then following the host's beat.
+    const auto defaultStart = static_cast<int64_t>(
+        std::llround(DefaultStartSeconds * static_cast<double>(script.sampleRate)));
+    if (!arguments.has("start-at") && !arguments.has("stopped") && defaultStart < script.length) {
+        schedule(defaultStart, Change::Start);
+    }
     for (const std::string& text : arguments.values("stop-at")) {
         schedule(time.sampleAt("stop-at", text), Change::Stop);
     }
@@ -145,7 +152,7 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     }
     std::vector<std::pair<int64_t, int64_t>> silent;
     for (const std::string& text : arguments.values("no-time-info")) {
-        const auto [from, to] = splitPair("no-time-info", text, "FROM:TO");
+        const auto [from, to] = splitRange("no-time-info", text);
         const int64_t first = time.sampleAt("no-time-info", from);
         const int64_t end = time.endAt("no-time-info", to);
         if (end <= first) {
@@ -289,7 +296,9 @@ const std::vector<OptionRule>& renderOptions() {
         {"set", true, true},
         {"set-at", true, true},
         {"out", true, false, 'o'},
+        {"stopped", false},
         {"no-picture", false},
+        {"json", false},
         {"quiet", false, false, 'q'},
         {"verbose", false, false, 'v'},
     };
@@ -301,10 +310,16 @@ RenderPlan planRender(const ParsedArguments& arguments,
     RenderPlan plan;
     host::RenderScript& script = plan.script;
     script.sampleRate = static_cast<float>(
-        parseWhole("sample-rate", arguments.value("sample-rate").value_or("44100"), 1, 768000));
-    const double seconds = parsePositive("seconds", arguments.value("seconds").value_or("10"));
-    script.length = static_cast<int64_t>(
-        std::llround(std::min(seconds, 1e9) * static_cast<double>(script.sampleRate)));
+        parseSampleRate("sample-rate", arguments.value("sample-rate").value_or("44100")));
+    // A length, not a time: "-3" is too short rather than before the start.
+    const std::string lengthText = arguments.value("seconds").value_or("10");
+    script.length =
+        lengthText.starts_with('-')
+            ? 0
+            : parseTimeSample("seconds", lengthText, static_cast<double>(script.sampleRate));
+    if (script.length == 0) {
+        throw UsageError("--seconds: '" + lengthText + "' must be above 0");
+    }
     if (script.length < 1) {
         throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
                          "' gives a render of no samples");

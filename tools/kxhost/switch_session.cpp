@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 #include "split/opcodes.h"
 #include "tools/kxhost/command_line.h"
+#include "tools/kxhost/info_report.h"
 #include "tools/kxhost/render_plan.h"
 
 namespace kx::tool {
@@ -102,12 +104,14 @@ SwitchRow SwitchSession::row(std::string step) {
     const host::SplitPinStore& pins = instance_.pins();
     for (int32_t pin : inputs_) {
         const float value = pins.floatValue(pin);
+        result.inputValues.push_back(value);
         result.inputs.emplace_back(value == 1.0f   ? "X"
                                    : value == 0.0f ? "."
                                                    : shortNumber(static_cast<double>(value)));
     }
     for (int32_t pin : outputs_) {
         result.outputs.emplace_back(pins.word(pin) != 0 ? "X" : ".");
+        result.outputsOn.push_back(pins.word(pin) != 0);
     }
     const std::size_t writes = instance_.editor().log().count(EditorService::SetValue);
     result.writes = writes - writesSeen_;
@@ -122,6 +126,24 @@ std::string headerLine(std::size_t inputs, std::size_t outputs) {
 std::string rowLine(const SwitchRow& row) {
     return line({row.step, joined(row.inputs), joined(row.outputs), std::to_string(row.writes)},
                 row.inputs.size(), row.outputs.size());
+}
+
+}  // namespace kx::tool
+
+namespace kx::tool {
+
+std::string rowJson(const SwitchRow& row) {
+    nlohmann::ordered_json json;
+    json["schemaVersion"] = JsonSchemaVersion;
+    json["command"] = "switch";
+    json["step"] = row.step;
+    json["switches"] = nlohmann::ordered_json::array();
+    for (const float value : row.inputValues) {
+        json["switches"].push_back(static_cast<double>(value));
+    }
+    json["panels"] = row.outputsOn;
+    json["writes"] = row.writes;
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace kx::tool
