@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "host/host_error.h"
 #include "host/pulse_edges.h"
@@ -75,20 +76,42 @@ void RenderRecorder::block(const host::RenderedBlock& block, const host::RenderT
     for (std::size_t i = 0; i < block.outputs.size() && i < outputs_.size(); ++i) {
         OutputStats& stats = outputs_[i];
         stats.pin = take.outputs[i].pin;
-        for (const float sample : block.outputs[i]) {
+        const std::span<const float> samples = block.outputs[i];
+        if (samples.empty()) {
+            continue;
+        }
+        // The figures in locals: a store to the stats would make the loop reload them.
+        float peak = stats.peak;
+        double sum = stats.sumOfSquares;
+        float low = stats.samples == 0 ? samples[0] : stats.low;
+        float high = stats.samples == 0 ? samples[0] : stats.high;
+        for (const float sample : samples) {
             const double value = static_cast<double>(sample);
-            stats.peak = std::max(stats.peak, std::abs(sample));
-            stats.sumOfSquares += value * value;
-            stats.low = stats.samples == 0 ? sample : std::min(stats.low, sample);
-            stats.high = stats.samples == 0 ? sample : std::max(stats.high, sample);
-            ++stats.samples;
-            if (!stats.manyLevels &&
-                std::find(stats.levels.begin(), stats.levels.end(), sample) == stats.levels.end()) {
-                if (stats.levels.size() == 2 || std::isnan(sample)) {
-                    stats.manyLevels = true;
-                } else {
-                    stats.levels.push_back(sample);
-                }
+            peak = std::max(peak, std::abs(sample));
+            sum += value * value;
+            low = std::min(low, sample);
+            high = std::max(high, sample);
+        }
+        stats.peak = peak;
+        stats.sumOfSquares = sum;
+        stats.low = low;
+        stats.high = high;
+        stats.samples += static_cast<int64_t>(samples.size());
+        // Two compares a sample while it keeps to its levels (a missing one is NaN, which
+        // equals nothing).
+        const float none = std::numeric_limits<float>::quiet_NaN();
+        float first = !stats.levels.empty() ? stats.levels[0] : none;
+        float second = stats.levels.size() > 1 ? stats.levels[1] : none;
+        for (std::size_t j = 0; j < samples.size() && !stats.manyLevels; ++j) {
+            const float sample = samples[j];
+            if (sample == first || sample == second) {
+                continue;
+            }
+            if (stats.levels.size() == 2 || std::isnan(sample)) {
+                stats.manyLevels = true;
+            } else {
+                stats.levels.push_back(sample);
+                (stats.levels.size() == 1 ? first : second) = sample;
             }
         }
         measure(i, block, take);

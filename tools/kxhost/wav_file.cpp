@@ -8,6 +8,12 @@
 
 namespace kx::tool {
 
+namespace {
+
+constexpr std::size_t FramesPerWrite = 8192;
+
+}  // namespace
+
 struct WavWriter::File {
     SNDFILE* handle = nullptr;
     std::size_t channels = 0;
@@ -46,15 +52,28 @@ void WavWriter::write(std::span<const std::span<const float>> channels) {
     if (file_->handle == nullptr || channels.size() != file_->channels) {
         throw host::HostError(path_ + ": cannot write: the file is closed");
     }
+    const std::size_t count = channels.size();
     const std::size_t frames = channels.front().size();
-    interleaved_.resize(frames * channels.size());
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        for (std::size_t channel = 0; channel < channels.size(); ++channel) {
-            interleaved_[frame * channels.size() + channel] =
-                frame < channels[channel].size() ? channels[channel][frame] : 0.0f;
+    if ((frames_ + frames) * count > interleaved_.size()) {
+        flush();
+        interleaved_.resize(std::max(FramesPerWrite, frames) * count);
+    }
+    float* const into = interleaved_.data() + frames_ * count;
+    for (std::size_t channel = 0; channel < count; ++channel) {
+        const std::span<const float> samples = channels[channel];
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            into[frame * count + channel] = frame < samples.size() ? samples[frame] : 0.0f;
         }
     }
-    const auto wanted = static_cast<sf_count_t>(frames);
+    frames_ += frames;
+}
+
+void WavWriter::flush() {
+    if (frames_ == 0) {
+        return;
+    }
+    const auto wanted = static_cast<sf_count_t>(frames_);
+    frames_ = 0;
     if (sf_writef_float(file_->handle, interleaved_.data(), wanted) != wanted) {
         throw host::HostError(path_ + ": cannot write: " + sf_strerror(file_->handle));
     }
@@ -64,6 +83,7 @@ void WavWriter::close() {
     if (file_->handle == nullptr) {
         return;
     }
+    flush();
     sf_write_sync(file_->handle);
     const int error = sf_error(file_->handle);
     const std::string reason = error != 0 ? sf_strerror(file_->handle) : "";

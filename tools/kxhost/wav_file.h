@@ -31,9 +31,14 @@ public:
 private:
     struct File;
 
+    void flush();
+
     std::string path_;
     std::unique_ptr<File> file_;
+    // Frames gathered for the next write: one call per block would be one system call per
+    // few hundred bytes.
     std::vector<float> interleaved_;
+    std::size_t frames_ = 0;
 };
 
 }  // namespace kx::tool
