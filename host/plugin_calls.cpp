@@ -24,7 +24,7 @@ void usePluginCallSite(PluginCallSite* site) noexcept {
 }
 
 std::string pluginFileName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -68,7 +68,7 @@ private:
 }  // namespace kx::test
 
 extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL gainMain(kx::HostCallback host) noexcept
-    __asm__("main");
+    KX_ELF_SYMBOL("main");
 
 kx::ModuleRecord* KX_CDECL gainMain(kx::HostCallback host) noexcept {
     return kx::createModule<kx::test::GainModule>(host);

@@ -2,9 +2,16 @@
 // processed in stretches between them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "single_part/opcodes.h"
+#include "tests/single_part/guarded_page.h"
 #include "tests/single_part/probe_session.h"
 
 namespace kx::test {
@@ -158,13 +165,100 @@ TEST_F(EventQueue, EventsForPinsOutsideTheTableAreReleasedWithoutEffect) {
     EXPECT_TRUE(queueEmpty());
 }
 
-TEST(EventQueueBeforeOpen, AnEventThatArrivesBeforeOpenIsReleased) {
+// However the events arrive (in time order, reversed, shuffled, with repeated stamps), they
+// are applied in time order, and those with one stamp in the order they arrived.
+TEST_F(EventQueue, EveryArrivalOrderIsAppliedInTimeOrder) {
+    std::mt19937 random(7);
+    std::vector<uint32_t> inOrder;
+    for (uint32_t k = 0; k < 300; ++k) {
+        inOrder.push_back(k / 3 * 2);  // three events per stamp
+    }
+    std::vector<uint32_t> reversed(inOrder.rbegin(), inOrder.rend());
+    std::vector<uint32_t> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (const auto* stamps : {&inOrder, &reversed, &shuffled}) {
+        std::vector<std::pair<uint32_t, int32_t>> expected;
+        const uint32_t blockStart = instance.sampleClock() - Origin;
+        for (std::size_t arrival = 0; arrival < stamps->size(); ++arrival) {
+            const auto value = static_cast<int32_t>(arrival);
+            setChoice(blockStart + (*stamps)[arrival], value);
+            expected.emplace_back((*stamps)[arrival], value);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        instance.process(256);
+        std::vector<int32_t> applied;
+        for (const host::HostCall& call : probeReports(instance, probe::PinUpdate)) {
+            applied.push_back(static_cast<int32_t>(call.p));
+        }
+        instance.log().clear();
+        ASSERT_EQ(applied.size(), expected.size());
+        for (std::size_t i = 0; i < applied.size(); ++i) {
+            EXPECT_EQ(applied[i], expected[i].second) << "event " << i;
+        }
+    }
+}
+
+// A host that restores a patch's pin values before it opens the instance: the values are
+// queued and reach the pins in the first block; what still has no pin is released.
+TEST(EventQueueBeforeOpen, EventsHandedOverBeforeOpenApplyInTheFirstBlock) {
     host::SinglePartInstance instance(probeModule());
     instance.setPin(probe::ChoicePin, 3, 0);
-    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
+    instance.setPin(99, 1, 0);
+    instance.sendEvent(ModuleEvent{0, EventType::DeferredCall, 0, 0, 0x1234, nullptr});
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 0);
     instance.open();
     instance.process(16);
-    EXPECT_TRUE(probeReports(instance, probe::PinUpdate).empty());
+    const auto updates = probeReports(instance, probe::PinUpdate);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].a, probe::ChoicePin);
+    EXPECT_EQ(updates[0].p, 3);
+    EXPECT_TRUE(probeReports(instance, probe::Deferred).empty());
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
+}
+
+// The host's record is 20 bytes; the module's node is larger. Placed so that the byte after
+// the record cannot be read, the event must still arrive. Runs in a child, where a read past
+// the record faults instead of ending the test program.
+TEST(EventQueueHostRecord, AnEventIsCopiedAsTheHostsTwentyBytes) {
+    const auto inChild = [&] {
+        GuardedPage page;
+        host::SinglePartInstance instance(probeModule());
+        instance.open();
+        const ModuleEvent event{instance.sampleClock(), EventType::PinUpdate,
+                                PinState::ChangedOnce,  5,
+                                probe::ChoicePin,       nullptr};
+        void* hostRecord = page.endingAt(HostEventSize);
+        std::memcpy(hostRecord, &event, HostEventSize);
+        instance.dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(hostRecord));
+        instance.process(16);
+        const auto updates = probeReports(instance, probe::PinUpdate);
+        std::_Exit(updates.size() == 1 && updates[0].p == 5 ? 0 : 3);
+    };
+    EXPECT_EXIT(inChild(), testing::ExitedWithCode(0), "");
+}
+
+// The sample clock is 32 bits and wraps; stamps are compared by their signed distance from
+// the clock, so a block that spans the wrap is split where its events fall.
+TEST(EventQueueAtTheWrap, EventsEitherSideOfTheWrapApplyAtTheirSamples) {
+    host::SinglePartInstance instance(probeModule());
+    instance.setSampleClock(0xFFFFFFF0u);
+    instance.open();
+    instance.setPin(probe::ChoicePin, 2, 5);            // 21 samples in, after the wrap
+    instance.setPin(probe::ChoicePin, 1, 0xFFFFFFF8u);  // 8 samples in, before it
+    instance.setPin(probe::ChoicePin, 3, 0xFFFFFFE0u);  // overdue: applies at once
+    instance.process(64);
+    std::vector<std::string> lines;
+    for (const host::HostCall& call : probeReports(instance)) {
+        if (call.opcode == probe::Process) {
+            lines.push_back("process " + std::to_string(call.a) + "+" + std::to_string(call.b));
+        } else if (call.opcode == probe::PinUpdate) {
+            lines.push_back("pin " + std::to_string(call.p));
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"pin 3", "process 0+8", "pin 1", "process 8+13",
+                                               "pin 2", "process 21+43"}));
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 
 }  // namespace
