@@ -47,10 +47,11 @@ std::string loadFailure(const std::string& path, const char* loaderReason) {
     // The loader's message starts with the file it was given; the caller names it already.
     std::string reason = loaderReason != nullptr ? loaderReason : "unknown error";
     const std::size_t named = reason.find(": ");
-    if (named != std::string::npos && reason.compare(0, named, path) == 0) {
-        reason.erase(0, named + 2);
-    } else if (named != std::string::npos && reason.compare(0, named, "./" + path) == 0) {
-        reason.erase(0, named + 2);
+    if (named != std::string::npos) {
+        const std::string loaderFile = reason.substr(0, named);
+        if (loaderFile == path || loaderFile == "./" + path) {
+            reason.erase(0, named + 2);
+        }
     }
     return reason;
 }

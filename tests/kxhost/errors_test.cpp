@@ -231,6 +231,7 @@ TEST(KxhostHelp, EveryCommandExplainsItself) {
         {{"--help"}, "usage: kxhost COMMAND"},
         {{"-h"}, "usage: kxhost COMMAND"},
         {{"help"}, "usage: kxhost COMMAND"},
+        {{"help", "help"}, "usage: kxhost COMMAND"},
         {{"info", "--help"}, "usage: kxhost info PLUGIN"},
         {{"info", "-h"}, "usage: kxhost info PLUGIN"},
         {{"info", Clock, "-h"}, "usage: kxhost info PLUGIN"},

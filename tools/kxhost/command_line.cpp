@@ -174,10 +174,6 @@ std::pair<std::string, std::string> splitPair(std::string_view option, std::stri
     return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
 }
 
-}  // namespace kx::tool
-
-namespace kx::tool {
-
 std::pair<std::string, std::string> splitRange(std::string_view option, std::string_view text) {
     const std::size_t comma = text.find(',');
     if (comma != std::string_view::npos) {

@@ -108,7 +108,7 @@ public:
             return 2;
         }
         if (chosen[0] == help_) {
-            if (helpTopic_.empty()) {
+            if (helpTopic_.empty() || helpTopic_ == "help") {
                 streams.out << toolUsage();
             } else {
                 streams.out << commandNamed(helpTopic_).usage;

@@ -1,9 +1,9 @@
 #include "tools/kxhost/stream_checks.h"
 
 #include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
-#include <system_error>
 
 #include "host/host_error.h"
 
@@ -12,8 +12,12 @@ namespace {
 
 // The system's reason, when the failed call left one.
 std::string reason(int error) {
-    return error == 0 ? std::string()
-                      : std::string(" (") + std::generic_category().message(error) + ")";
+    if (error == 0) {
+        return "";
+    }
+    // kxhost reads the text on its one thread and copies it at once.
+    const char* text = std::strerror(error);  // NOLINT(concurrency-mt-unsafe)
+    return std::string(" (") + text + ")";
 }
 
 }  // namespace
