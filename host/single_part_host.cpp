@@ -5,6 +5,7 @@
 
 #include "common/time_info.h"
 #include "host/host_error.h"
+#include "host/plugin_calls.h"
 #include "host/record_registry.h"
 #include "single_part/opcodes.h"
 
@@ -18,8 +19,10 @@ RecordRegistry<SinglePartInstance>& instances() { return registryOf<SinglePartIn
 SinglePartPlugin::SinglePartPlugin(const std::string& path)
     : library_(path), main_(reinterpret_cast<MainEntry>(library_.requireSymbol("main"))) {}
 
-SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) {
-    record_ = plugin.mainEntry()(&answerThroughRegistry<SinglePartInstance>);
+SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) : file_(plugin.file()) {
+    record_ = callPlugin(file_, PluginEntry::Main, -1, -1, [&plugin] {
+        return plugin.mainEntry()(&answerThroughRegistry<SinglePartInstance>);
+    });
     if (record_ == nullptr) {
         throw HostError(plugin.path() + ": main made no instance");
     }
@@ -27,12 +30,12 @@ SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) {
 }
 
 SinglePartInstance::~SinglePartInstance() {
-    closeRecord(record_, instances(), ModuleOpcode::Close);
+    closeRecord(record_, instances(), ModuleOpcode::Close, file_, PluginEntry::Dispatcher);
 }
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return dispatchRecord(record_, instances(), ModuleOpcode::Close, "the instance is closed",
-                          opcode, a, b, p, f);
+                          file_, PluginEntry::Dispatcher, opcode, a, b, p, f);
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
@@ -119,11 +122,25 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
     }
     describePins();
     placeBuffers(count < 0 ? 0 : count, start);
+    if (inputFeed_ && count > 0) {
+        for (std::size_t index = 0; index < pins_.size(); ++index) {
+            const PinDescriptor& pin = pins_[index];
+            if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
+                pin.variable != nullptr) {
+                inputFeed_(
+                    static_cast<int32_t>(index),
+                    std::span<float>(buffers_[index])
+                        .subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+            }
+        }
+    }
     timeInfo_ = transport_.beginBlock(start);
     bufferClock_ = clock_ - static_cast<uint32_t>(start);
     lastStart_ = start;
     lastCount_ = count < 0 ? 0 : count;
-    record_->process(record_, start, count);
+    ModuleRecord* const record = record_;
+    callPlugin(file_, PluginEntry::Process, -1, clock_,
+               [record, start, count] { record->process(record, start, count); });
     transport_.endBlock(count);
     clock_ += static_cast<uint32_t>(lastCount_);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/host_callback.h"
@@ -26,6 +28,8 @@ public:
 
     MainEntry mainEntry() const noexcept { return main_; }
     const std::string& path() const noexcept { return library_.path(); }
+    // The library's file name, as reports name it.
+    const std::string& file() const noexcept { return library_.file(); }
 
 private:
     PluginLibrary library_;
@@ -68,9 +72,15 @@ public:
     // The same at the start of the next block.
     void setPinNow(int32_t pin, int32_t value, int32_t state = 1);
 
+    // Fills an audio input's samples for the coming block: the pin's index and the block's
+    // stretch of its buffer.
+    using InputFeed = std::function<void(int32_t pin, std::span<float> samples)>;
+    // Without a feed the inputs carry silence.
+    void setInputFeed(InputFeed feed) { inputFeed_ = std::move(feed); }
+
     // One audio block of `count` samples at buffer indexes start to start + count - 1. The
     // buffers of output pins are filled with NaN beforehand, so that a sample the module
-    // does not write shows.
+    // does not write shows; those of inputs with silence, then with what the feed gives.
     void process(int32_t count, int32_t start = 0);
 
     // The samples of an audio pin at the last block's indexes.
@@ -110,6 +120,8 @@ private:
     uint32_t clock_ = 0;
     uint32_t bufferClock_ = 0;  // the sample clock at buffer index 0 of the current block
     int32_t reportedPinCount_ = -1;
+    InputFeed inputFeed_;
+    std::string file_;  // the library's file name, for reports of its failures
 };
 
 }  // namespace kx::host

@@ -26,15 +26,16 @@ public:
     // Throws HostError naming the file when it does not load or lacks either entry.
     explicit SplitPlugin(const std::string& path);
 
-    // The entries, called exactly as given.
-    int32_t getModuleProperties(int32_t index, ModuleProperties* properties) const noexcept;
-    void* makeModule(int32_t index, int32_t kind, HostCallback callback,
-                     uint32_t hostData) const noexcept;
+    // The entries, called exactly as given. Throw HostError when the library lets an
+    // exception out.
+    int32_t getModuleProperties(int32_t index, ModuleProperties* properties) const;
+    void* makeModule(int32_t index, int32_t kind, HostCallback callback, uint32_t hostData) const;
 
     // The description of module `index`; throws HostError when the library refuses it.
     ModuleProperties properties(int32_t index = 0) const;
 
     const std::string& path() const noexcept { return library_.path(); }
+    const std::string& file() const noexcept { return library_.file(); }
 
 private:
     PluginLibrary library_;
@@ -142,6 +143,7 @@ private:
     int32_t blockSize_ = 1024;
     int32_t reportedPinCount_ = -1;
     int32_t processChanges_ = 0;
+    std::string file_;  // the library's file name, for reports of its failures
 };
 
 // Whether the host sends the editor a pin-change notice for a pin that the module itself
@@ -207,6 +209,7 @@ private:
     int32_t echoDepth_ = 0;
     int32_t echoPin_ = -1;  // the pin whose write is to be echoed once it is logged
     bool wideTerminated_ = true;
+    std::string file_;
 };
 
 // One module instance with both its objects, made in the host's order: the module's

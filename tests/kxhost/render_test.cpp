@@ -4,10 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "host/pulse_edges.h"
@@ -135,7 +138,7 @@ TEST_F(KxhostRender, TheWavHoldsWhatTheHostsInstanceProduced) {
     EXPECT_EQ(format.channels, 3);
     EXPECT_EQ(format.samplerate, 48000);
     EXPECT_EQ(format.frames, Length);
-    EXPECT_EQ(format.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(format.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
     std::vector<float> frames(static_cast<std::size_t>(Length) * 3);
     EXPECT_EQ(sf_readf_float(wav, frames.data(), Length), Length);
     sf_close(wav);
@@ -151,6 +154,33 @@ TEST_F(KxhostRender, TheWavHoldsWhatTheHostsInstanceProduced) {
     // Tempo Out carries 13 at 130 beats per minute, Transport Run 1 at the end.
     EXPECT_EQ(frames[1], 13.0f);
     EXPECT_EQ(frames.back(), 1.0f);
+}
+
+// The channels are a module's outputs, not loudspeakers: WAVE_FORMAT_EXTENSIBLE with a channel
+// mask of none, 32-bit float samples.
+TEST_F(KxhostRender, TheWavIsExtensibleWithoutLoudspeakerPositions) {
+    ASSERT_EQ(run_->status, 0) << run_->err;
+    std::ifstream wav(file("bpm_clock.wav"), std::ios::binary);
+    std::string head(200, '\0');
+    wav.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::size_t fmt = head.find("fmt ");
+    ASSERT_NE(fmt, std::string::npos);
+    auto word = [&head](std::size_t at, std::size_t bytes) {
+        uint32_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(head[at + i])) << (8 * i);
+        }
+        return value;
+    };
+    const std::size_t body = fmt + 8;
+    EXPECT_EQ(word(fmt + 4, 4), 40u);    // the extensible format's chunk size
+    EXPECT_EQ(word(body, 2), 0xFFFEu);   // WAVE_FORMAT_EXTENSIBLE
+    EXPECT_EQ(word(body + 2, 2), 3u);    // channels
+    EXPECT_EQ(word(body + 14, 2), 32u);  // bits per sample
+    EXPECT_EQ(word(body + 16, 2), 22u);  // the extension's size
+    EXPECT_EQ(word(body + 18, 2), 32u);  // valid bits
+    EXPECT_EQ(word(body + 20, 4), 0u);   // channel mask: none
+    EXPECT_EQ(word(body + 24, 4), 3u);   // sub-format: IEEE float
 }
 
 TEST_F(KxhostRender, TheCsvListsEveryEdgeAtTheHostsBeat) {
@@ -207,6 +237,108 @@ TEST_F(KxhostRender, TheSummaryAndThePicture) {
     EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_GT(std::filesystem::file_size(file("bpm_clock.png")), 20000u);
     EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
+}
+
+// The saved script names its files relative to its own folder, so that it draws the picture
+// again when run there, wherever kxhost ran.
+TEST(KxhostRenderPicture, TheScriptRunsFromItsOwnFolder) {
+    const std::string relative = "kxhost-script-" + std::to_string(getpid());
+    std::filesystem::remove_all(relative);
+    const ToolRun run = runKxhost(
+        {"render", KX_BPM_CLOCK_PATH, "--out", relative, "--seconds", "2", "--start-at", "0.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::filesystem::remove(relative + "/bpm_clock.png");
+    const std::string command = "cd '" + relative + "' && gnuplot bpm_clock.gp 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);  // NOLINT(concurrency-mt-unsafe)
+    EXPECT_TRUE(std::filesystem::exists(relative + "/bpm_clock.png"));
+    std::filesystem::remove_all(relative);
+}
+
+TEST(KxhostRenderTransport, StartsAtOneSecondOrSaysItNeverStarted) {
+    const std::string folder = freshFolder("render-start");
+    const ToolRun started = runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture"});
+    EXPECT_EQ(started.status, 0) << started.err;
+    // At 64 samples a block, the first block at or after 1 s starts at sample 44160.
+    EXPECT_THAT(linesOf(started.out), testing::Contains(testing::StartsWith("  1.001 s  start ")));
+    EXPECT_THAT(started.out, testing::Not(HasSubstr("never started")));
+
+    const ToolRun stopped =
+        runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture", "--stopped"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_THAT(stopped.out, HasSubstr("\nthe transport never started (--start-at T starts it)\n"));
+    std::filesystem::remove_all(folder);
+}
+
+// Every key of an object in the JSON's one style, throughout.
+void expectCamelCaseKeys(const nlohmann::json& json) {
+    if (json.is_object()) {
+        for (const auto& [key, value] : json.items()) {
+            EXPECT_THAT(key, testing::MatchesRegex("[a-z][a-zA-Z]*"));
+            expectCamelCaseKeys(value);
+        }
+    } else if (json.is_array()) {
+        for (const nlohmann::json& value : json) {
+            expectCamelCaseKeys(value);
+        }
+    }
+}
+
+TEST(KxhostRenderJson, TheSummaryAndTheFilesWritten) {
+    const std::string folder = freshFolder("render-json");
+    const ToolRun run = runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--json", "--seconds",
+                                   "6", "--no-time-info", "4:5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    expectCamelCaseKeys(json);
+    EXPECT_EQ(json["schemaVersion"], 1);
+    EXPECT_EQ(json["command"], "render");
+    EXPECT_EQ(json["sampleRate"], 44100);
+    EXPECT_EQ(json["samples"], 6 * 44100);
+    EXPECT_EQ(json["transportStarted"], true);
+    EXPECT_EQ(json["output"], "Pulse Out");
+    std::string header;
+    EXPECT_EQ(json["edges"], readCsv(folder + "/bpm_clock-edges.csv", header).size());
+
+    // Stopped until 1 s, locked 3 s after the start (as the demo shows), then no time
+    // information from 4 s, then corrections again from 5 s. Blocks of 64 samples.
+    const nlohmann::json& stretches = json["stretches"];
+    ASSERT_EQ(stretches.size(), 4u) << stretches.dump();
+    EXPECT_EQ(stretches[0]["state"], "transport-stopped");
+    EXPECT_EQ(stretches[0]["lockedAt"], nullptr);
+    EXPECT_EQ(stretches[1]["what"], "start");
+    EXPECT_EQ(stretches[1]["from"], 44160);
+    EXPECT_EQ(stretches[1]["state"], "locked");
+    EXPECT_NEAR(stretches[1]["lockSeconds"].get<double>(), 3.0, 0.01);
+    EXPECT_LE(stretches[1]["largestDistanceSamples"].get<double>(), 22.05);
+    EXPECT_EQ(stretches[2]["state"], "no-time-information");
+    EXPECT_EQ(stretches[2]["corrections"], 0);
+    EXPECT_EQ(stretches[3]["what"], "time information again");
+
+    EXPECT_THAT(json["announcements"],
+                testing::Contains(nlohmann::json(
+                    {{"time", 0}, {"pin", 0}, {"pinName", "Pulse Out"}, {"state", 2}})));
+    std::vector<std::string> kinds;
+    for (const nlohmann::json& file : json["files"]) {
+        kinds.push_back(file["kind"]);
+        EXPECT_TRUE(std::filesystem::exists(file["path"].get<std::string>())) << file["path"];
+    }
+    EXPECT_THAT(kinds, testing::ElementsAre("wav", "edges-csv", "picture", "picture-script"));
+    EXPECT_EQ(json["files"][0]["channels"],
+              nlohmann::json({"Pulse Out", "Tempo Out", "Transport Run"}));
+    EXPECT_EQ(json["files"][1]["edges"], json["edges"]);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KxhostRenderQuiet, WritesTheFilesAndPrintsNothing) {
+    const std::string folder = freshFolder("render-quiet");
+    const ToolRun run = runKxhost(
+        {"render", KX_BPM_CLOCK_PATH, "-q", "-o", folder, "--seconds", "1", "--no-picture"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock.wav"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock-edges.csv"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

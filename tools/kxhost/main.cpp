@@ -1,12 +1,32 @@
 // kxhost: the reference host on the command line. Everything it does lives in the host
 // library and in the command functions; this only hands them the words and the streams.
+// The command runs in a child process, so that a plug-in that crashes or ends the process
+// is reported here in one line instead of taking the tool with it.
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
+#include "host/isolated_run.h"
 #include "tools/kxhost/commands.h"
 
 int main(int argc, char** argv) {
+    // The streams' own buffers report a failed read or write (a directory as standard input,
+    // a full disk) on the stream, where the commands check for it; a closed pipe becomes such
+    // a failed write rather than a signal.
+    std::ios::sync_with_stdio(false);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     const std::vector<std::string> words(argv + 1, argv + argc);
-    return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr);
+    const bool terminal = isatty(STDIN_FILENO) != 0;
+    try {
+        return kx::host::runIsolated([&words, terminal] {
+            return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr, terminal);
+        });
+    } catch (const kx::host::HostError& error) {
+        std::cerr << "kxhost: " << error.what() << '\n';
+        return 1;
+    }
 }
