@@ -10,6 +10,7 @@
 
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
+#include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -17,14 +18,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-
-std::vector<int64_t> samplesOf(const std::vector<host::PulseEdge>& edges) {
-    std::vector<int64_t> samples;
-    for (const host::PulseEdge& edge : edges) {
-        samples.push_back(edge.sample);
-    }
-    return samples;
-}
 
 void expectDistancesWithin(const std::vector<host::PulseEdge>& edges, int64_t shortest,
                            int64_t longest) {
@@ -144,13 +137,7 @@ TEST(UnusableTempo, TheLongestCountedHalfPeriodLiesAt2To24Over1Point4) {
         instance.open();
         instance.setPinNow(PulseDivide, 1);
         instance.transport().setTempo(edge.tempo);
-        float level = 0.0f;
-        std::vector<host::PulseEdge> edges;
-        const int64_t length = 12100000;
-        for (int64_t done = 0; done < length; done += 16384) {
-            instance.process(16384);
-            host::appendEdges(instance.output(PulseOut), done, level, edges);
-        }
+        const auto edges = edgesOfBlocks(instance, PulseOut, 12100000, 16384);
         ASSERT_GE(edges.size(), 2u);
         EXPECT_EQ(edges[1].sample,
                   edge.counted ? static_cast<int64_t>(std::ceil(halfPeriod)) : int64_t{96000});
@@ -250,13 +237,7 @@ TEST(OutOfOrderCalls, ADivideSentBeforeOpenTakesEffectInTheFirstBlock) {
     early.setPin(PulseDivide, 8, 0);
     EXPECT_EQ(early.dispatch(ModuleOpcode::QueueEmpty), 0);
     early.open();
-    float level = 0.0f;
-    std::vector<host::PulseEdge> edges;
-    for (int64_t done = 0; done < 20000; done += 64) {
-        early.process(64);
-        host::appendEdges(early.output(PulseOut), done, level, edges);
-    }
-    EXPECT_EQ(samplesOf(edges), samplesOf(reference.edges));
+    EXPECT_EQ(samplesOf(edgesOfBlocks(early, PulseOut, 20000, 64)), samplesOf(reference.edges));
 }
 
 // Whatever the record holds, every output stays finite, and once the host's values are sane

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "host/scripted_render.h"
+#include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -27,9 +28,7 @@ struct Measured {
 
 Measured measure(const host::RenderScript& script) {
     Measured run{host::renderScript(bpmClock(), script), {}, {}};
-    std::vector<host::PulseEdge> edges;
-    float level = 0.0f;
-    host::appendEdges(run.take.outputs[0].samples, 0, level, edges);
+    const std::vector<host::PulseEdge> edges = edgesOf(run.take.outputs[0].samples);
     std::vector<host::DivideChange> divides;
     for (const host::PinEvent& event : run.take.pinEvents) {
         divides.push_back({event.at, event.value});

@@ -8,6 +8,7 @@
 
 #include "host/host_error.h"
 #include "host/single_part_host.h"
+#include "tests/support/load_error.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -16,25 +17,18 @@ namespace {
 using testing::AllOf;
 using testing::HasSubstr;
 
-std::string loadError(const std::string& path) {
-    try {
-        host::SinglePartPlugin plugin(path);
-    } catch (const host::HostError& error) {
-        return error.what();
-    }
-    return "";
-}
-
 TEST(PluginLoading, FailuresNameTheFileAndTheReason) {
     const std::string missing = "/nonexistent/folder/clock.so";
-    EXPECT_THAT(loadError(missing), AllOf(HasSubstr(missing), HasSubstr("cannot load")));
+    EXPECT_THAT(loadError<host::SinglePartPlugin>(missing),
+                AllOf(HasSubstr(missing), HasSubstr("cannot load")));
 
     const std::string notALibrary = testing::TempDir() + "not_a_library.so";
     std::ofstream(notALibrary) << "this is text, not a shared object\n";
-    EXPECT_THAT(loadError(notALibrary), AllOf(HasSubstr(notALibrary), HasSubstr("cannot load")));
+    EXPECT_THAT(loadError<host::SinglePartPlugin>(notALibrary),
+                AllOf(HasSubstr(notALibrary), HasSubstr("cannot load")));
     std::remove(notALibrary.c_str());
 
-    EXPECT_THAT(loadError(KX_NO_ENTRY_MODULE_PATH),
+    EXPECT_THAT(loadError<host::SinglePartPlugin>(KX_NO_ENTRY_MODULE_PATH),
                 AllOf(HasSubstr(KX_NO_ENTRY_MODULE_PATH), HasSubstr("'main'")));
 }
 

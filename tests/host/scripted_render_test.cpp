@@ -10,6 +10,7 @@
 #include "host/host_error.h"
 #include "host/pulse_edges.h"
 #include "single_part/opcodes.h"
+#include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -26,21 +27,6 @@ host::RenderScript clockScript(int64_t length) {
     script.length = length;
     script.pinEvents = {{0, PulseDivide, 4}};
     return script;
-}
-
-std::vector<host::PulseEdge> edgesOf(const std::vector<float>& samples) {
-    std::vector<host::PulseEdge> edges;
-    float level = 0.0f;
-    host::appendEdges(samples, 0, level, edges);
-    return edges;
-}
-
-std::vector<int64_t> samplesOf(const std::vector<host::PulseEdge>& edges, std::size_t count) {
-    std::vector<int64_t> samples;
-    for (std::size_t i = 0; i < count && i < edges.size(); ++i) {
-        samples.push_back(edges[i].sample);
-    }
-    return samples;
 }
 
 TEST(ScriptedRender, FreeRunningPulsesDoNotDependOnTheBlocks) {

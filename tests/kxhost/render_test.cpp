@@ -16,6 +16,7 @@
 #include "host/pulse_edges.h"
 #include "host/single_part_host.h"
 #include "tests/kxhost/tool_process.h"
+#include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -189,9 +190,7 @@ TEST_F(KxhostRender, TheCsvListsEveryEdgeAtTheHostsBeat) {
     const std::vector<CsvRow> rows = readCsv(file("bpm_clock-edges.csv"), header);
     EXPECT_EQ(header, "sample,edge,host_beat,phase_error");
 
-    std::vector<host::PulseEdge> edges;
-    float level = 0.0f;
-    host::appendEdges(driveByHand()[0], 0, level, edges);
+    const std::vector<host::PulseEdge> edges = edgesOf(driveByHand()[0]);
     ASSERT_EQ(rows.size(), edges.size());
     ASSERT_GT(rows.size(), 50u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -204,8 +203,14 @@ TEST_F(KxhostRender, TheCsvListsEveryEdgeAtTheHostsBeat) {
         if (rows[i].sample < StartAt) {
             EXPECT_EQ(rows[i].phaseError, "");
         } else {
+            // The error leads from the edge's place to the host's position: stepping back
+            // by it from the host's beat lands on the edge's grid, a falling edge on a
+            // multiple of 1/divide and a rising one half way between (whole beats aside).
             ASSERT_FALSE(rows[i].phaseError.empty());
-            EXPECT_LE(std::abs(std::stod(rows[i].phaseError)), 0.5);
+            const double divide = rows[i].sample < DivideAt ? 8.0 : 3.0;
+            const double place = (rows[i].hostBeat - std::stod(rows[i].phaseError)) * divide;
+            const double offGrid = place - std::floor(place) - (edges[i].rising ? 0.5 : 0.0);
+            EXPECT_NEAR(std::remainder(offGrid, 1.0), 0.0, 1e-6);
         }
     }
 }

@@ -117,13 +117,4 @@ ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long f
     return runWithFiles(arguments, "", {}, fileBytes);
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 }  // namespace kx::test

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/text_lines.h"
+
 namespace kx::test {
 
 // What the kxhost program did when run as a child.
@@ -28,8 +30,5 @@ ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string
 
 // A fresh folder for one test's files.
 std::string freshFolder(const std::string& name);
-
-// The lines of a text, without their line feeds.
-std::vector<std::string> linesOf(const std::string& text);
 
 }  // namespace kx::test

@@ -17,6 +17,7 @@
 #include <elf.h>
 
 #include "tests/support/elf_symbols.h"
+#include "tests/support/text_lines.h"
 #endif
 
 namespace kx::test {
@@ -47,16 +48,6 @@ TEST(SwitchLibrary, IsA32BitSharedObjectExportingItsTwoEntries) {
     EXPECT_TRUE(std::string(KX_PANEL_SWITCH_PATH).ends_with("/plugins/nivo_panel_switch_6.kxm"));
 }
 #endif
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream stream(text);
-    while (std::getline(stream, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 ModuleProperties hostRecord() {
     static const char hostText[] = "the host's";

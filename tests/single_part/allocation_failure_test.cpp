@@ -8,6 +8,7 @@
 #include "tests/bpm_clock/clock_session.h"
 #include "tests/single_part/failing_allocator.h"
 #include "tests/single_part/probe_session.h"
+#include "tests/support/block_edges.h"
 
 namespace kx::test {
 namespace {
@@ -101,12 +102,7 @@ TEST_F(AllocationFailure, TheClockWithoutAPinTableStillCountsButAnnouncesNothing
     host::SinglePartInstance instance(bpmClock());
     failNothrowAllocation();
     instance.open();
-    float level = 0.0f;
-    std::vector<host::PulseEdge> edges;
-    for (int64_t done = 0; done < 6000; done += 64) {
-        instance.process(64);
-        host::appendEdges(instance.output(PulseOut), done, level, edges);
-    }
+    const auto edges = edgesOfBlocks(instance, PulseOut, 6000, 64);
     EXPECT_EQ(instance.log().count(ModuleService::OutputChanged), 0u);
     ASSERT_EQ(edges.size(), 3u);
     EXPECT_EQ(edges[1].sample, 2757);

@@ -6,6 +6,7 @@
 #include "host/host_error.h"
 #include "split/opcodes.h"
 #include "tests/split/split_session.h"
+#include "tests/support/load_error.h"
 
 namespace kx::test {
 namespace {
@@ -14,21 +15,12 @@ using namespace splitprobe;
 using testing::AllOf;
 using testing::HasSubstr;
 
-std::string loadError(const std::string& path) {
-    try {
-        host::SplitPlugin plugin(path);
-    } catch (const host::HostError& error) {
-        return error.what();
-    }
-    return "";
-}
-
 TEST(SplitHost, LoadFailuresNameTheFileAndTheReason) {
-    EXPECT_THAT(loadError("/nonexistent/switch.kxm"),
+    EXPECT_THAT(loadError<host::SplitPlugin>("/nonexistent/switch.kxm"),
                 AllOf(HasSubstr("/nonexistent/switch.kxm"), HasSubstr("cannot load")));
-    EXPECT_THAT(loadError(KX_NO_ENTRY_MODULE_PATH),
+    EXPECT_THAT(loadError<host::SplitPlugin>(KX_NO_ENTRY_MODULE_PATH),
                 AllOf(HasSubstr(KX_NO_ENTRY_MODULE_PATH), HasSubstr("'getModuleProperties'")));
-    EXPECT_THAT(loadError(KX_SPLIT_HALF_MODULE_PATH),
+    EXPECT_THAT(loadError<host::SplitPlugin>(KX_SPLIT_HALF_MODULE_PATH),
                 AllOf(HasSubstr(KX_SPLIT_HALF_MODULE_PATH), HasSubstr("'makeModule'")));
 }
 
@@ -36,7 +28,7 @@ TEST(SplitHost, LoadFailuresNameTheFileAndTheReason) {
 // the names it gives them would be called through the wrong entry.
 TEST(SplitHost, EntriesWhoseOrdinalsDoNotMatchTheirNamesAreRefused) {
 #if defined(_WIN32)
-    EXPECT_THAT(loadError(KX_SPLIT_SWAPPED_MODULE_PATH),
+    EXPECT_THAT(loadError<host::SplitPlugin>(KX_SPLIT_SWAPPED_MODULE_PATH),
                 AllOf(HasSubstr(KX_SPLIT_SWAPPED_MODULE_PATH), HasSubstr("ordinal 1"),
                       HasSubstr("'getModuleProperties'")));
 #else
