@@ -9,18 +9,12 @@ if(KX_WARNINGS_AS_ERRORS)
   target_compile_options(kx_options INTERFACE -Werror)
 endif()
 
-# Code that runs inside a plug-in: nothing may be thrown across the host boundary, so the
-# frameworks and modules are built without exceptions and allocate with nothrow new.
+# Code that runs inside a plug-in: the flags of kx_set_plugin_flags, and the warnings.
+include(KxPluginFlags)
 add_library(kx_plugin_options INTERFACE)
 target_link_libraries(kx_plugin_options INTERFACE kx_options)
-target_compile_options(kx_plugin_options INTERFACE -fno-exceptions)
-# A 32-bit host keeps only 4-byte stack alignment at its calls (so did the original i386
-# ABI): plug-in code must not trust 16 bytes on entry. gcc (and the Windows cross compiler)
-# then realigns every function that needs more or calls out, so whatever the plug-in calls,
-# the host's callback included, is entered aligned; clang's flag does the same.
-target_compile_options(kx_plugin_options INTERFACE
-  $<$<CXX_COMPILER_ID:GNU>:-mincoming-stack-boundary=2>
-  $<$<CXX_COMPILER_ID:Clang>:-mstackrealign>)
+kx_set_plugin_flags(kx_plugin_options)
+add_library(KarvexModules::plugin_options ALIAS kx_plugin_options)
 
 if(KX_SANITIZE)
   # The whole build, tests and test library included, runs under the same sanitizers.

@@ -40,7 +40,7 @@ function(kx_add_plugin name)
     # Every Windows plug-in gets the same load hook, which does no work and succeeds.
     target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/load_hook.cpp")
   endif()
-  target_link_libraries(${name} PRIVATE kx_plugin_options ${arg_LIBRARIES})
+  target_link_libraries(${name} PRIVATE KarvexModules::plugin_options ${arg_LIBRARIES})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX "${arg_SUFFIX}"
@@ -83,7 +83,8 @@ endfunction()
 function(kx_add_framework name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
   add_library(${name} STATIC ${arg_SOURCES})
-  target_link_libraries(${name} PUBLIC kx_common ${arg_LIBRARIES} PRIVATE kx_plugin_options)
+  target_link_libraries(${name} PUBLIC kx_common ${arg_LIBRARIES}
+                        PRIVATE $<BUILD_INTERFACE:kx_plugin_options>)
   target_compile_options(${name} PUBLIC -fno-exceptions)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON

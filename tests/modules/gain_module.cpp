@@ -67,9 +67,4 @@ private:
 }  // namespace
 }  // namespace kx::test
 
-extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL gainMain(kx::HostCallback host) noexcept
-    KX_ELF_SYMBOL("main");
-
-kx::ModuleRecord* KX_CDECL gainMain(kx::HostCallback host) noexcept {
-    return kx::createModule<kx::test::GainModule>(host);
-}
+KX_MODULE_MAIN(gainMain, kx::test::GainModule);

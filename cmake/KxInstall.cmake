@@ -1,0 +1,34 @@
+# The SDK that `cmake --install` puts into a prefix beside the tool and the plug-ins:
+#   include/karvex_modules/{common,single_part,split,host}/  the headers
+#   lib/libkx_single_part.a, lib/libkx_split.a, lib/libkx_host.a
+#   lib/cmake/KarvexModules/  the package: find_package(KarvexModules CONFIG) gives the targets
+#     KarvexModules::single_part, ::split, ::host, ::common and ::plugin_options, and
+#     kx_add_plugin; the toolchain files of both platforms are beside it.
+include(CMakePackageConfigHelpers)
+set(kx_package_dir lib/cmake/KarvexModules)
+
+foreach(target kx_common kx_single_part kx_split kx_host)
+  string(REGEX REPLACE "^kx_" "" export_name "${target}")
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})
+  add_library(KarvexModules::${export_name} ALIAS ${target})
+endforeach()
+
+install(DIRECTORY common single_part split host DESTINATION include/karvex_modules
+        FILES_MATCHING PATTERN "*.h")
+install(TARGETS kx_common kx_single_part kx_split kx_host EXPORT KarvexModulesTargets
+        ARCHIVE DESTINATION lib)
+install(EXPORT KarvexModulesTargets NAMESPACE KarvexModules:: DESTINATION ${kx_package_dir})
+
+write_basic_package_version_file(
+  "${CMAKE_CURRENT_BINARY_DIR}/KarvexModulesConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES
+  cmake/KarvexModulesConfig.cmake
+  "${CMAKE_CURRENT_BINARY_DIR}/KarvexModulesConfigVersion.cmake"
+  cmake/KxPlugin.cmake
+  cmake/KxPluginFlags.cmake
+  cmake/load_hook.cpp
+  cmake/i386-flags.cmake
+  cmake/i386-linux.cmake
+  cmake/i686-windows.cmake
+  DESTINATION ${kx_package_dir})

@@ -1,0 +1,19 @@
+# kx_set_plugin_flags(<interface target>)
+#
+# What code that runs inside a plug-in is compiled with, in this build and in a module
+# author's build against the installed package alike:
+# - 32-bit x86 with SSE2 arithmetic and no contraction, so float and double operations stay
+#   IEEE single and double (x87 extended precision or fused multiply-adds would move a
+#   clock's edges by a sample);
+# - no exceptions: nothing thrown may cross the host boundary;
+# - a 32-bit host keeps only 4-byte stack alignment at its calls: plug-in code must not trust
+#   16 bytes on entry. gcc (and the Windows cross compiler) then realigns every function that
+#   needs more or calls out, so whatever the plug-in calls, the host's callback included, is
+#   entered aligned; clang's flag does the same.
+function(kx_set_plugin_flags target)
+  target_compile_options(${target} INTERFACE
+    -m32 -msse2 -mfpmath=sse -ffp-contract=off -fno-exceptions
+    $<$<CXX_COMPILER_ID:GNU>:-mincoming-stack-boundary=2>
+    $<$<CXX_COMPILER_ID:Clang>:-mstackrealign>)
+  target_link_options(${target} INTERFACE -m32)
+endfunction()

@@ -1,0 +1,66 @@
+// An example single-part module: its audio input times Gain to its audio output.
+#include <cstdint>
+
+#include "single_part/module_base.h"
+#include "single_part/module_entries.h"
+
+namespace example {
+
+class Gain final : public kx::ModuleBase {
+public:
+    // The host's callback goes to the base; the process operation is bound once, here.
+    explicit Gain(kx::HostCallback host) noexcept : ModuleBase(host) {
+        setProcessFunction(&Gain::generate);
+    }
+
+private:
+    // Texts are constants of the library: the host keeps the addresses.
+    bool getModuleProperties(kx::ModuleProperties& properties) noexcept override {
+        properties.name = "Example Gain";
+        properties.id = "Example Gain";
+        properties.about = "scales its input by Gain";
+        return true;
+    }
+
+    // Pins 0 to 2, then false for every other index. An audio pin's variable is the member
+    // the host writes the buffer address into; a float's is the value itself.
+    bool getPinDescriptor(int32_t index, kx::PinDescriptor& descriptor) noexcept override {
+        using kx::PinDatatype;
+        using kx::PinDirection;
+        switch (index) {
+        case 0:
+            descriptor = {&in_, PinDirection::Input, PinDatatype::Audio, "In", nullptr, nullptr, 0,
+                          0};
+            return true;
+        case 1:
+            descriptor = {&gain_, PinDirection::Input, PinDatatype::Float, "Gain", "1", nullptr, 0,
+                          0};
+            return true;
+        case 2:
+            descriptor = {
+                &out_, PinDirection::Output, PinDatatype::Audio, "Out", nullptr, nullptr, 0, 0};
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The audio path: buffer indexes start to start + count - 1 between two events. The
+    // gain lives in a local, so the stores to the output do not reload it.
+    void generate(int32_t start, int32_t count) noexcept {
+        const float gain = gain_;
+        const float* in = in_;
+        float* out = out_;
+        for (int32_t i = start; i < start + count; ++i) {
+            out[i] = in[i] * gain;
+        }
+    }
+
+    float* in_ = nullptr;
+    float gain_ = 1.0f;
+    float* out_ = nullptr;
+};
+
+}  // namespace example
+
+KX_MODULE_MAIN(exampleGainMain, example::Gain);
