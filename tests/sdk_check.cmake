@@ -34,6 +34,8 @@ foreach(example IN LISTS examples)
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -S "${EXAMPLES}/${folder}" -B "${build}" -G Ninja
             "-DCMAKE_TOOLCHAIN_FILE=${package}/${TOOLCHAIN}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+            # The Windows toolchain looks for packages below the cross compiler's root only.
+            "-DKarvexModules_DIR=${package}"
             -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -50,8 +52,15 @@ foreach(example IN LISTS examples)
   endif()
 
   if(OBJDUMP)
-    # The export table lists "[ordinal] name" in ordinal order.
+    # The export table lists "[index] name" in ordinal order, up to the next blank line.
     execute_process(COMMAND "${OBJDUMP}" -p "${plugin}" OUTPUT_VARIABLE table)
+    string(FIND "${table}" "[Ordinal/Name Pointer] Table" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${folder}: no export table")
+    endif()
+    string(SUBSTRING "${table}" ${at} -1 table)
+    string(FIND "${table}" "\n\n" end)
+    string(SUBSTRING "${table}" 0 ${end} table)
     string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_]+" rows "${table}")
     set(names)
     foreach(row IN LISTS rows)

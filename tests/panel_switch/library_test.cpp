@@ -12,12 +12,12 @@
 #include "split/opcodes.h"
 #include "tests/split/split_session.h"
 #include "tests/support/pe_exports.h"
+#include "tests/support/text_lines.h"
 
 #if !defined(_WIN32)
 #include <elf.h>
 
 #include "tests/support/elf_symbols.h"
-#include "tests/support/text_lines.h"
 #endif
 
 namespace kx::test {
