@@ -1,4 +1,5 @@
 // An example single-part module: its audio input times Gain to its audio output.
+#include <cmath>
 #include <cstdint>
 
 #include "single_part/module_base.h"
@@ -32,7 +33,7 @@ private:
             descriptor = {&in_, PinDirection::Input, PinDatatype::Audio, "In", nullptr, nullptr, 0,
                           0};
             return true;
-        case 1:
+        case GainPin:
             descriptor = {&gain_, PinDirection::Input, PinDatatype::Float, "Gain", "1", nullptr, 0,
                           0};
             return true;
@@ -45,10 +46,18 @@ private:
         }
     }
 
+    // On the audio path, when Gain took a new value at its sample: the host may send any
+    // 32 bits, so only a finite value within +-MostGain is applied; the last good one stays.
+    void onPinUpdate(kx::ModulePin& pin) noexcept override {
+        if (pin.index() == GainPin && std::isfinite(gain_)) {
+            applied_ = std::fmin(std::fmax(gain_, -MostGain), MostGain);
+        }
+    }
+
     // The audio path: buffer indexes start to start + count - 1 between two events. The
     // gain lives in a local, so the stores to the output do not reload it.
     void generate(int32_t start, int32_t count) noexcept {
-        const float gain = gain_;
+        const float gain = applied_;
         const float* in = in_;
         float* out = out_;
         for (int32_t i = start; i < start + count; ++i) {
@@ -56,8 +65,12 @@ private:
         }
     }
 
+    static constexpr int32_t GainPin = 1;
+    static constexpr float MostGain = 16.0f;
+
     float* in_ = nullptr;
-    float gain_ = 1.0f;
+    float gain_ = 1.0f;  // what the host wrote
+    float applied_ = 1.0f;
     float* out_ = nullptr;
 };
 
