@@ -35,7 +35,7 @@ public:
 
 private:
     void open(bool restoreFromPins) noexcept override;
-    void onPinChange(kx::EditorPin& pin) noexcept override;
+    void onPinChange(kx::EditorPin& changed) noexcept override;
     void showLevel(float level) noexcept;
 };
 
