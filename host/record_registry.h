@@ -8,6 +8,7 @@
 
 #include "common/boundary.h"
 #include "host/host_error.h"
+#include "host/realtime_watch.h"
 
 namespace kx::host {
 
@@ -51,6 +52,8 @@ RecordRegistry<Object>& registryOf() {
 template <class Object>
 int32_t KX_CDECL answerThroughRegistry(void* record, int32_t opcode, int32_t a, int32_t b,
                                        intptr_t p, float f) noexcept {
+    // What the host does to answer is the host's own work, not the plug-in's audio path.
+    const realtime::HostSideScope hostSide;
     Object* object = registryOf<Object>().find(record);
     return object != nullptr ? object->answer(opcode, a, b, p, f) : 0;
 }

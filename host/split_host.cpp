@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "host/describe_limit.h"
 #include "host/host_error.h"
 #include "host/record_registry.h"
 #include "split/opcodes.h"
@@ -36,10 +37,10 @@ constexpr int32_t MaxEchoDepth = 8;
 // --- SplitPlugin ---------------------------------------------------------------------------
 
 SplitPlugin::SplitPlugin(const std::string& path)
-    : library_(path),
+    : library_(std::make_shared<const PluginLibrary>(path)),
       getModuleProperties_(reinterpret_cast<GetModulePropertiesEntry>(
-          library_.requireSymbol("getModuleProperties"))),
-      makeModule_(reinterpret_cast<MakeModuleEntry>(library_.requireSymbol("makeModule"))) {}
+          library_->requireSymbol("getModuleProperties"))),
+      makeModule_(reinterpret_cast<MakeModuleEntry>(library_->requireSymbol("makeModule"))) {}
 
 int32_t SplitPlugin::getModuleProperties(int32_t index,
                                          ModuleProperties* properties) const noexcept {
@@ -83,7 +84,8 @@ int32_t ServiceAnswers::apply(int32_t service, int32_t ownAnswer) const noexcept
 
 // --- SplitProcessor ------------------------------------------------------------------------
 
-SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options) {
+SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options)
+    : library_(plugin.library()) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Process,
                           options.withCallback ? AnswerProcessor : nullptr, options.hostData);
@@ -115,6 +117,10 @@ const std::vector<PinDescriptor>& SplitProcessor::describePins() {
     if (!described_) {
         described_ = true;
         for (int32_t index = 0;; ++index) {
+            if (index == MostDescribedPins) {
+                throw HostError("the processing object describes more than " +
+                                std::to_string(MostDescribedPins) + " pins");
+            }
             PinDescriptor descriptor{};
             if (!pinDescriptor(index, descriptor)) {
                 break;
@@ -177,10 +183,10 @@ void SplitProcessor::deliverDueEvents(int32_t count) {
         if (next == pending_.end()) {
             break;
         }
-        ProcessEvent copy = *next;
+        const ProcessEvent copy = *next;
         pending_.erase(next);
         clock_ = offsetFrom(start, copy.time) > 0 ? copy.time : start;  // overdue: at once
-        record_->event(record_->owner, &copy);
+        deliver(copy);
     }
     clock_ = start;
 }
@@ -201,8 +207,20 @@ void SplitProcessor::process(int32_t count) {
 
 void SplitProcessor::sendEvent(const ProcessEvent& event) {
     requireOpen("take an event");
+    deliver(event);
+}
+
+void SplitProcessor::setGuardedRecords(bool guarded) {
+    eventPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+}
+
+void SplitProcessor::deliver(const ProcessEvent& event) {
     ProcessEvent copy = event;
-    record_->event(record_->owner, &copy);
+    auto* handed = &copy;
+    if (eventPage_ != nullptr) {
+        handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
+    }
+    record_->event(record_->owner, handed);
 }
 
 std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
@@ -262,7 +280,7 @@ int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
 
 SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
                          const SplitObjectOptions& options)
-    : pins_(pins) {
+    : library_(plugin.library()), pins_(pins) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
                           options.withCallback ? AnswerEditor : nullptr, options.hostData);
@@ -337,6 +355,20 @@ int32_t SplitEditor::writeWideText(int32_t index, int32_t room, intptr_t p) cons
     return room;
 }
 
+void SplitEditor::setGuardedTexts(bool guarded) {
+    textPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+}
+
+intptr_t SplitEditor::narrowText(int32_t index) noexcept {
+    // The host keeps the text; its address stays good until the pin's text changes.
+    static const char empty[] = "";
+    const char* text = pins_.has(index) ? pins_.text(index).c_str() : empty;
+    if (textPage_ != nullptr) {
+        text = static_cast<const char*>(textPage_->place(text, std::strlen(text) + 1));
+    }
+    return reinterpret_cast<intptr_t>(text);
+}
+
 int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     switch (opcode) {
     case EditorService::SetText:
@@ -349,12 +381,8 @@ int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
         } catch (const std::exception&) {
             return 0;
         }
-    case EditorService::GetText: {
-        // The host keeps the text; its address stays good until the pin's text changes.
-        static const char empty[] = "";
-        const char* text = pins_.has(a) ? pins_.text(a).c_str() : empty;
-        return static_cast<int32_t>(reinterpret_cast<intptr_t>(text));
-    }
+    case EditorService::GetText:
+        return static_cast<int32_t>(narrowText(a));
     case EditorService::GetValue: {
         const int32_t word = pins_.has(a) ? pins_.word(a) : 0;
         if (p != 0) {

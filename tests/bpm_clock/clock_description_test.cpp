@@ -8,14 +8,14 @@
 #include "single_part/module_record.h"
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
-#include "tests/support/elf_symbols.h"
+#include "host/elf_symbols.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
 namespace {
 
 TEST(ClockLibrary, IsA32BitSharedObjectExportingOnlyMain) {
-    const ElfFacts facts = readElf(KX_BPM_CLOCK_PATH);
+    const host::ElfFacts facts = host::readElf(KX_BPM_CLOCK_PATH);
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);

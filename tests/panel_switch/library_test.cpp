@@ -11,13 +11,13 @@
 
 #include "split/opcodes.h"
 #include "tests/split/split_session.h"
-#include "tests/support/elf_symbols.h"
+#include "host/elf_symbols.h"
 
 namespace kx::test {
 namespace {
 
 TEST(SwitchLibrary, IsA32BitSharedObjectExportingItsTwoEntries) {
-    const ElfFacts facts = readElf(KX_PANEL_SWITCH_PATH);
+    const host::ElfFacts facts = host::readElf(KX_PANEL_SWITCH_PATH);
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);
