@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "host/elf_symbols.h"
 #include "single_part/module_record.h"
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
-#include "host/elf_symbols.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {

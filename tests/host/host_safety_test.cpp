@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, HostBlockCheck,
                                                    KX_BROKEN_WRITES_PAST_BLOCK_PATH, 0, 2},
                                          BlockCase{"LeavesASampleUnwritten",
                                                    KX_BROKEN_LEAVES_A_SAMPLE_UNWRITTEN_PATH, 2, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(HostBlockCheck, TheClocksBlocksAreWrittenWhollyAndOnlyInside) {
     const host::SinglePartPlugin plugin(KX_BPM_CLOCK_PATH);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/elf_symbols.h"
 #include "split/opcodes.h"
 #include "tests/split/split_session.h"
-#include "host/elf_symbols.h"
 
 namespace kx::test {
 namespace {
