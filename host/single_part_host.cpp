@@ -6,6 +6,7 @@
 #include "common/time_info.h"
 #include "host/describe_limit.h"
 #include "host/host_error.h"
+#include "host/realtime_watch.h"
 #include "host/record_registry.h"
 #include "single_part/opcodes.h"
 
@@ -148,7 +149,10 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
     if (timeInfoOverride_ && timeInfo_ != nullptr) {
         timeInfo_ = &*timeInfoOverride_;
     }
-    record_->process(record_, start, count);
+    {
+        const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
+        record_->process(record_, start, count);
+    }
     checkBuffers();
     transport_.endBlock(count);
     clock_ += static_cast<uint32_t>(lastCount_);

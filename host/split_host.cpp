@@ -7,6 +7,7 @@
 
 #include "host/describe_limit.h"
 #include "host/host_error.h"
+#include "host/realtime_watch.h"
 #include "host/record_registry.h"
 #include "split/opcodes.h"
 
@@ -200,6 +201,7 @@ void SplitProcessor::process(int32_t count) {
     bufferClock_ = clock_;
     // The entry is read again for every block: the object may have bound another one.
     if (ObjectFunction entry = record_->process) {
+        const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
         entry(record_->owner);
     }
     clock_ += static_cast<uint32_t>(count);
@@ -220,6 +222,7 @@ void SplitProcessor::deliver(const ProcessEvent& event) {
     if (eventPage_ != nullptr) {
         handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
     }
+    const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
     record_->event(record_->owner, handed);
 }
 

@@ -104,6 +104,7 @@ void readTimeInfo(const BrokenModule& module, float& tempo, float& running) noex
     // The whole flags word, though the host gives one byte of it.
     uint32_t flags = 0;
     std::memcpy(&flags, bytes + offsetof(TimeInfo, flags), sizeof flags);
+    asm volatile("" : "+r"(flags));  // keeps the compiler from narrowing the load to a byte
 #else
     const uint8_t flags = bytes[offsetof(TimeInfo, flags)];
 #endif

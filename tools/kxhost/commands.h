@@ -11,6 +11,7 @@ namespace kx::tool {
 // result is the process's exit status.
 int runInfo(const std::vector<std::string>& words, std::ostream& out);
 int runRender(const std::vector<std::string>& words, std::ostream& out);
+int runValidate(const std::vector<std::string>& words, std::ostream& out);
 // Reads presses from `in` when the command line gives none.
 int runSwitch(const std::vector<std::string>& words, std::ostream& out, std::istream& in);
 

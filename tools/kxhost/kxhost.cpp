@@ -21,6 +21,7 @@ commands:
   render PLUGIN    run a single-part plug-in with audio outputs for a scripted transport,
                    writing a WAV file, a CSV of its pulse edges and a picture
   switch PLUGIN    open the panel switch's two objects and press its switches
+  validate PLUGIN  run every validator test on a plug-in, each in a child process
 
 Run 'kxhost COMMAND --help' for a command's options.
 )";
@@ -39,6 +40,9 @@ Command findCommand(std::string_view name) {
     }
     if (name == "render") {
         return &runRender;
+    }
+    if (name == "validate") {
+        return &runValidate;
     }
     return nullptr;
 }
