@@ -1,6 +1,7 @@
 #include "host/validate/single_part_rig.h"
 
 #include <bit>
+#include <cstdio>
 #include <exception>
 
 #include "host/describe_limit.h"
@@ -114,10 +115,26 @@ void SinglePartRig::sendDefaults() {
     }
 }
 
+void SinglePartRig::overrideTimeInfo(const std::optional<TimeInfo>& info) {
+    instance_->overrideTimeInfo(info);
+    if (!info) {
+        timeInfoText_.clear();
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, ", time information {tempo %.17g, beat %.17g, flags %u}",
+                  info->tempo, info->beatPosition,
+                  static_cast<unsigned>(reinterpret_cast<const unsigned char*>(
+                      &*info)[offsetof(TimeInfo, flags)]));
+    timeInfoText_ = text;
+}
+
 void SinglePartRig::process(int32_t count, int32_t start) {
     session_.call("process",
                   "process(start " + std::to_string(start) + ", count " + std::to_string(count) +
-                      ") at clock " + std::to_string(instance_->sampleClock()),
+                      ") at clock " + std::to_string(instance_->sampleClock()) +
+                      (instance_->transport().answersNull() ? ", time information null"
+                                                            : timeInfoText_),
                   [&] { instance_->process(count, start); });
     session_.checkBlock(instance_->blockCheck(), "process(start " + std::to_string(start) +
                                                      ", count " + std::to_string(count) + ")");

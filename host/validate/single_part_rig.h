@@ -33,6 +33,9 @@ public:
     void sendEvent(const ModuleEvent& event);
     // Sends each enumeration input its default, as the host does before the first block.
     void sendDefaults();
+    // The record service 9 answers with from the next block on; nullopt returns to the
+    // transport. The calls that follow show it, so that they can be repeated.
+    void overrideTimeInfo(const std::optional<TimeInfo>& info);
     // One block; its outputs are checked, and the edges of the first output counted.
     void process(int32_t count, int32_t start = 0);
     int64_t lastEdges() const noexcept { return lastEdges_; }
@@ -52,6 +55,7 @@ private:
     std::vector<int32_t> inputs_;
     std::vector<std::vector<PinChoice>> choices_;
     int64_t lastEdges_ = 0;
+    std::string timeInfoText_;
     std::optional<float> lastLevel_;
 };
 

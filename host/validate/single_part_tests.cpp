@@ -407,12 +407,12 @@ void timeInformation(Session& session, const std::string& path) {
             transport.setAnswersNull(false);
         }
         for (int block = 0; block < 25; ++block) {
-            rig.instance().overrideTimeInfo(fuzzTimeInfo(session, beat));
+            rig.overrideTimeInfo(fuzzTimeInfo(session, beat));
             rig.process(static_cast<int32_t>(session.uniform(1, 1024)));
         }
     }
     // Sane again: after two seconds to settle, the pace of the first second.
-    rig.instance().overrideTimeInfo(std::nullopt);
+    rig.overrideTimeInfo(std::nullopt);
     transport.setTempo(120.0);
     transport.start();
     edgesOver(rig, 200);

@@ -1,0 +1,31 @@
+// What the validator found in the clock beyond what its own tests cover, one case each, as
+// a test of the clock's library through the reference host.
+#include <gtest/gtest.h>
+
+#include "host/realtime_watch.h"
+#include "host/single_part_host.h"
+
+namespace kx::test {
+namespace {
+
+// Every event the host hands over is applied inside a process call; the queue node it came
+// in must not go back to the allocator there.
+TEST(ClockFindings, AppliedEventsReleaseNothingInsideTheProcessCall) {
+    ASSERT_TRUE(host::realtime::hooked());
+    const host::SinglePartPlugin plugin(KX_BPM_CLOCK_PATH);
+    host::SinglePartInstance instance(plugin);
+    instance.open();
+    host::realtime::reset();
+    for (int block = 0; block < 20; ++block) {
+        instance.setPin(3, block % 2 == 0 ? 8 : 4, instance.sampleClock() + 13);
+        instance.process(64);
+    }
+    const host::realtime::Counts counts =
+        host::realtime::counts(host::realtime::AudioEntry::Process);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks + counts.sleeps, 0);
+}
+
+}  // namespace
+}  // namespace kx::test
