@@ -22,10 +22,40 @@ public:
 
     // The clock's process operation: writes buffer indexes start to start + count - 1 of
     // all three outputs. Asks the host for its time information at most once per call, at
-    // the call's first tick; allocates nothing.
+    // the call's first tick; allocates nothing. Between ticks it writes runs of constant
+    // values, with its state in locals.
     virtual void generate(int32_t start, int32_t count) noexcept;
 
+    // The same work sample by sample with the state in the members: the reference that
+    // generate is held to, value for value and call for call. Built into the tests and the
+    // benchmarks only; the plug-in never binds it.
+    void generatePerSample(int32_t start, int32_t count) noexcept;
+
+    // The members the generator keeps from call to call.
+    struct State {
+        float phaseError;
+        float pulseLevel;
+        float tempoValue;
+        float transportValue;
+        float countdown;
+        int32_t pulseCount;
+        int16_t pulseDivide;
+        int16_t usableDivide;
+        float usableHalfPeriod;
+    };
+    State state() const noexcept {
+        return {phaseError, pulseLevel,  tempoValue,   transportValue,  countdown,
+                pulseCount, pulseDivide, usableDivide, usableHalfPeriod};
+    }
+
 private:
+    // What one call of the generator knows of the host: whether it gave a record in this
+    // call, and the half period the countdown is reloaded with from then on.
+    struct CallTime {
+        bool haveHostTime = false;
+        float halfPeriod = 0.0f;
+    };
+
     // The host's record as far as one tick needs it.
     struct HostTime {
         double beatPosition;
@@ -33,6 +63,10 @@ private:
         bool playing;
     };
 
+    // A sample at which the countdown came to 0 or below: asks the host if this call has no
+    // record yet, reloads the countdown and toggles Pulse Out. Works on the members.
+    void tick(int32_t sample, CallTime& call) noexcept;
+    static HostTime readHostTime(const void* record) noexcept;
     bool takeHostTime(int32_t tick, float& halfPeriod) noexcept;
     void correctPhase(const HostTime& host, double perMinute, int32_t tick,
                       float halfPeriod) noexcept;

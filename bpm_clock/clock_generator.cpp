@@ -1,50 +1,21 @@
-// The clock's per-sample work. Every stored value (the members, the half period and each
-// single(...) below) is an IEEE single; products, quotients, sums and differences are formed
-// in double from their operands and rounded to single only where written. This rounding
-// decides on which sample an edge falls, so the code spells out every conversion.
+// The clock's generator. Between two ticks nothing changes: the three outputs hold their
+// values and the countdown falls by exactly one per sample, so the stretch up to the next
+// tick is written as three runs of constant values, and only the tick's own sample goes
+// through the per-sample rule. The state lives in locals: a store to an output buffer may
+// alias the members, which would make the compiler reload them at every sample.
 #include <cmath>
 
 #include "bpm_clock/bpm_clock.h"
-#include "common/time_info.h"
-#include "single_part/opcodes.h"
+#include "bpm_clock/clock_count.h"
 
 namespace kx {
 namespace {
 
-float single(double value) { return static_cast<float>(value); }
-
-constexpr float CountStep = 1.0f;
-constexpr float TickThreshold = 0.0f;
-constexpr double SecondsPerMinute = 60.0;
-constexpr float HalfPulse = 0.5f;           // half period = 0.5 / pulse rate; overshoot factor
-constexpr double RisingEdgePosition = 0.5;  // the clock's pulse position gains it while low
-constexpr double WrapLimit = 0.5;           // the error is taken the shorter way round
-constexpr double WrapStep = 1.0;
-constexpr float CorrectionGain = 0.8f;
-constexpr float TempoScale = 0.1f;
-constexpr float PulseHigh = 0.5f;
-constexpr float PulseLow = 0.0f;
-constexpr float TransportPlaying = 1.0f;
-constexpr float TransportStopped = 0.0f;
-
-constexpr int32_t TempoOutPin = 1;
-constexpr int32_t TransportRunPin = 2;
-
-// Before the host has given a usable record, the clock counts at this tempo.
-constexpr double FallbackTempo = 120.0;
-constexpr float FallbackSampleRate = 44100.0f;
-
-// A half period beyond 2^23 samples, plus the largest correction (0.4 of it), would reach
-// 2^24, where a float countdown no longer counts down by one: the clock would never tick
-// again and so never ask the host for a saner tempo.
-constexpr float LongestHalfPeriod = 8388608.0f;
-
-bool isUsable(float halfPeriod) { return halfPeriod > 0.0f && halfPeriod <= LongestHalfPeriod; }
-
-float halfPeriodFor(double tempo, float sampleRate, int16_t divide) {
-    const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
-    const float pulseRate = single(static_cast<double>(divide) * tempo / perMinute);
-    return single(static_cast<double>(HalfPulse) / static_cast<double>(pulseRate));
+// A plain loop of stores, which the compiler turns into vector stores.
+void fill(float* out, int32_t count, float value) noexcept {
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = value;
+    }
 }
 
 }  // namespace
@@ -53,120 +24,59 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
     if (count <= 0) {
         return;
     }
-    bool haveHostTime = false;  // the host's record of this call, once it gave a usable one
-    float halfPeriod = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t j = start + i;
-        countdown = single(static_cast<double>(countdown) - static_cast<double>(CountStep));
-        if (countdown <= TickThreshold) {
-            if (!haveHostTime) {
-                haveHostTime = takeHostTime(j, halfPeriod);
-            }
-            const float reload = haveHostTime ? halfPeriod : fallbackHalfPeriod();
-            countdown = single(static_cast<double>(countdown) + static_cast<double>(reload));
-            if (pulseLevel != PulseLow) {
-                pulseLevel = PulseLow;
-            } else {
-                pulseLevel = PulseHigh;
-                ++pulseCount;
+    CallTime call;
+    float* const pulseOut = pulseOutBuffer;
+    float* const tempoOut = tempoOutBuffer;
+    float* const transportOut = transportRunBuffer;
+    float left = countdown;
+    float level = pulseLevel;
+    float tempo = tempoValue;
+    float transport = transportValue;
+
+    int32_t j = start;
+    int32_t remaining = count;
+    while (remaining > 0) {
+        if (clock::countsPlainly(left)) {
+            // The samples before the tick, as far as this call reaches.
+            const float quietSamples = std::ceil(left) - 1.0f;
+            const int32_t quiet = quietSamples < static_cast<float>(remaining)
+                                      ? static_cast<int32_t>(quietSamples)
+                                      : remaining;
+            if (quiet > 0) {
+                fill(pulseOut + j, quiet, level);
+                fill(tempoOut + j, quiet, tempo);
+                fill(transportOut + j, quiet, transport);
+                left -= static_cast<float>(quiet);  // exact: every step on the way was
+                j += quiet;
+                remaining -= quiet;
+                if (remaining == 0) {
+                    break;
+                }
             }
         }
-        pulseOutBuffer[j] = pulseLevel;
-        tempoOutBuffer[j] = tempoValue;
-        transportRunBuffer[j] = transportValue;
+        // One sample by the per-sample rule: the tick's, or one the plain count cannot take.
+        left = clock::countDown(left);
+        if (clock::isTick(left)) {
+            countdown = left;
+            pulseLevel = level;
+            tempoValue = tempo;
+            transportValue = transport;
+            tick(j, call);
+            left = countdown;
+            level = pulseLevel;
+            tempo = tempoValue;
+            transport = transportValue;
+        }
+        pulseOut[j] = level;
+        tempoOut[j] = tempo;
+        transportOut[j] = transport;
+        ++j;
+        --remaining;
     }
-}
-
-// The first tick of a call, and every further one until the host answers usably: reduces
-// the pulse counter, asks the host, and takes tempo, transport and the half period from its
-// record. False when the host gave none, or one without a positive, finite tempo and a
-// countable half period; the clock then keeps what it had.
-bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
-    if (pulseDivide > 0) {
-        usableDivide = pulseDivide;  // a divide of 0 or below never reaches the division
-    }
-    pulseCount %= usableDivide;
-
-    const auto* info = reinterpret_cast<const TimeInfo*>(
-        static_cast<intptr_t>(callHost(ModuleService::TimeInfo, 0, TimeInfoRequest)));
-    if (info == nullptr) {
-        return false;
-    }
-    const HostTime host{info->beatPosition, info->tempo,
-                        ((info->flags & 0xFFu) & TimeInfoFlags::TransportPlaying) != 0};
-    if (!(host.tempo > 0.0) || !std::isfinite(host.tempo)) {
-        return false;
-    }
-    const float candidate = halfPeriodFor(host.tempo, getSampleRate(), usableDivide);
-    if (!isUsable(candidate)) {
-        return false;
-    }
-    halfPeriod = candidate;
-    usableHalfPeriod = candidate;
-
-    float newTransport = TransportStopped;
-    if (host.playing) {
-        newTransport = TransportPlaying;
-        const double perMinute = static_cast<double>(getSampleRate()) * SecondsPerMinute;
-        correctPhase(host, perMinute, tick, halfPeriod);
-    }
-    const float newTempo =
-        single(static_cast<double>(single(host.tempo)) * static_cast<double>(TempoScale));
-    if (newTempo != tempoValue) {
-        tempoValue = newTempo;
-        announce(TempoOutPin);
-    }
-    if (newTransport != transportValue) {
-        transportValue = newTransport;
-        announce(TransportRunPin);
-    }
-    return true;
-}
-
-// Measures where in the beat the clock stands against the host at this tick and moves the
-// coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
-// shortens the coming half period, a negative one lengthens it.
-void BpmClock::correctPhase(const HostTime& host, double perMinute, int32_t tick,
-                            float halfPeriod) noexcept {
-    const double beatsPerSample = host.tempo / perMinute;
-    const double hostPosition = host.beatPosition + static_cast<double>(tick) * beatsPerSample;
-    if (!std::isfinite(hostPosition)) {
-        return;  // no position to lock to; the pulses run on as they stand
-    }
-    float position = static_cast<float>(pulseCount);
-    if (pulseLevel == PulseLow) {
-        position = single(static_cast<double>(position) + RisingEdgePosition);
-    }
-    // countdown is 0 or below here: the tick lies that many samples behind the boundary.
-    position = single(static_cast<double>(position) - static_cast<double>(countdown) *
-                                                          static_cast<double>(HalfPulse) /
-                                                          static_cast<double>(halfPeriod));
-    const float expected = single(static_cast<double>(position) /
-                                  static_cast<double>(static_cast<float>(usableDivide)));
-    const float fraction = single(hostPosition - std::floor(hostPosition));
-    const float error = single(static_cast<double>(fraction) - static_cast<double>(expected));
-
-    phaseError = error;
-    if (static_cast<double>(error) < -WrapLimit) {
-        phaseError = single(static_cast<double>(error) + WrapStep);
-    }
-    if (static_cast<double>(phaseError) > WrapLimit) {
-        phaseError = single(static_cast<double>(phaseError) - WrapStep);
-    }
-    countdown = single(static_cast<double>(countdown) - static_cast<double>(halfPeriod) *
-                                                            static_cast<double>(phaseError) *
-                                                            static_cast<double>(CorrectionGain));
-}
-
-// What a tick without a usable record adds to the countdown: the last usable half period,
-// or before any the one of 120 beats per minute, so that the pulses keep a sane pace.
-float BpmClock::fallbackHalfPeriod() const noexcept {
-    if (usableHalfPeriod > 0.0f) {
-        return usableHalfPeriod;
-    }
-    const float atRate = halfPeriodFor(FallbackTempo, getSampleRate(), usableDivide);
-    return isUsable(atRate) ? atRate
-                            : halfPeriodFor(FallbackTempo, FallbackSampleRate, usableDivide);
+    countdown = left;
+    pulseLevel = level;
+    tempoValue = tempo;
+    transportValue = transport;
 }
 
 }  // namespace kx

@@ -16,8 +16,9 @@ bool EventQueue::insert(const ModuleEvent& event) noexcept {
     if (node == nullptr) {
         return false;
     }
+    // Time order on the wrapping 32-bit clock: by the signed distance between two stamps.
     ModuleEvent** link = &head_;
-    while (*link != nullptr && (*link)->time <= node->time) {
+    while (*link != nullptr && static_cast<int32_t>((*link)->time - node->time) <= 0) {
         link = &(*link)->next;
     }
     node->next = *link;

@@ -7,6 +7,12 @@
 #include "single_part/opcodes.h"
 
 namespace kx {
+namespace {
+
+// An unnamed datatype: an update stores nothing, as for a pin without a variable.
+constexpr auto StoresNothing = static_cast<PinDatatype>(2);
+
+}  // namespace
 
 ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostCallback) {
     std::memset(&record_, 0, sizeof record_);
@@ -69,7 +75,10 @@ int32_t ModuleBase::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, f
         return p != 0 && getPinDescriptor(a, *reinterpret_cast<PinDescriptor*>(p)) ? 1 : 0;
     case ModuleOpcode::Event:
         if (p != 0) {
-            acceptHostEvent(*reinterpret_cast<const ModuleEvent*>(p));
+            // The host's record is the first five fields only: copy exactly those bytes.
+            ModuleEvent event{};
+            std::memcpy(&event, reinterpret_cast<const void*>(p), HostEventSize);
+            acceptHostEvent(event);
         }
         return 0;
     case ModuleOpcode::ResyncClock:
@@ -85,16 +94,16 @@ int32_t ModuleBase::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, f
 }
 
 void ModuleBase::acceptHostEvent(const ModuleEvent& event) noexcept {
-    // An instance that is not open has no pins for an event to reach. A deferred call names
-    // code of the module's own and is queued only by the module: the host cannot send one.
-    if (!opened_ || event.type == EventType::DeferredCall) {
+    // A deferred call names code of the module's own and is queued only by the module: the
+    // host cannot send one. Anything else is queued, before open too (a host may restore a
+    // patch's pin values first): the pin table exists by the time a block applies it.
+    if (event.type == EventType::DeferredCall) {
         return;
     }
     insertEvent(event);
 }
 
 void ModuleBase::open() noexcept {
-    opened_ = true;
     sampleClock_ = static_cast<uint32_t>(callHost(ModuleService::SampleClock));
     buildPinTable();
 }
@@ -128,8 +137,15 @@ void ModuleBase::buildPinTable() noexcept {
     }
     pinCount_ = count;
 
-    for (int32_t i = 0; getPinDescriptor(i, descriptor); ++i) {
-        pins_[i].init(this, i, descriptor.datatype, descriptor.variable);
+    // The second walk stays inside the first count, whatever the module answers now; a pin
+    // it no longer describes keeps its index and stores nothing.
+    int32_t walked = 0;
+    while (walked < described && getPinDescriptor(walked, descriptor)) {
+        pins_[walked].init(this, walked, descriptor.datatype, descriptor.variable);
+        ++walked;
+    }
+    for (int32_t i = walked; i < described; ++i) {
+        pins_[i].init(this, i, StoresNothing, nullptr);
     }
     // The extra pins that the host keeps beyond the described ones carry the last described
     // pin's index and share its variable.
@@ -186,10 +202,13 @@ void ModuleBase::processBlock(int32_t start, int32_t count) noexcept {
     const uint32_t end = sampleClock_ + static_cast<uint32_t>(count);
     int32_t remaining = count;
     while (ModuleEvent* next = events_.front()) {
+        // Stamps are measured from the clock by their signed distance, so a block across the
+        // wrap of the 32-bit clock finds its events; one stamped before the clock is overdue
+        // and applies at once.
+        const auto ahead = static_cast<int32_t>(next->time - sampleClock_);
         int32_t run = remaining;
-        if (next->time < end) {
-            // An event stamped before the current clock is overdue: it applies at once.
-            run = next->time < sampleClock_ ? 0 : static_cast<int32_t>(next->time - sampleClock_);
+        if (ahead < remaining) {
+            run = ahead < 0 ? 0 : ahead;
         }
         if (run != 0) {
             (this->*process_)(start, run);

@@ -102,7 +102,6 @@ private:
     int32_t blockSize_ = 1024;
     ModulePin* pins_ = nullptr;
     int32_t pinCount_ = 0;
-    bool opened_ = false;
     uint32_t sampleClock_ = 0;
     ProcessOperation process_ = &ModuleBase::doNothing;
     EventQueue events_;

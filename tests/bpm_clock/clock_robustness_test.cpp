@@ -2,8 +2,11 @@
 // no time information, bad sample rates, and events and calls out of order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
@@ -56,26 +59,32 @@ INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, UnusableDivide,
                                          std::numeric_limits<int16_t>::min()));
 
 // Tempos with no finite positive half period, and one whose half period is too long for a
-// float countdown to count down by one.
-class UnusableTempo : public testing::TestWithParam<double> {};
+// float countdown to count down by one. The record still gives its transport and the tempo
+// it states, as far as Tempo Out can carry it as a finite value.
+struct UnusableTempoCase {
+    double tempo;
+    bool statesATempo;  // Tempo Out takes single(single(tempo) x 0.1)
+};
 
-TEST_P(UnusableTempo, CountsAsNoRecordAndThePulsesResumeWhenTheTempoIsSaneAgain) {
+class UnusableTempo : public testing::TestWithParam<UnusableTempoCase> {};
+
+TEST_P(UnusableTempo, KeepsThePaceAndTheHostIsFollowedAgainWhenTheTempoIsSane) {
+    const UnusableTempoCase& param = GetParam();
     ClockSession session;
     ClockSession reference;
     session.run(44100);
     reference.run(3 * 44100);
-    session.transport().setTempo(GetParam());
+    session.transport().setTempo(param.tempo);
     session.run(2 * 44100);
-    const std::size_t announcedBefore =
-        session.instance().log().count(ModuleService::OutputChanged);
 
-    // The countdown is reloaded with the last usable half period; tempo, transport and the
-    // announcements stay as they were.
+    // The countdown is reloaded with the last usable half period.
     EXPECT_EQ(session.pulse, reference.pulse);
-    for (std::size_t i = 0; i < session.tempo.size(); ++i) {
-        ASSERT_EQ(session.tempo[i], 12.0f) << "sample " << i;
-    }
-    EXPECT_EQ(announcedBefore, 2u);
+    const float stated = static_cast<float>(static_cast<double>(static_cast<float>(param.tempo)) *
+                                            static_cast<double>(0.1f));
+    const float tempoOut = param.statesATempo ? stated : 12.0f;
+    EXPECT_EQ(session.tempo.back(), tempoOut);
+    EXPECT_EQ(session.instance().log().count(ModuleService::OutputChanged),
+              param.statesATempo ? 3u : 2u);
 
     session.transport().setTempo(60.0);
     const int64_t saneAt = session.processed();
@@ -84,8 +93,69 @@ TEST_P(UnusableTempo, CountsAsNoRecordAndThePulsesResumeWhenTheTempoIsSaneAgain)
     expectDistancesWithin(session.edgesFrom(saneAt + 2757), 5512, 5513);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadValues, UnusableTempo,
-                         testing::Values(0.0, -120.0, NaN, Infinity, -Infinity, 1e-6));
+INSTANTIATE_TEST_SUITE_P(
+    BadValues, UnusableTempo,
+    testing::Values(UnusableTempoCase{0.0, true}, UnusableTempoCase{-120.0, true},
+                    UnusableTempoCase{1e-6, true}, UnusableTempoCase{NaN, false},
+                    UnusableTempoCase{Infinity, false}, UnusableTempoCase{-Infinity, false}));
+
+// 1 beat per minute at 384000 samples per second and divide 1 makes a half period of
+// 11520000 samples, which the countdown still counts; half as fast makes one it cannot.
+// Either way the record's transport and tempo are taken.
+TEST(UnusableTempo, ASlowTempoStillGivesTransportAndTempo) {
+    struct Case {
+        double tempo;
+        std::vector<int64_t> edges;  // in the first 200000 samples
+    };
+    // The unusable one runs at the pace of 120 beats per minute: 96000 samples.
+    for (const Case& slow : {Case{1.0, {0}}, Case{0.5, {0, 96000, 192000}}}) {
+        SCOPED_TRACE(slow.tempo);
+        ClockSession session(384000.0f, 1, 4096);
+        session.transport().setTempo(slow.tempo);
+        session.transport().start();
+        session.run(200000);
+        EXPECT_EQ(samplesOf(session.edges), slow.edges);
+        const float tempoOut = static_cast<float>(slow.tempo * static_cast<double>(0.1f));
+        for (std::size_t i = 0; i < session.tempo.size(); i += 997) {
+            ASSERT_EQ(session.transportRun[i], 1.0f) << "sample " << i;
+            ASSERT_EQ(session.tempo[i], tempoOut) << "sample " << i;
+        }
+    }
+}
+
+// The longest half period the clock counts with: its countdown, up to 1.4 times the half
+// period after the largest correction, must stay at or below 2^24, where a float still
+// steps down by exactly one. That bound lies between the half periods of these two tempos.
+TEST(UnusableTempo, TheLongestCountedHalfPeriodLiesAt2To24Over1Point4) {
+    struct Case {
+        double tempo;
+        bool counted;
+    };
+    for (const Case& edge : {Case{0.9614, true}, Case{0.9613, false}}) {
+        SCOPED_TRACE(edge.tempo);
+        const float sampleRate = 384000.0f;
+        const float pulseRate =
+            static_cast<float>(edge.tempo / (static_cast<double>(sampleRate) * 60.0));
+        const float halfPeriod = static_cast<float>(0.5 / static_cast<double>(pulseRate));
+        ASSERT_EQ(1.4 * static_cast<double>(halfPeriod) <= 16777216.0, edge.counted);
+
+        host::SinglePartInstance instance(bpmClock());
+        instance.setSampleRate(sampleRate);
+        instance.open();
+        instance.setPinNow(PulseDivide, 1);
+        instance.transport().setTempo(edge.tempo);
+        float level = 0.0f;
+        std::vector<host::PulseEdge> edges;
+        const int64_t length = 12100000;
+        for (int64_t done = 0; done < length; done += 16384) {
+            instance.process(16384);
+            host::appendEdges(instance.output(PulseOut), done, level, edges);
+        }
+        ASSERT_GE(edges.size(), 2u);
+        EXPECT_EQ(edges[1].sample,
+                  edge.counted ? static_cast<int64_t>(std::ceil(halfPeriod)) : int64_t{96000});
+    }
+}
 
 TEST(UnusableTempo, BeforeAnyUsableRecordTheClockCountsAt120BeatsPerMinute) {
     ClockSession session;
@@ -160,7 +230,7 @@ TEST(OutOfOrderCalls, AnEventStampedBeforeTheClockAppliesAtOnce) {
     EXPECT_EQ(session.instance().dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 
-TEST(OutOfOrderCalls, EventsForPinsOutsideTheTableOrBeforeOpenHaveNoEffect) {
+TEST(OutOfOrderCalls, EventsForPinsOutsideTheTableHaveNoEffect) {
     ClockSession session;
     ClockSession reference;
     for (int32_t pin : {4, 99, -1}) {
@@ -169,10 +239,16 @@ TEST(OutOfOrderCalls, EventsForPinsOutsideTheTableOrBeforeOpenHaveNoEffect) {
     session.run(20000);
     reference.run(20000);
     EXPECT_EQ(session.pulse, reference.pulse);
+}
+
+// A host that restores the patch's Pulse Divide before it opens the instance.
+TEST(OutOfOrderCalls, ADivideSentBeforeOpenTakesEffectInTheFirstBlock) {
+    ClockSession reference(44100.0f, 8);
+    reference.run(20000);
 
     host::SinglePartInstance early(bpmClock());
-    early.setPin(PulseDivide, 1, 0);
-    EXPECT_EQ(early.dispatch(ModuleOpcode::QueueEmpty), 1);
+    early.setPin(PulseDivide, 8, 0);
+    EXPECT_EQ(early.dispatch(ModuleOpcode::QueueEmpty), 0);
     early.open();
     float level = 0.0f;
     std::vector<host::PulseEdge> edges;
@@ -182,6 +258,55 @@ TEST(OutOfOrderCalls, EventsForPinsOutsideTheTableOrBeforeOpenHaveNoEffect) {
     }
     EXPECT_EQ(samplesOf(edges), samplesOf(reference.edges));
 }
+
+// Whatever the record holds, every output stays finite, and once the host's values are sane
+// again the clock follows them: Tempo Out shows the tempo and the pulses its pace.
+struct WildRecordCase {
+    const char* name;
+    float sampleRate;
+    double tempo;
+    double beatPosition;
+};
+
+class WildRecord : public testing::TestWithParam<WildRecordCase> {};
+
+TEST_P(WildRecord, EveryOutputStaysFiniteAndTheClockFollowsTheSaneHostAgain) {
+    const WildRecordCase& param = GetParam();
+    const auto second = static_cast<int64_t>(param.sampleRate);
+    ClockSession session(param.sampleRate, 4, 64);
+    session.transport().start();
+    session.run(second + 64);
+    session.transport().setTempo(param.tempo);
+    session.transport().jump(param.beatPosition);
+    session.run(std::max<int64_t>(second, 64 * 64));  // a second, and at least 64 blocks
+    session.transport().setTempo(120.0);
+    session.transport().jump(0.0);
+    session.run(8 * second + 64);
+    for (const auto* output : {&session.pulse, &session.tempo, &session.transportRun}) {
+        for (std::size_t i = 0; i < output->size(); ++i) {
+            ASSERT_TRUE(std::isfinite((*output)[i])) << "sample " << i;
+        }
+    }
+    EXPECT_EQ(session.tempo.back(), 12.0f);
+    EXPECT_EQ(session.transportRun.back(), 1.0f);
+    // Four pulses per beat, two beats per second: 16 edges in the last second, or an edge
+    // at every sample where the half period is shorter than one.
+    const auto lastSecond = session.edgesFrom(session.processed() - second);
+    EXPECT_EQ(lastSecond.size(), second >= 16 ? 16u : static_cast<std::size_t>(second));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, WildRecord,
+    testing::Values(WildRecordCase{"TempoBeyondSingle", 44100.0f, 1e39, 0.0},
+                    WildRecordCase{"LargestTempo", 44100.0f, std::numeric_limits<double>::max(),
+                                   0.0},
+                    WildRecordCase{"SubnormalHalfPeriod", 44100.0f, 1e44, 0.0},
+                    WildRecordCase{"SubnormalHalfPeriodAtOneHertz", 1.0f, 1e37, 0.0},
+                    WildRecordCase{"SubnormalTempo", 44100.0f, 4.9e-324, 0.0},
+                    WildRecordCase{"PositionNaN", 44100.0f, 120.0, NaN},
+                    WildRecordCase{"PositionInfinite", 44100.0f, 120.0, -Infinity},
+                    WildRecordCase{"PositionNear2To53", 44100.0f, 120.0, 9007199254740991.0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace kx::test

@@ -2,9 +2,12 @@
 // processed in stretches between them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "single_part/opcodes.h"
+#include "tests/single_part/guarded_page.h"
 #include "tests/single_part/probe_session.h"
 
 namespace kx::test {
@@ -158,13 +161,66 @@ TEST_F(EventQueue, EventsForPinsOutsideTheTableAreReleasedWithoutEffect) {
     EXPECT_TRUE(queueEmpty());
 }
 
-TEST(EventQueueBeforeOpen, AnEventThatArrivesBeforeOpenIsReleased) {
+// A host that restores a patch's pin values before it opens the instance: the values are
+// queued and reach the pins in the first block; what still has no pin is released.
+TEST(EventQueueBeforeOpen, EventsHandedOverBeforeOpenApplyInTheFirstBlock) {
     host::SinglePartInstance instance(probeModule());
     instance.setPin(probe::ChoicePin, 3, 0);
-    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
+    instance.setPin(99, 1, 0);
+    instance.sendEvent(ModuleEvent{0, EventType::DeferredCall, 0, 0, 0x1234, nullptr});
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 0);
     instance.open();
     instance.process(16);
-    EXPECT_TRUE(probeReports(instance, probe::PinUpdate).empty());
+    const auto updates = probeReports(instance, probe::PinUpdate);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].a, probe::ChoicePin);
+    EXPECT_EQ(updates[0].p, 3);
+    EXPECT_TRUE(probeReports(instance, probe::Deferred).empty());
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
+}
+
+// The host's record is 20 bytes; the module's node is larger. Placed so that the byte after
+// the record cannot be read, the event must still arrive. Runs in a child, where a read past
+// the record faults instead of ending the test program.
+TEST(EventQueueHostRecord, AnEventIsCopiedAsTheHostsTwentyBytes) {
+    const auto inChild = [&] {
+        GuardedPage page;
+        host::SinglePartInstance instance(probeModule());
+        instance.open();
+        const ModuleEvent event{instance.sampleClock(), EventType::PinUpdate,
+                                PinState::ChangedOnce,  5,
+                                probe::ChoicePin,       nullptr};
+        void* hostRecord = page.endingAt(HostEventSize);
+        std::memcpy(hostRecord, &event, HostEventSize);
+        instance.dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(hostRecord));
+        instance.process(16);
+        const auto updates = probeReports(instance, probe::PinUpdate);
+        std::_Exit(updates.size() == 1 && updates[0].p == 5 ? 0 : 3);
+    };
+    EXPECT_EXIT(inChild(), testing::ExitedWithCode(0), "");
+}
+
+// The sample clock is 32 bits and wraps; stamps are compared by their signed distance from
+// the clock, so a block that spans the wrap is split where its events fall.
+TEST(EventQueueAtTheWrap, EventsEitherSideOfTheWrapApplyAtTheirSamples) {
+    host::SinglePartInstance instance(probeModule());
+    instance.setSampleClock(0xFFFFFFF0u);
+    instance.open();
+    instance.setPin(probe::ChoicePin, 2, 5);            // 21 samples in, after the wrap
+    instance.setPin(probe::ChoicePin, 1, 0xFFFFFFF8u);  // 8 samples in, before it
+    instance.setPin(probe::ChoicePin, 3, 0xFFFFFFE0u);  // overdue: applies at once
+    instance.process(64);
+    std::vector<std::string> lines;
+    for (const host::HostCall& call : probeReports(instance)) {
+        if (call.opcode == probe::Process) {
+            lines.push_back("process " + std::to_string(call.a) + "+" + std::to_string(call.b));
+        } else if (call.opcode == probe::PinUpdate) {
+            lines.push_back("pin " + std::to_string(call.p));
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"pin 3", "process 0+8", "pin 1", "process 8+13",
+                                               "pin 2", "process 21+43"}));
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "single_part/opcodes.h"
 #include "tests/single_part/probe_session.h"
@@ -79,6 +82,44 @@ TEST(PinTable, AModuleWithoutPinsGetsNoPinObjects) {
 }
 
 int32_t bitsOf(float value) { return std::bit_cast<int32_t>(value); }
+
+// A module that describes more pins, or fewer, the second time the framework walks over
+// them while it opens. The table keeps the first count; every pin in it is usable. Runs in
+// a child, where a write past the table or a pin left without its module crashes.
+struct ChangingCase {
+    const char* name;
+    const char* path;
+    std::vector<int32_t> updated;  // the pin indexes that events to pins 0 to 3 reach
+};
+
+class ChangingDescription : public testing::TestWithParam<ChangingCase> {};
+
+TEST_P(ChangingDescription, TheSecondWalkStaysInsideTheFirstCount) {
+    const ChangingCase& param = GetParam();
+    const auto inChild = [&] {
+        const host::SinglePartPlugin plugin(param.path);
+        std::vector<int32_t> updated;
+        {
+            host::SinglePartInstance instance(plugin);
+            instance.open();
+            for (int32_t pin = 0; pin < 4; ++pin) {
+                instance.setPinNow(pin, bitsOf(1.0f));
+            }
+            instance.process(16);
+            for (const host::HostCall& call : instance.log().withOpcode(100)) {
+                updated.push_back(call.a);
+            }
+        }
+        std::_Exit(updated == param.updated ? 0 : 3);
+    };
+    EXPECT_EXIT(inChild(), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoreOrFewer, ChangingDescription,
+    testing::Values(ChangingCase{"Growing", KX_GROWING_PINS_MODULE_PATH, {0, 1}},
+                    ChangingCase{"Shrinking", KX_SHRINKING_PINS_MODULE_PATH, {0, 1, 2, 3}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct UpdateCase {
     const char* name;

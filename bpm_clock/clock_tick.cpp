@@ -1,0 +1,177 @@
+// The clock's work at a tick. Every stored value (the members, the half period and each
+// single(...) below) is an IEEE single; products, quotients, sums and differences are formed
+// in double from their operands and rounded to single only where written. This rounding
+// decides on which sample an edge falls, so the code spells out every conversion.
+#include <cmath>
+#include <cstring>
+
+#include "bpm_clock/bpm_clock.h"
+#include "common/time_info.h"
+#include "single_part/opcodes.h"
+
+namespace kx {
+namespace {
+
+float single(double value) { return static_cast<float>(value); }
+
+constexpr double SecondsPerMinute = 60.0;
+constexpr float HalfPulse = 0.5f;           // half period = 0.5 / pulse rate; overshoot factor
+constexpr double RisingEdgePosition = 0.5;  // the clock's pulse position gains it while low
+constexpr double WrapLimit = 0.5;           // the error is taken the shorter way round
+constexpr double WrapStep = 1.0;
+constexpr float CorrectionGain = 0.8f;
+constexpr float TempoScale = 0.1f;
+constexpr float PulseHigh = 0.5f;
+constexpr float PulseLow = 0.0f;
+constexpr float TransportPlaying = 1.0f;
+constexpr float TransportStopped = 0.0f;
+
+constexpr int32_t TempoOutPin = 1;
+constexpr int32_t TransportRunPin = 2;
+
+// Before the host has given a usable record, the clock counts at this tempo.
+constexpr double FallbackTempo = 120.0;
+constexpr float FallbackSampleRate = 44100.0f;
+
+// The longest half period the countdown can count. After a reload and the largest correction
+// (an error of -0.5 lengthens by 0.4 of the half period) the countdown holds up to 1.4 half
+// periods; at or below 2^24 every value a float takes there still steps down by exactly one,
+// above it one step may take two or none. 11983726 is the largest h for which
+// single(single(h x 0.5 x 0.8) + h) stays at 2^24 or below.
+constexpr float LongestHalfPeriod = 11983726.0f;
+
+bool isUsable(float halfPeriod) { return halfPeriod > 0.0f && halfPeriod <= LongestHalfPeriod; }
+
+float halfPeriodFor(double tempo, float sampleRate, int16_t divide) {
+    const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
+    const float pulseRate = single(static_cast<double>(divide) * tempo / perMinute);
+    return single(static_cast<double>(HalfPulse) / static_cast<double>(pulseRate));
+}
+
+}  // namespace
+
+void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
+    if (!call.haveHostTime) {
+        call.haveHostTime = takeHostTime(sample, call.halfPeriod);
+    }
+    const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
+    countdown = single(static_cast<double>(countdown) + static_cast<double>(reload));
+    if (pulseLevel != PulseLow) {
+        pulseLevel = PulseLow;
+    } else {
+        pulseLevel = PulseHigh;
+        ++pulseCount;
+    }
+}
+
+// The host's record, read as far as the interface gives it: two doubles and the flags byte.
+// The record's size is the host's; the byte after the flags may not be readable.
+BpmClock::HostTime BpmClock::readHostTime(const void* record) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    HostTime host{};
+    std::memcpy(&host.beatPosition, bytes + offsetof(TimeInfo, beatPosition),
+                sizeof host.beatPosition);
+    std::memcpy(&host.tempo, bytes + offsetof(TimeInfo, tempo), sizeof host.tempo);
+    host.playing = (bytes[offsetof(TimeInfo, flags)] & TimeInfoFlags::TransportPlaying) != 0;
+    return host;
+}
+
+// The first tick of a call, and every further one until the host answers: reduces the pulse
+// counter, asks the host, and takes from its record what it can give. The transport and the
+// tempo it states are always taken (Tempo Out only as a finite value); the half period and
+// the phase correction only when the tempo gives a half period the countdown can count,
+// otherwise the pulses keep the last usable pace. False when the host gave no record.
+bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
+    if (pulseDivide > 0) {
+        usableDivide = pulseDivide;  // a divide of 0 or below never reaches the division
+    }
+    pulseCount %= usableDivide;
+
+    const auto* record = reinterpret_cast<const void*>(
+        static_cast<intptr_t>(callHost(ModuleService::TimeInfo, 0, TimeInfoRequest)));
+    if (record == nullptr) {
+        return false;
+    }
+    const HostTime host = readHostTime(record);
+    const float candidate = halfPeriodFor(host.tempo, getSampleRate(), usableDivide);
+    const bool usable = isUsable(candidate);
+    if (usable) {
+        usableHalfPeriod = candidate;
+    }
+    halfPeriod = usable ? candidate : fallbackHalfPeriod();
+
+    float newTransport = TransportStopped;
+    if (host.playing) {
+        newTransport = TransportPlaying;
+        if (usable) {
+            const double perMinute = static_cast<double>(getSampleRate()) * SecondsPerMinute;
+            correctPhase(host, perMinute, tick, halfPeriod);
+        }
+    }
+    const float newTempo =
+        single(static_cast<double>(single(host.tempo)) * static_cast<double>(TempoScale));
+    if (std::isfinite(newTempo) && newTempo != tempoValue) {
+        tempoValue = newTempo;
+        announce(TempoOutPin);
+    }
+    if (newTransport != transportValue) {
+        transportValue = newTransport;
+        announce(TransportRunPin);
+    }
+    return true;
+}
+
+// Measures where in the beat the clock stands against the host at this tick and moves the
+// coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
+// shortens the coming half period, a negative one lengthens it.
+void BpmClock::correctPhase(const HostTime& host, double perMinute, int32_t tick,
+                            float halfPeriod) noexcept {
+    const double beatsPerSample = host.tempo / perMinute;
+    const double hostPosition = host.beatPosition + static_cast<double>(tick) * beatsPerSample;
+    if (!std::isfinite(hostPosition)) {
+        return;  // no position to lock to; the pulses run on as they stand
+    }
+    float position = static_cast<float>(pulseCount);
+    if (pulseLevel == PulseLow) {
+        position = single(static_cast<double>(position) + RisingEdgePosition);
+    }
+    // countdown is 0 or below here: the tick lies that many samples behind the boundary.
+    position = single(static_cast<double>(position) - static_cast<double>(countdown) *
+                                                          static_cast<double>(HalfPulse) /
+                                                          static_cast<double>(halfPeriod));
+    const float expected = single(static_cast<double>(position) /
+                                  static_cast<double>(static_cast<float>(usableDivide)));
+    const float fraction = single(hostPosition - std::floor(hostPosition));
+    const float error = single(static_cast<double>(fraction) - static_cast<double>(expected));
+
+    float wrapped = error;
+    if (static_cast<double>(error) < -WrapLimit) {
+        wrapped = single(static_cast<double>(error) + WrapStep);
+    }
+    if (static_cast<double>(wrapped) > WrapLimit) {
+        wrapped = single(static_cast<double>(wrapped) - WrapStep);
+    }
+    const float corrected = single(static_cast<double>(countdown) -
+                                   static_cast<double>(halfPeriod) * static_cast<double>(wrapped) *
+                                       static_cast<double>(CorrectionGain));
+    // A half period far below one sample makes the overshoot term overflow single precision;
+    // such a tick corrects nothing, so that the clock's state stays finite.
+    if (!std::isfinite(wrapped) || !std::isfinite(corrected)) {
+        return;
+    }
+    phaseError = wrapped;
+    countdown = corrected;
+}
+
+// What a tick without a usable record adds to the countdown: the last usable half period,
+// or before any the one of 120 beats per minute, so that the pulses keep a sane pace.
+float BpmClock::fallbackHalfPeriod() const noexcept {
+    if (usableHalfPeriod > 0.0f) {
+        return usableHalfPeriod;
+    }
+    const float atRate = halfPeriodFor(FallbackTempo, getSampleRate(), usableDivide);
+    return isUsable(atRate) ? atRate
+                            : halfPeriodFor(FallbackTempo, FallbackSampleRate, usableDivide);
+}
+
+}  // namespace kx
