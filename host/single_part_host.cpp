@@ -36,7 +36,7 @@ SinglePartInstance::~SinglePartInstance() {
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return dispatchRecord(record_, instances(), ModuleOpcode::Close, "the instance is closed",
-                          opcode, a, b, p, f);
+                          opcode, a, b, p, f, misalignment_);
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
@@ -151,7 +151,7 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
     }
     {
         const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
-        record_->process(record_, start, count);
+        callEntry(record_->process, misalignment_, record_, start, count);
     }
     checkBuffers();
     transport_.endBlock(count);

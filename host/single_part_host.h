@@ -108,6 +108,10 @@ public:
     // returns to the transport. The transport's setAnswersNull still answers null.
     void overrideTimeInfo(const std::optional<TimeInfo>& info) { timeInfoOverride_ = info; }
 
+    // Every later call of the dispatcher and process entries made with the stack pointer this
+    // many bytes (0, 4, 8 or 12) past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
+
     // Answers one service call of the module; called through the host's callback.
     int32_t answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
 
@@ -133,6 +137,7 @@ private:
     uint32_t bufferClock_ = 0;  // the sample clock at buffer index 0 of the current block
     int32_t reportedPinCount_ = -1;
     BlockCheck blockCheck_;
+    unsigned misalignment_ = 0;
     std::optional<TimeInfo> timeInfoOverride_;
     std::unique_ptr<GuardedPage> timeInfoPage_;
     std::unique_ptr<GuardedPage> eventPage_;

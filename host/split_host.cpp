@@ -100,8 +100,9 @@ SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptio
 SplitProcessor::~SplitProcessor() { closeRecord(record_, processors(), ProcessOpcode::Close); }
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    const int32_t result = dispatchRecord(record_, processors(), ProcessOpcode::Close,
-                                          "the processing object is closed", opcode, a, b, p, f);
+    const int32_t result =
+        dispatchRecord(record_, processors(), ProcessOpcode::Close,
+                       "the processing object is closed", opcode, a, b, p, f, misalignment_);
     if (record_ == nullptr) {
         opened_ = false;
         pending_.clear();
@@ -202,7 +203,7 @@ void SplitProcessor::process(int32_t count) {
     // The entry is read again for every block: the object may have bound another one.
     if (ObjectFunction entry = record_->process) {
         const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
-        entry(record_->owner);
+        callEntry(entry, misalignment_, record_->owner);
     }
     clock_ += static_cast<uint32_t>(count);
 }
@@ -223,7 +224,7 @@ void SplitProcessor::deliver(const ProcessEvent& event) {
         handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
     }
     const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
-    record_->event(record_->owner, handed);
+    callEntry(record_->event, misalignment_, record_->owner, handed);
 }
 
 std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
@@ -298,7 +299,7 @@ SplitEditor::~SplitEditor() { closeRecord(record_, editors(), EditorOpcode::Clos
 
 int32_t SplitEditor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return dispatchRecord(record_, editors(), EditorOpcode::Close, "the editor object is closed",
-                          opcode, a, b, p, f);
+                          opcode, a, b, p, f, misalignment_);
 }
 
 void SplitEditor::open(bool restoreFromPins) {

@@ -123,6 +123,9 @@ public:
     int32_t processChanges() const noexcept { return processChanges_; }
     // With true, every event handed to the object ends where the readable memory ends.
     void setGuardedRecords(bool guarded);
+    // Every later entry call made with the stack pointer this many bytes (0, 4, 8 or 12)
+    // past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
 
     ServiceAnswers& answers() noexcept { return answers_; }
     CallLog& log() noexcept { return log_; }
@@ -153,6 +156,7 @@ private:
     int32_t reportedPinCount_ = -1;
     int32_t processChanges_ = 0;
     std::unique_ptr<GuardedPage> eventPage_;
+    unsigned misalignment_ = 0;
 };
 
 // Whether the host sends the editor a pin-change notice for a pin that the module itself
@@ -199,6 +203,8 @@ public:
     // With true, the narrow text that service 7 answers with ends, terminator included,
     // where the readable memory ends.
     void setGuardedTexts(bool guarded);
+    // Every later dispatcher call made with the stack this many bytes past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
 
     SplitPinStore& pins() noexcept { return pins_; }
     ServiceAnswers& answers() noexcept { return answers_; }
@@ -225,6 +231,7 @@ private:
     int32_t echoPin_ = -1;  // the pin whose write is to be echoed once it is logged
     bool wideTerminated_ = true;
     std::unique_ptr<GuardedPage> textPage_;
+    unsigned misalignment_ = 0;
 };
 
 // One module instance with both its objects, made in the host's order: the module's

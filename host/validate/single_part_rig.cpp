@@ -124,18 +124,18 @@ void SinglePartRig::overrideTimeInfo(const std::optional<TimeInfo>& info) {
     char text[160];
     std::snprintf(text, sizeof text, ", time information {tempo %.17g, beat %.17g, flags %u}",
                   info->tempo, info->beatPosition,
-                  static_cast<unsigned>(reinterpret_cast<const unsigned char*>(
-                      &*info)[offsetof(TimeInfo, flags)]));
+                  static_cast<unsigned>(
+                      reinterpret_cast<const unsigned char*>(&*info)[offsetof(TimeInfo, flags)]));
     timeInfoText_ = text;
 }
 
 void SinglePartRig::process(int32_t count, int32_t start) {
-    session_.call("process",
-                  "process(start " + std::to_string(start) + ", count " + std::to_string(count) +
-                      ") at clock " + std::to_string(instance_->sampleClock()) +
-                      (instance_->transport().answersNull() ? ", time information null"
-                                                            : timeInfoText_),
-                  [&] { instance_->process(count, start); });
+    session_.call(
+        "process",
+        "process(start " + std::to_string(start) + ", count " + std::to_string(count) +
+            ") at clock " + std::to_string(instance_->sampleClock()) +
+            (instance_->transport().answersNull() ? ", time information null" : timeInfoText_),
+        [&] { instance_->process(count, start); });
     session_.checkBlock(instance_->blockCheck(), "process(start " + std::to_string(start) +
                                                      ", count " + std::to_string(count) + ")");
     lastEdges_ = 0;

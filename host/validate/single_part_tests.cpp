@@ -6,6 +6,7 @@
 #include "host/guarded_page.h"
 #include "host/heap_usage.h"
 #include "host/realtime_watch.h"
+#include "host/record_registry.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
 #include "single_part/opcodes.h"
@@ -425,6 +426,47 @@ void timeInformation(Session& session, const std::string& path) {
     rig.close();
 }
 
+// Every entry entered with the stack pointer `misalignment` bytes past a 16-byte boundary.
+void misalignedStack(Session& session, const std::string& path, unsigned misalignment) {
+    const SinglePartPlugin plugin(path);
+    const std::string how = " with the stack misaligned by " + std::to_string(misalignment);
+    ModuleRecord* record = session.call("main", "main(null)" + how, [&] {
+        return callEntry(plugin.mainEntry(), misalignment, HostCallback{nullptr});
+    });
+    if (record != nullptr) {
+        session.call("dispatch 1", "dispatch(1)" + how, [&] {
+            callEntry(record->dispatch, misalignment, record, ModuleOpcode::Close, 0, 0,
+                      intptr_t{0}, 0.0f);
+        });
+    }
+    SinglePartRig rig(session, path);
+    rig.make();
+    rig.instance().setMisalignment(misalignment);
+    PinDescriptor descriptor{};
+    rig.dispatch(ModuleOpcode::GetPinDescriptor, 0, 0, reinterpret_cast<intptr_t>(&descriptor),
+                 0.0f);
+    ModuleProperties properties{};
+    rig.dispatch(ModuleOpcode::GetModuleProperties, 0, 0, reinterpret_cast<intptr_t>(&properties),
+                 0.0f);
+    rig.setSampleRate(48000.0f);
+    rig.setBlockSize(512);
+    rig.open();
+    rig.sendDefaults();
+    rig.instance().transport().start();
+    for (int block = 0; block < 50; ++block) {
+        if (block % 10 == 5 && !rig.inputs().empty()) {
+            const int32_t pin = rig.inputs().front();
+            const auto& choices = rig.choicesOf(pin);
+            rig.sendEvent(ModuleEvent{rig.instance().sampleClock() + 3, 0, 1,
+                                      choices.empty() ? 1 : choices.back().number, pin, nullptr});
+        }
+        rig.process(static_cast<int32_t>(session.uniform(1, 512)));
+    }
+    rig.dispatch(ModuleOpcode::ResyncClock, 0, 0, 0, 0.0f);
+    rig.dispatch(ModuleOpcode::QueueEmpty, 0, 0, 0, 0.0f);
+    rig.close();
+}
+
 void realtimeSafety(Session& session, const std::string& path) {
     if (!realtime::hooked()) {
         session.fail("the allocation and lock hooks are not linked into this program");
@@ -557,6 +599,12 @@ std::vector<TestCase> singlePartTests(const std::string& path, const ValidationO
     for (int round = 0; round < 1 + strictness / 3; ++round) {
         add("time information", "round " + std::to_string(round + 1), round,
             [path](Session& session) { timeInformation(session, path); });
+    }
+    for (const unsigned misalignment : {4U, 8U, 12U}) {
+        add("misaligned stack", "by " + std::to_string(misalignment) + " bytes",
+            static_cast<int>(misalignment), [path, misalignment](Session& session) {
+                misalignedStack(session, path, misalignment);
+            });
     }
     add("real-time safety", "process calls with events", 0,
         [path](Session& session) { realtimeSafety(session, path); });

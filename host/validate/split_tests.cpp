@@ -7,6 +7,7 @@
 #include "host/guarded_page.h"
 #include "host/heap_usage.h"
 #include "host/realtime_watch.h"
+#include "host/record_registry.h"
 #include "host/split_host.h"
 #include "host/validate/test_case.h"
 #include "split/opcodes.h"
@@ -369,6 +370,54 @@ void switchSequences(Session& session, const std::string& path) {
     rig.close();
 }
 
+// Every entry entered with the stack pointer `misalignment` bytes past a 16-byte boundary.
+void misalignedStack(Session& session, const std::string& path, unsigned misalignment) {
+    const std::string how = " with the stack misaligned by " + std::to_string(misalignment);
+    SplitRig rig(session, path);
+    const auto& library = *rig.plugin().library();
+    const auto properties =
+        reinterpret_cast<GetModulePropertiesEntry>(library.requireSymbol("getModuleProperties"));
+    const auto makeModule = reinterpret_cast<MakeModuleEntry>(library.requireSymbol("makeModule"));
+    ModuleProperties record{};
+    session.call("getModuleProperties", "getModuleProperties(0)" + how,
+                 [&] { return callEntry(properties, misalignment, int32_t{0}, &record); });
+    for (const int32_t kind : {ModuleKind::Process, ModuleKind::Editor}) {
+        void* made =
+            session.call("makeModule", "makeModule(0, " + std::to_string(kind) + ")" + how, [&] {
+                return callEntry(makeModule, misalignment, int32_t{0}, kind, HostCallback{nullptr},
+                                 uint32_t{0});
+            });
+        if (made == nullptr) {
+            session.fail("makeModule made no object" + how);
+        } else if (kind == ModuleKind::Process) {
+            auto* processRecord = static_cast<ProcessRecord*>(made);
+            callEntry(processRecord->dispatch, misalignment, processRecord, ProcessOpcode::Close, 0,
+                      0, intptr_t{0}, 0.0f);
+        } else {
+            auto* editorRecord = static_cast<EditorRecord*>(made);
+            callEntry(editorRecord->dispatch, misalignment, editorRecord, EditorOpcode::Close, 0, 0,
+                      intptr_t{0}, 0.0f);
+        }
+    }
+    rig.make();
+    rig.processor().setMisalignment(misalignment);
+    rig.editor().setMisalignment(misalignment);
+    PinDescriptor descriptor{};
+    rig.processingDispatch(ProcessOpcode::GetPinDescriptor, 0, 0,
+                           reinterpret_cast<intptr_t>(&descriptor), 0.0f);
+    rig.processingDispatch(ProcessOpcode::SetSampleRate, 0, 0, 0, 48000.0f);
+    rig.processingDispatch(ProcessOpcode::GetBindingInfo, 0, 0, 0, 0.0f);
+    rig.openProcessor();
+    rig.openEditor(true);
+    const auto count = static_cast<int32_t>(rig.descriptors().size());
+    for (int step = 0; step < 50; ++step) {
+        rig.userSets(static_cast<int32_t>(session.uniform(0, count - 1)), 1.0f);
+        sendSomeEvent(session, rig);
+        rig.process(64);
+    }
+    rig.close();
+}
+
 void realtimeSafety(Session& session, const std::string& path) {
     if (!realtime::hooked()) {
         session.fail("the allocation and lock hooks are not linked into this program");
@@ -485,6 +534,12 @@ std::vector<TestCase> splitTests(const std::string& path, const ValidationOption
                 if (isSwitch) {
                     switchSequences(session, path);
                 }
+            });
+    }
+    for (const unsigned misalignment : {4U, 8U, 12U}) {
+        add("misaligned stack", "by " + std::to_string(misalignment) + " bytes",
+            static_cast<int>(misalignment), [path, misalignment](Session& session) {
+                misalignedStack(session, path, misalignment);
             });
     }
     add("real-time safety", "process calls and event deliveries", 0,
