@@ -347,12 +347,12 @@ void events(Session& session, const std::string& path) {
 // The host's record with fuzzed fields.
 TimeInfo fuzzTimeInfo(Session& session, double& beat) {
     TimeInfo info{};
-    static constexpr double OddTempos[] = {0.0, -120.0, 1e-6, 1e9, 1e39, 1e300};
+    static constexpr double OddTempos[] = {0.0, -120.0, 1e-6, 1e-38, 1e-40, 1e9, 1e39, 1e300};
     const int64_t kind = session.uniform(0, 9);
     if (kind < 5) {
         info.tempo = static_cast<double>(session.uniform(20, 999));
     } else if (kind < 8) {
-        info.tempo = OddTempos[session.uniform(0, 5)];
+        info.tempo = OddTempos[session.uniform(0, 7)];
         session.bad(BadInput::Tempo);
     } else {
         static const double Specials[] = {

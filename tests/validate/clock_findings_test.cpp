@@ -2,6 +2,7 @@
 // a test of the clock's library through the reference host.
 #include <gtest/gtest.h>
 
+#include "common/time_info.h"
 #include "host/realtime_watch.h"
 #include "host/single_part_host.h"
 
@@ -25,6 +26,22 @@ TEST(ClockFindings, AppliedEventsReleaseNothingInsideTheProcessCall) {
     EXPECT_EQ(counts.allocations, 0);
     EXPECT_EQ(counts.releases, 0);
     EXPECT_EQ(counts.locks + counts.sleeps, 0);
+}
+
+// A tempo so small that a tenth of it is below the smallest normal float: Tempo Out must not
+// carry a subnormal value (found by the clock's fuzz target).
+TEST(ClockFindings, ATinyTempoGivesNoSubnormalOutput) {
+    const host::SinglePartPlugin plugin(KX_BPM_CLOCK_PATH);
+    for (const double tempo : {1e-38, 1e-40, 5e-324}) {
+        host::SinglePartInstance instance(plugin);
+        instance.open();
+        TimeInfo info{};
+        info.tempo = tempo;
+        instance.overrideTimeInfo(info);
+        instance.process(64);
+        EXPECT_EQ(instance.blockCheck().subnormals, 0) << "tempo " << tempo;
+        EXPECT_TRUE(instance.blockCheck().clean()) << "tempo " << tempo;
+    }
 }
 
 }  // namespace
