@@ -3,6 +3,7 @@
 // a sample unwritten, writes outside its indexes or gives a NaN, infinite or subnormal
 // sample is a finding.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/time_info.h"
@@ -44,6 +45,13 @@ kx::TimeInfo timeInfoFrom(FuzzInput& input) {
     return info;
 }
 
+// With KX_FUZZ_TOLERATE_SUBNORMAL set, subnormal output is not a finding: for a long run
+// past a subnormal finding already known, to look for others.
+bool toleratesSubnormals() {
+    static const bool tolerates = std::getenv("KX_FUZZ_TOLERATE_SUBNORMAL") != nullptr;
+    return tolerates;
+}
+
 void run(kx::host::SinglePartInstance& instance, FuzzInput& input) {
     kx::host::GuardedPage page;
     while (!input.empty()) {
@@ -83,7 +91,11 @@ void run(kx::host::SinglePartInstance& instance, FuzzInput& input) {
             const uint8_t size = input.byte();
             const int32_t count = size < 240 ? size : static_cast<int32_t>(input.word16() % 4097);
             instance.process(count, input.byte() % 64);
-            if (const kx::host::BlockCheck& check = instance.blockCheck(); !check.clean()) {
+            kx::host::BlockCheck check = instance.blockCheck();
+            if (toleratesSubnormals()) {
+                check.subnormals = 0;
+            }
+            if (!check.clean()) {
                 std::fprintf(stderr,
                              "block of %d at %d: %lld unwritten, %lld written outside, %lld NaN, "
                              "%lld infinite, %lld subnormal\n",

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -40,6 +41,11 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
         throw HostError("cannot start a test's child");
     }
     if (child == 0) {
+        // A fault in the plug-in ends the child by its signal, even where a sanitizer would
+        // catch it and exit: the validator reports the signal and the entry.
+        for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+            std::signal(signal, SIG_DFL);
+        }
         try {
             body(*shared.tally);
         } catch (const std::exception& error) {

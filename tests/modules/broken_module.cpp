@@ -97,7 +97,7 @@ void readTimeInfo(const BrokenModule& module, float& tempo, float& running) noex
     const auto* bytes = reinterpret_cast<const unsigned char*>(address);
     double beatsPerMinute = 0.0;
     std::memcpy(&beatsPerMinute, bytes + offsetof(TimeInfo, tempo), sizeof beatsPerMinute);
-    if (beatsPerMinute > 0.0 && beatsPerMinute < 1.0e6) {
+    if (beatsPerMinute >= 1.0 && beatsPerMinute < 1.0e6) {
         tempo = static_cast<float>(beatsPerMinute * 0.1);
     }
 #ifdef KX_BROKEN_READS_PAST_TIME_INFO

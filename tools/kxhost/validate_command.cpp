@@ -18,7 +18,7 @@ status is 0 only when every test passes.
 
   --strictness N  1 to 10, default 5: how many tests, calls and cases each group makes
   --seed N        the seed every test draws its inputs from, default 1
-  --repeat N      run everything N times, with seeds N, N+1, ..., default 1
+  --repeat N      run everything N times, with the seed, the seed + 1, ..., default 1
   --json          print the report as one JSON object
   --help          show this text
 )";
