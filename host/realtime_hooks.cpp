@@ -6,12 +6,12 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <semaphore.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "host/realtime_watch.h"
@@ -56,11 +56,12 @@ void onRelease(const volatile void* /*address*/) { note(Kind::Release); }
 
 #ifndef KX_HOOKS_UNDER_SANITIZER
 extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* address, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* address);
+void* __libc_malloc(std::size_t size);                     // NOLINT(readability-identifier-naming)
+void* __libc_calloc(std::size_t count, std::size_t size);  // NOLINT(readability-identifier-naming)
+void* __libc_realloc(void* address, std::size_t size);     // NOLINT(readability-identifier-naming)
+void* __libc_memalign(std::size_t alignment,
+                      std::size_t size);  // NOLINT(readability-identifier-naming)
+void __libc_free(void* address);          // NOLINT(readability-identifier-naming)
 
 void* malloc(std::size_t size) {
     note(Kind::Allocation);

@@ -1,6 +1,5 @@
 #include "host/validate/child_run.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,7 +34,8 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
     }
     const SharedTally shared{new (memory) ChildTally{}};
     shared.tally->currentEntry = -1;
-    std::fflush(nullptr);  // what this process buffered is not the child's to write
+    static_cast<void>(
+        std::fflush(nullptr));  // what this process buffered is not the child's to write
     const pid_t child = fork();
     if (child < 0) {
         throw HostError("cannot start a test's child");
@@ -44,15 +44,16 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
         // A fault in the plug-in ends the child by its signal, even where a sanitizer would
         // catch it and exit: the validator reports the signal and the entry.
         for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
-            std::signal(signal, SIG_DFL);
+            static_cast<void>(std::signal(signal, SIG_DFL));
         }
         try {
             body(*shared.tally);
         } catch (const std::exception& error) {
-            std::snprintf(shared.tally->failure, FailureSize, "the host failed: %s", error.what());
+            static_cast<void>(std::snprintf(shared.tally->failure, FailureSize,
+                                            "the host failed: %s", error.what()));
             ++shared.tally->failures;
         }
-        std::fflush(nullptr);
+        static_cast<void>(std::fflush(nullptr));
         _exit(0);
     }
     ChildOutcome outcome;
@@ -75,8 +76,8 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
             lastProgress = shared.tally->progress;
             lastChange = now;
         } else if (now - lastChange > noProgress) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            static_cast<void>(kill(child, SIGKILL));
+            static_cast<void>(waitpid(child, &status, 0));
             outcome.end = ChildOutcome::End::Hung;
             break;
         }

@@ -34,7 +34,7 @@ bool validText(const char* text) noexcept {
 }
 
 void addLoadingTests(std::vector<TestCase>& tests, const std::string& path,
-                     std::vector<std::string> exports, std::function<void(Session&)> cycle,
+                     std::vector<std::string> exports, const std::function<void(Session&)>& cycle,
                      const ValidationOptions& options) {
     std::sort(exports.begin(), exports.end());
     tests.push_back({"loading", "exports", testSeed(options.seed, "loading", 0),

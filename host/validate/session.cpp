@@ -13,8 +13,8 @@ int32_t Session::begin(std::string_view entry, const std::string& text) noexcept
     ++tally_.entries[slot].tried;
     tally_.currentEntry = slot;
     char* line = tally_.recent[static_cast<std::size_t>(tally_.callsTotal) % RecentCalls];
-    std::snprintf(line, CallTextSize, "%lld: %s", static_cast<long long>(tally_.callsTotal + 1),
-                  text.c_str());
+    static_cast<void>(std::snprintf(line, CallTextSize, "%lld: %s",
+                                    static_cast<long long>(tally_.callsTotal + 1), text.c_str()));
     ++tally_.callsTotal;
     tally_.advance();
     return slot;
@@ -35,20 +35,20 @@ void Session::fail(const std::string& what) {
     if (tally_.failures > 1) {
         return;  // the first failure and the calls before it tell the story
     }
-    std::snprintf(tally_.failure, FailureSize, "%s", what.c_str());
+    static_cast<void>(std::snprintf(tally_.failure, FailureSize, "%s", what.c_str()));
 }
 
 void Session::checkBlock(const BlockCheck& check, const std::string& where) {
     tally_.output += check;
     if (!check.clean()) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "%s: %lld samples unwritten, %lld written outside the block, %lld NaN, "
-                      "%lld infinite, %lld subnormal",
-                      where.c_str(), static_cast<long long>(check.unwritten),
-                      static_cast<long long>(check.writtenOutside),
-                      static_cast<long long>(check.nans), static_cast<long long>(check.infinities),
-                      static_cast<long long>(check.subnormals));
+        static_cast<void>(std::snprintf(
+            text, sizeof text,
+            "%s: %lld samples unwritten, %lld written outside the block, %lld NaN, "
+            "%lld infinite, %lld subnormal",
+            where.c_str(), static_cast<long long>(check.unwritten),
+            static_cast<long long>(check.writtenOutside), static_cast<long long>(check.nans),
+            static_cast<long long>(check.infinities), static_cast<long long>(check.subnormals)));
         fail(text);
     }
 }
@@ -126,7 +126,7 @@ float Session::fuzzFloat() {
 
 std::string describeFloat(float value) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    static_cast<void>(std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value)));
     return text;
 }
 

@@ -122,10 +122,11 @@ void SinglePartRig::overrideTimeInfo(const std::optional<TimeInfo>& info) {
         return;
     }
     char text[160];
-    std::snprintf(text, sizeof text, ", time information {tempo %.17g, beat %.17g, flags %u}",
-                  info->tempo, info->beatPosition,
-                  static_cast<unsigned>(
-                      reinterpret_cast<const unsigned char*>(&*info)[offsetof(TimeInfo, flags)]));
+    static_cast<void>(std::snprintf(
+        text, sizeof text, ", time information {tempo %.17g, beat %.17g, flags %u}", info->tempo,
+        info->beatPosition,
+        static_cast<unsigned>(
+            reinterpret_cast<const unsigned char*>(&*info)[offsetof(TimeInfo, flags)])));
     timeInfoText_ = text;
 }
 

@@ -44,6 +44,7 @@ void describeEveryIndex(Session& session, const std::string& path) {
     rig.make();
     const auto count = static_cast<int32_t>(rig.pins().size());
     std::vector<int32_t> indexes;
+    indexes.reserve(static_cast<std::size_t>(count + 5 + 16 * session.strictness()));
     for (int32_t index = 0; index < count; ++index) {
         indexes.push_back(index);
     }
@@ -355,7 +356,7 @@ TimeInfo fuzzTimeInfo(Session& session, double& beat) {
         info.tempo = OddTempos[session.uniform(0, 7)];
         session.bad(BadInput::Tempo);
     } else {
-        static const double Specials[] = {
+        static constexpr double Specials[] = {
             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min()};
         info.tempo = Specials[session.uniform(0, 3)];
@@ -565,8 +566,8 @@ std::vector<TestCase> singlePartTests(const std::string& path, const ValidationO
                 }
             });
     }
-    static const char* OddOrders[] = {"process before open", "events before open", "open twice",
-                                      "close without open"};
+    static constexpr const char* OddOrders[] = {"process before open", "events before open",
+                                                "open twice", "close without open"};
     for (int which = 0; which < 4; ++which) {
         add("lifecycle", OddOrders[which], which,
             [path, which](Session& session) { oddOrder(session, path, which); });

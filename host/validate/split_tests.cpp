@@ -147,6 +147,7 @@ void describeEveryIndex(Session& session, const std::string& path) {
     rig.make();
     const auto count = static_cast<int32_t>(rig.descriptors().size());
     std::vector<int32_t> indexes;
+    indexes.reserve(static_cast<std::size_t>(count + 5 + 16 * session.strictness()));
     for (int32_t index = 0; index < count; ++index) {
         indexes.push_back(index);
     }
@@ -339,8 +340,8 @@ void switchSequences(Session& session, const std::string& path) {
     rig.openProcessor();
     rig.openEditor(false);
     const auto count = static_cast<int32_t>(rig.descriptors().size());
-    static const float Values[] = {0.0f,    1.0f, 0.5f,
-                                   0.4999f, 0.3f, std::numeric_limits<float>::quiet_NaN()};
+    static constexpr float Values[] = {0.0f,    1.0f, 0.5f,
+                                       0.4999f, 0.3f, std::numeric_limits<float>::quiet_NaN()};
     for (int step = 0; step < 200 && !session.failed(); ++step) {
         const int64_t what = session.uniform(0, 9);
         if (what < 5) {
@@ -349,8 +350,8 @@ void switchSequences(Session& session, const std::string& path) {
         } else if (what < 7) {
             rig.notify(static_cast<int32_t>(session.uniform(-2, count + 2)));
         } else if (what < 8) {
-            static const WriteEcho Echoes[] = {WriteEcho::Off, WriteEcho::Every,
-                                               WriteEcho::OnChange};
+            static constexpr WriteEcho Echoes[] = {WriteEcho::Off, WriteEcho::Every,
+                                                   WriteEcho::OnChange};
             rig.editor().setWriteEcho(Echoes[session.uniform(0, 2)]);
         } else {
             // A patch restored: pin values of any kind, then a new editor that restores.
@@ -509,8 +510,9 @@ std::vector<TestCase> splitTests(const std::string& path, const ValidationOption
             normalLife(session, rig, 10);
         }
     });
-    static const char* OddOrders[] = {"process and events before open", "notices before open",
-                                      "open twice", "close without open"};
+    static constexpr const char* OddOrders[] = {"process and events before open",
+                                                "notices before open", "open twice",
+                                                "close without open"};
     for (int which = 0; which < 4; ++which) {
         add("lifecycle", OddOrders[which], which,
             [path, which](Session& session) { oddOrder(session, path, which); });

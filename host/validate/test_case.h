@@ -27,7 +27,7 @@ uint64_t testSeed(uint64_t seed, const std::string& group, int index) noexcept;
 // Loading: the library exports exactly `exports`; and it loads, works and unloads 100 times
 // through `cycle`.
 void addLoadingTests(std::vector<TestCase>& tests, const std::string& path,
-                     std::vector<std::string> exports, std::function<void(Session&)> cycle,
+                     std::vector<std::string> exports, const std::function<void(Session&)>& cycle,
                      const ValidationOptions& options);
 
 // Texts that a plug-in hands over: null, or zero-terminated printable text of sane length.
