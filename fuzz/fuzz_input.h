@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+
+#include "host/special_values.h"
 
 namespace kx::fuzz {
 
@@ -22,35 +25,17 @@ public:
         return static_cast<uint32_t>(word16()) | (static_cast<uint32_t>(word16()) << 16);
     }
     int32_t integer() noexcept {
-        switch (byte() % 8) {
-        case 0:
-            return 0;
-        case 1:
-            return 1;
-        case 2:
-            return -1;
-        case 3:
-            return std::numeric_limits<int32_t>::min();
-        case 4:
-            return std::numeric_limits<int32_t>::max();
-        case 5:
-            return static_cast<int8_t>(byte());
-        default:
-            return std::bit_cast<int32_t>(word32());
+        const uint8_t pick = byte();
+        if (pick < std::size(host::SpecialIntegers)) {
+            return host::SpecialIntegers[pick];
         }
+        return pick < 128 ? static_cast<int8_t>(byte()) : std::bit_cast<int32_t>(word32());
     }
     float real() noexcept {
-        static constexpr float Specials[] = {0.0f,
-                                             -0.0f,
-                                             std::numeric_limits<float>::denorm_min(),
-                                             std::numeric_limits<float>::quiet_NaN(),
-                                             std::numeric_limits<float>::infinity(),
-                                             -std::numeric_limits<float>::infinity(),
-                                             1e30f,
-                                             44100.0f};
         const uint8_t pick = byte();
         if (pick < 128) {
-            return Specials[pick % 8];
+            return pick % 2 == 0 ? host::SpecialFloats[(pick / 2) % std::size(host::SpecialFloats)]
+                                 : 44100.0f;
         }
         return std::bit_cast<float>(word32());
     }

@@ -9,6 +9,7 @@
 #include "host/guarded_page.h"
 #include "host/host_error.h"
 #include "host/split_host.h"
+#include "host/switch_invariant.h"
 #include "split/opcodes.h"
 
 namespace {
@@ -16,20 +17,6 @@ namespace {
 using kx::fuzz::FuzzInput;
 using kx::host::SplitEditor;
 using kx::host::SplitPinStore;
-
-bool invariantHolds(const SplitPinStore& store) {
-    int on = 0;
-    for (int32_t pin = 0; pin + 1 < static_cast<int32_t>(store.size()); pin += 2) {
-        const float input = store.floatValue(pin);
-        const bool panel = store.boolValue(pin + 1);
-        if (input == 1.0f && panel) {
-            ++on;
-        } else if (input != 0.0f || panel) {
-            return false;
-        }
-    }
-    return on == 1;
-}
 
 class SwitchProgram {
 public:
@@ -136,7 +123,7 @@ public:
                 break;
             }
             }
-            if (selected_ && !invariantHolds(store_)) {
+            if (selected_ && !kx::host::exclusiveSelection(store_)) {
                 __builtin_trap();
             }
         }

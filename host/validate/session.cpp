@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
+
+#include "host/special_values.h"
 
 namespace kx::host::validate {
 
@@ -77,51 +80,28 @@ bool Session::chance(double probability) {
 }
 
 int32_t Session::fuzzInteger() {
-    constexpr int32_t Least = std::numeric_limits<int32_t>::min();
-    constexpr int32_t Most = std::numeric_limits<int32_t>::max();
-    switch (uniform(0, 6)) {
-    case 0:
-        return 0;
-    case 1:
-        return 1;
-    case 2:
-        return -1;
-    case 3:
-        bad(BadInput::Integer);
-        return Least;
-    case 4:
-        bad(BadInput::Integer);
-        return Most;
-    default:
-        return static_cast<int32_t>(uniform(Least, Most));
+    constexpr auto Specials = static_cast<int64_t>(std::size(SpecialIntegers));
+    const int64_t pick = uniform(0, Specials + 1);
+    if (pick >= Specials) {
+        return static_cast<int32_t>(
+            uniform(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }
+    if (pick >= OrdinaryIntegers) {
+        bad(BadInput::Integer);
+    }
+    return SpecialIntegers[pick];
 }
 
 float Session::fuzzFloat() {
-    switch (uniform(0, 8)) {
-    case 0:
-        return 0.0f;
-    case 1:
-        bad(BadInput::Float);
-        return -0.0f;
-    case 2:
-        bad(BadInput::Float);
-        return std::numeric_limits<float>::denorm_min();
-    case 3:
-        bad(BadInput::Float);
-        return std::numeric_limits<float>::quiet_NaN();
-    case 4:
-        bad(BadInput::Float);
-        return std::numeric_limits<float>::infinity();
-    case 5:
-        bad(BadInput::Float);
-        return -std::numeric_limits<float>::infinity();
-    case 6:
-        bad(BadInput::Float);
-        return 1e30f;
-    default:
+    constexpr auto Specials = static_cast<int64_t>(std::size(SpecialFloats));
+    const int64_t pick = uniform(0, Specials + 1);
+    if (pick >= Specials) {
         return static_cast<float>(uniform(1, 200000));
     }
+    if (pick >= OrdinaryFloats) {
+        bad(BadInput::Float);
+    }
+    return SpecialFloats[pick];
 }
 
 std::string describeFloat(float value) {

@@ -13,6 +13,7 @@ namespace kx::host::validate {
 
 // What the validator was asked for.
 struct ValidationOptions {
+    std::string plugin;  // the library's path
     int strictness = 5;  // 1 to 10: how many tests, calls and cases each group makes
     uint64_t seed = 1;
     int repeat = 1;

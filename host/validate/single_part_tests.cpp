@@ -18,11 +18,6 @@ constexpr int32_t Least = std::numeric_limits<int32_t>::min();
 constexpr int32_t Most = std::numeric_limits<int32_t>::max();
 constexpr unsigned char Marker = 0xA5;
 
-// A text field the module may leave as the host filled it, with the marker.
-bool validWrittenText(const char* text) noexcept {
-    return reinterpret_cast<uintptr_t>(text) == 0xA5A5A5A5U || validText(text);
-}
-
 // The usual life of an instance, as a host lives it.
 void normalLife(Session& session, SinglePartRig& rig, int blocks) {
     rig.make();
@@ -42,83 +37,15 @@ void normalLife(Session& session, SinglePartRig& rig, int blocks) {
 void describeEveryIndex(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
     rig.make();
-    const auto count = static_cast<int32_t>(rig.pins().size());
-    std::vector<int32_t> indexes;
-    indexes.reserve(static_cast<std::size_t>(count + 5 + 16 * session.strictness()));
-    for (int32_t index = 0; index < count; ++index) {
-        indexes.push_back(index);
-    }
-    for (const int32_t index : {count, count + 1, -1, Least, Most}) {
-        indexes.push_back(index);
-    }
-    for (int extra = 0; extra < 16 * session.strictness(); ++extra) {
-        indexes.push_back(static_cast<int32_t>(session.uniform(Least, Most)));
-    }
-    GuardedPage page;
-    for (const int32_t index : indexes) {
-        const bool isPin = index >= 0 && index < count;
-        if (!isPin) {
-            session.bad(BadInput::PinIndex);
-        }
-        std::array<PinDescriptor, 2> answers{};
-        for (PinDescriptor& answer : answers) {
-            void* record = page.room(sizeof(PinDescriptor), Marker);
-            const int32_t result = rig.dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
+    checkPinDescriptors(session, static_cast<int32_t>(rig.pins().size()),
+                        [&](int32_t index, void* record) {
+                            return rig.dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
                                                 reinterpret_cast<intptr_t>(record), 0.0f);
-            std::memcpy(&answer, record, sizeof answer);
-            const std::string which = "pin " + std::to_string(index);
-            if (result != (isPin ? 1 : 0)) {
-                session.fail(which + ": answered " + std::to_string(result));
-            }
-            if (!isPin) {
-                const auto* bytes = static_cast<const unsigned char*>(record);
-                for (std::size_t at = 0; at < sizeof(PinDescriptor); ++at) {
-                    if (bytes[at] != Marker) {
-                        session.fail(which + ": no such pin, but byte " + std::to_string(at) +
-                                     " of the record was written");
-                        break;
-                    }
-                }
-            } else if (!validText(answer.name) || !validWrittenText(answer.defaultValue) ||
-                       !validWrittenText(answer.datatypeExtra)) {
-                session.fail(which + ": a text is not valid");
-            }
-        }
-        if (isPin) {
-            const auto same = [](const char* first, const char* second) {
-                const bool unwritten = reinterpret_cast<uintptr_t>(first) == 0xA5A5A5A5U ||
-                                       reinterpret_cast<uintptr_t>(second) == 0xA5A5A5A5U;
-                if (first == nullptr || second == nullptr || unwritten) {
-                    return first == second;
-                }
-                return std::strcmp(first, second) == 0;
-            };
-            if (!same(answers[0].name, answers[1].name) ||
-                !same(answers[0].defaultValue, answers[1].defaultValue) ||
-                !same(answers[0].datatypeExtra, answers[1].datatypeExtra)) {
-                session.fail("pin " + std::to_string(index) + ": texts differ between two asks");
-            }
-        }
-    }
-    // The description: texts valid, and the fields a module does not own left alone.
-    for (int round = 0; round < 2; ++round) {
-        void* record = page.room(0x18, Marker);
-        rig.dispatch(ModuleOpcode::GetModuleProperties, 0, 0, reinterpret_cast<intptr_t>(record),
-                     0.0f);
-        ModuleProperties properties{};
-        std::memcpy(&properties, record, 0x18);
-        const auto* bytes = static_cast<const unsigned char*>(record);
-        if (!validText(properties.name) || !validText(properties.id) ||
-            !validText(properties.about)) {
-            session.fail("module properties: a text is not valid");
-        }
-        for (std::size_t at = 0x0C; at < 0x14; ++at) {
-            if (bytes[at] != Marker) {
-                session.fail("module properties: byte " + std::to_string(at) + " was written");
-                break;
-            }
-        }
-    }
+                        });
+    checkModuleProperties(session, [&](void* record) {
+        return rig.dispatch(ModuleOpcode::GetModuleProperties, 0, 0,
+                            reinterpret_cast<intptr_t>(record), 0.0f);
+    });
     rig.close();
 }
 
@@ -499,118 +426,73 @@ void realtimeSafety(Session& session, const std::string& path) {
         }
         rig.process(static_cast<int32_t>(session.uniform(1, 512)));
     }
-    session.keepAudioCounts();
-    const realtime::Counts counts = realtime::counts(realtime::AudioEntry::Process);
-    if (counts.total() > 0) {
-        session.fail("during process calls: " + std::to_string(counts.allocations) +
-                     " allocations, " + std::to_string(counts.releases) + " releases, " +
-                     std::to_string(counts.locks) + " locks, " + std::to_string(counts.sleeps) +
-                     " sleeps");
-    }
+    failOnAudioPathCalls(session, {realtime::AudioEntry::Process});
     rig.close();
 }
 
 void leaks(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
-    const auto cycle = [&] {
+    measureLeaks(session, [&] {
         rig.make();
         rig.open();
         rig.sendDefaults();
         rig.process(64);
         rig.close();
-    };
-    for (int warmUp = 0; warmUp < 20; ++warmUp) {
-        cycle();
-    }
-    constexpr int Cycles = 1000;
-    const int64_t before = heapInUse();
-    for (int round = 0; round < Cycles && !session.failed(); ++round) {
-        cycle();
-    }
-    const int64_t growth = heapInUse() - before;
-    session.keepLeak(growth, Cycles);
-    if (growth >= Cycles) {
-        session.fail("the heap grew by " + std::to_string(growth) + " bytes over " +
-                     std::to_string(Cycles) + " instances");
-    }
+    });
 }
 
 }  // namespace
 
 std::vector<TestCase> singlePartTests(const std::string& path, const ValidationOptions& options) {
-    std::vector<TestCase> tests;
-    const int strictness = options.strictness;
-    const auto add = [&](const std::string& group, const std::string& name, int index,
-                         std::function<void(Session&)> run) {
-        tests.push_back({group, name, testSeed(options.seed, group + name, index), std::move(run)});
+    InterfaceTests tests;
+    tests.exports = {"main"};
+    tests.loadUseUnload = [path](Session& session) {
+        SinglePartRig rig(session, path);
+        normalLife(session, rig, 2);
     };
-    addLoadingTests(
-        tests, path, {"main"},
-        [path](Session& session) {
-            SinglePartRig rig(session, path);
-            normalLife(session, rig, 2);
-        },
-        options);
-    for (int round = 0; round < strictness; ++round) {
-        add("description", "every index, round " + std::to_string(round + 1), round,
-            [path](Session& session) { describeEveryIndex(session, path); });
-    }
-    add("guarded records", "time information, events, descriptors", 0,
-        [path](Session& session) { guardedRecords(session, path); });
-    for (int round = 0; round < 1 + strictness / 2; ++round) {
-        add("lifecycle", "normal sequence " + std::to_string(round + 1), round,
-            [path](Session& session) {
-                SinglePartRig rig(session, path);
-                for (int life = 0; life < 3; ++life) {
-                    normalLife(session, rig, 10);
-                }
-            });
-    }
+    tests.describe = [path](Session& session) { describeEveryIndex(session, path); };
+    tests.guardedWhat = "time information, events, descriptors";
+    tests.guarded = [path](Session& session) { guardedRecords(session, path); };
+    tests.normalLives = [path](Session& session) {
+        SinglePartRig rig(session, path);
+        for (int life = 0; life < 3; ++life) {
+            normalLife(session, rig, 10);
+        }
+    };
+    tests.normalLifeTests = 1 + options.strictness / 2;
     static constexpr const char* OddOrders[] = {"process before open", "events before open",
                                                 "open twice", "close without open"};
     for (int which = 0; which < 4; ++which) {
-        add("lifecycle", OddOrders[which], which,
-            [path, which](Session& session) { oddOrder(session, path, which); });
+        tests.oddOrders.emplace_back(
+            OddOrders[which], [path, which](Session& session) { oddOrder(session, path, which); });
     }
-    for (int round = 0; round < strictness; ++round) {
-        add("dispatcher fuzz", "seed round " + std::to_string(round + 1), round,
-            [path](Session& session) { dispatcherFuzz(session, path); });
-    }
-    const float rates[] = {8000.0f,
-                           11025.0f,
-                           22050.0f,
-                           44100.0f,
-                           48000.0f,
-                           96000.0f,
-                           192000.0f,
-                           384000.0f,
-                           768000.0f,
-                           1234.5678f,
-                           0.0f,
-                           -1.0f,
-                           std::numeric_limits<float>::quiet_NaN()};
-    for (const float rate : rates) {
-        add("processing", "sample rate " + describeFloat(rate), 0,
-            [path, rate](Session& session) { processingAt(session, path, rate); });
-    }
-    for (int round = 0; round < strictness; ++round) {
-        add("events", "round " + std::to_string(round + 1), round,
-            [path](Session& session) { events(session, path); });
-    }
-    for (int round = 0; round < 1 + strictness / 3; ++round) {
-        add("time information", "round " + std::to_string(round + 1), round,
-            [path](Session& session) { timeInformation(session, path); });
-    }
-    for (const unsigned misalignment : {4U, 8U, 12U}) {
-        add("misaligned stack", "by " + std::to_string(misalignment) + " bytes",
-            static_cast<int>(misalignment), [path, misalignment](Session& session) {
-                misalignedStack(session, path, misalignment);
-            });
-    }
-    add("real-time safety", "process calls with events", 0,
-        [path](Session& session) { realtimeSafety(session, path); });
-    add("leaks", "1000 instances", 0, [path](Session& session) { leaks(session, path); });
-    return tests;
+    tests.dispatcherFuzz = [path](Session& session) { dispatcherFuzz(session, path); };
+    tests.sampleRates = {8000.0f,
+                         11025.0f,
+                         22050.0f,
+                         44100.0f,
+                         48000.0f,
+                         96000.0f,
+                         192000.0f,
+                         384000.0f,
+                         768000.0f,
+                         1234.5678f,
+                         0.0f,
+                         -1.0f,
+                         std::numeric_limits<float>::quiet_NaN()};
+    tests.processingAt = [path](Session& session, float rate) {
+        processingAt(session, path, rate);
+    };
+    tests.ownGroups = {{"events", "round", 0, [path](Session& session) { events(session, path); }},
+                       {"time information", "round", 3,
+                        [path](Session& session) { timeInformation(session, path); }}};
+    tests.misaligned = [path](Session& session, unsigned misalignment) {
+        misalignedStack(session, path, misalignment);
+    };
+    tests.realtimeWhat = "process calls with events";
+    tests.realtime = [path](Session& session) { realtimeSafety(session, path); };
+    tests.leaks = [path](Session& session) { leaks(session, path); };
+    return buildTests(tests, options);
 }
 
 }  // namespace kx::host::validate

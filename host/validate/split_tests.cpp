@@ -9,6 +9,7 @@
 #include "host/realtime_watch.h"
 #include "host/record_registry.h"
 #include "host/split_host.h"
+#include "host/switch_invariant.h"
 #include "host/validate/test_case.h"
 #include "split/opcodes.h"
 
@@ -18,11 +19,6 @@ namespace {
 constexpr int32_t Least = std::numeric_limits<int32_t>::min();
 constexpr int32_t Most = std::numeric_limits<int32_t>::max();
 constexpr unsigned char Marker = 0xA5;
-
-// A text field the module may leave as the host filled it, with the marker.
-bool validWrittenText(const char* text) noexcept {
-    return reinterpret_cast<uintptr_t>(text) == 0xA5A5A5A5U || validText(text);
-}
 
 std::string callText(const char* side, int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return std::string(side) + "(" + std::to_string(opcode) + ", a " + std::to_string(a) + ", b " +
@@ -145,67 +141,19 @@ void normalLife(Session& session, SplitRig& rig, int blocks) {
 void describeEveryIndex(Session& session, const std::string& path) {
     SplitRig rig(session, path);
     rig.make();
-    const auto count = static_cast<int32_t>(rig.descriptors().size());
-    std::vector<int32_t> indexes;
-    indexes.reserve(static_cast<std::size_t>(count + 5 + 16 * session.strictness()));
-    for (int32_t index = 0; index < count; ++index) {
-        indexes.push_back(index);
-    }
-    for (const int32_t index : {count, count + 1, -1, Least, Most}) {
-        indexes.push_back(index);
-    }
-    for (int extra = 0; extra < 16 * session.strictness(); ++extra) {
-        indexes.push_back(static_cast<int32_t>(session.uniform(Least, Most)));
-    }
-    GuardedPage page;
-    for (const int32_t index : indexes) {
-        const bool isPin = index >= 0 && index < count;
-        session.bad(BadInput::PinIndex, isPin ? 0 : 1);
-        std::string names[2];
-        for (std::string& name : names) {
-            void* record = page.room(sizeof(PinDescriptor), Marker);
-            const int32_t result = rig.processingDispatch(ProcessOpcode::GetPinDescriptor, index, 0,
+    checkPinDescriptors(session, static_cast<int32_t>(rig.descriptors().size()),
+                        [&](int32_t index, void* record) {
+                            return rig.processingDispatch(ProcessOpcode::GetPinDescriptor, index, 0,
                                                           reinterpret_cast<intptr_t>(record), 0.0f);
-            PinDescriptor answer{};
-            std::memcpy(&answer, record, sizeof answer);
-            if (result != (isPin ? 1 : 0)) {
-                session.fail("pin " + std::to_string(index) + ": answered " +
-                             std::to_string(result));
-            }
-            const auto* bytes = static_cast<const unsigned char*>(record);
-            if (!isPin && std::any_of(bytes, bytes + sizeof(PinDescriptor),
-                                      [](unsigned char byte) { return byte != Marker; })) {
-                session.fail("pin " + std::to_string(index) + ": no such pin, but the record " +
-                             "was written");
-            }
-            if (isPin && (!validText(answer.name) || !validWrittenText(answer.defaultValue) ||
-                          !validWrittenText(answer.datatypeExtra))) {
-                session.fail("pin " + std::to_string(index) + ": a text is not valid");
-            }
-            name = isPin && answer.name != nullptr ? answer.name : "";
-        }
-        if (names[0] != names[1]) {
-            session.fail("pin " + std::to_string(index) + ": names differ between two asks");
-        }
-    }
-    for (const int32_t module : {0, 1, -1, Most}) {
-        void* record = page.room(0x18, Marker);
-        const int32_t result = session.call(
-            "getModuleProperties", "getModuleProperties(" + std::to_string(module) + ")", [&] {
-                return rig.plugin().getModuleProperties(module,
-                                                        static_cast<ModuleProperties*>(record));
-            });
-        ModuleProperties properties{};
-        std::memcpy(&properties, record, 0x18);
-        const auto* bytes = static_cast<const unsigned char*>(record);
-        if (std::any_of(bytes + 0x0C, bytes + 0x14,
-                        [](unsigned char byte) { return byte != Marker; })) {
-            session.fail("module properties: bytes 12 to 19 were written");
-        }
-        if (result != 0 && (!validText(properties.name) || !validText(properties.id) ||
-                            !validText(properties.about))) {
-            session.fail("module properties: a text is not valid");
-        }
+                        });
+    for (const int32_t module : {0, 1, -1, std::numeric_limits<int32_t>::max()}) {
+        checkModuleProperties(session, [&](void* record) {
+            return session.call("getModuleProperties",
+                                "getModuleProperties(" + std::to_string(module) + ")", [&] {
+                                    return rig.plugin().getModuleProperties(
+                                        module, static_cast<ModuleProperties*>(record));
+                                });
+        });
     }
     rig.close();
 }
@@ -303,24 +251,6 @@ void dispatcherFuzz(Session& session, const std::string& path) {
     rig.close();
 }
 
-// Exactly one switch input holds 1.0 and its panel is on; every other pin is off.
-bool switchInvariant(SplitPinStore& store, std::string& why) {
-    int on = 0;
-    for (int32_t pin = 0; pin + 1 < static_cast<int32_t>(store.size()); pin += 2) {
-        const float input = store.floatValue(pin);
-        const bool panel = store.boolValue(pin + 1);
-        if (input == 1.0f && panel) {
-            ++on;
-        } else if (input != 0.0f || panel) {
-            why = "switch input " + std::to_string(pin) + " holds " + describeFloat(input) +
-                  " and its panel is " + (panel ? "on" : "off");
-            return false;
-        }
-    }
-    why = std::to_string(on) + " switches on";
-    return on == 1;
-}
-
 bool looksLikeASwitch(const std::vector<PinDescriptor>& pins) {
     if (pins.size() < 4 || pins.size() % 2 != 0) {
         return false;
@@ -364,7 +294,7 @@ void switchSequences(Session& session, const std::string& path) {
             rig.openEditor(true);
         }
         std::string why;
-        if (!switchInvariant(rig.store(), why)) {
+        if (!exclusiveSelection(rig.store(), &why)) {
             session.fail("after step " + std::to_string(step + 1) + ": " + why);
         }
     }
@@ -433,17 +363,8 @@ void realtimeSafety(Session& session, const std::string& path) {
         sendSomeEvent(session, rig);
         rig.process(static_cast<int32_t>(session.uniform(1, 512)));
     }
-    session.keepAudioCounts();
-    for (const auto entry : {realtime::AudioEntry::Process, realtime::AudioEntry::EventDelivery}) {
-        const realtime::Counts counts = realtime::counts(entry);
-        if (counts.total() > 0) {
-            session.fail(std::string("during ") + realtime::entryName(entry) + ": " +
-                         std::to_string(counts.allocations) + " allocations, " +
-                         std::to_string(counts.releases) + " releases, " +
-                         std::to_string(counts.locks) + " locks, " + std::to_string(counts.sleeps) +
-                         " sleeps");
-        }
-    }
+    failOnAudioPathCalls(session,
+                         {realtime::AudioEntry::Process, realtime::AudioEntry::EventDelivery});
     rig.close();
 }
 
@@ -465,89 +386,61 @@ void processingAt(Session& session, const std::string& path, float rate) {
 
 void leaks(Session& session, const std::string& path) {
     SplitRig rig(session, path);
-    const auto cycle = [&] { normalLife(session, rig, 1); };
-    for (int warmUp = 0; warmUp < 20; ++warmUp) {
-        cycle();
-    }
-    constexpr int Cycles = 1000;
-    const int64_t before = heapInUse();
-    for (int round = 0; round < Cycles && !session.failed(); ++round) {
-        cycle();
-    }
-    const int64_t growth = heapInUse() - before;
-    session.keepLeak(growth, Cycles);
-    if (growth >= Cycles) {
-        session.fail("the heap grew by " + std::to_string(growth) + " bytes over " +
-                     std::to_string(Cycles) + " instances");
-    }
+    measureLeaks(session, [&] { normalLife(session, rig, 1); });
 }
 
 }  // namespace
 
 std::vector<TestCase> splitTests(const std::string& path, const ValidationOptions& options) {
-    std::vector<TestCase> tests;
-    const int strictness = options.strictness;
-    const auto add = [&](const std::string& group, const std::string& name, int index,
-                         std::function<void(Session&)> run) {
-        tests.push_back({group, name, testSeed(options.seed, group + name, index), std::move(run)});
+    InterfaceTests tests;
+    tests.exports = {"getModuleProperties", "makeModule"};
+    tests.loadUseUnload = [path](Session& session) {
+        SplitRig rig(session, path);
+        normalLife(session, rig, 2);
     };
-    addLoadingTests(
-        tests, path, {"getModuleProperties", "makeModule"},
-        [path](Session& session) {
-            SplitRig rig(session, path);
-            normalLife(session, rig, 2);
-        },
-        options);
-    for (int round = 0; round < strictness; ++round) {
-        add("description", "every index, round " + std::to_string(round + 1), round,
-            [path](Session& session) { describeEveryIndex(session, path); });
-    }
-    add("guarded records", "events, descriptors, texts", 0,
-        [path](Session& session) { guardedRecords(session, path); });
-    add("lifecycle", "normal sequence", 0, [path](Session& session) {
+    tests.describe = [path](Session& session) { describeEveryIndex(session, path); };
+    tests.guardedWhat = "events, descriptors, texts";
+    tests.guarded = [path](Session& session) { guardedRecords(session, path); };
+    tests.normalLives = [path](Session& session) {
         SplitRig rig(session, path);
         for (int life = 0; life < 3; ++life) {
             normalLife(session, rig, 10);
         }
-    });
+    };
     static constexpr const char* OddOrders[] = {"process and events before open",
                                                 "notices before open", "open twice",
                                                 "close without open"};
     for (int which = 0; which < 4; ++which) {
-        add("lifecycle", OddOrders[which], which,
-            [path, which](Session& session) { oddOrder(session, path, which); });
+        tests.oddOrders.emplace_back(
+            OddOrders[which], [path, which](Session& session) { oddOrder(session, path, which); });
     }
-    for (int round = 0; round < strictness; ++round) {
-        add("dispatcher fuzz", "seed round " + std::to_string(round + 1), round,
-            [path](Session& session) { dispatcherFuzz(session, path); });
-    }
-    for (const float rate : {8000.0f, 44100.0f, 768000.0f, 1234.5678f, 0.0f, -1.0f,
-                             std::numeric_limits<float>::quiet_NaN()}) {
-        add("processing", "sample rate " + describeFloat(rate), 0,
-            [path, rate](Session& session) { processingAt(session, path, rate); });
-    }
-    for (int round = 0; round < strictness; ++round) {
-        add("switch invariant", "sequence " + std::to_string(round + 1), round,
-            [path](Session& session) {
-                SplitRig probe(session, path);
-                probe.make();
-                const bool isSwitch = looksLikeASwitch(probe.descriptors());
-                probe.close();
-                if (isSwitch) {
-                    switchSequences(session, path);
-                }
-            });
-    }
-    for (const unsigned misalignment : {4U, 8U, 12U}) {
-        add("misaligned stack", "by " + std::to_string(misalignment) + " bytes",
-            static_cast<int>(misalignment), [path, misalignment](Session& session) {
-                misalignedStack(session, path, misalignment);
-            });
-    }
-    add("real-time safety", "process calls and event deliveries", 0,
-        [path](Session& session) { realtimeSafety(session, path); });
-    add("leaks", "1000 instances", 0, [path](Session& session) { leaks(session, path); });
-    return tests;
+    tests.dispatcherFuzz = [path](Session& session) { dispatcherFuzz(session, path); };
+    tests.sampleRates = {8000.0f,
+                         44100.0f,
+                         768000.0f,
+                         1234.5678f,
+                         0.0f,
+                         -1.0f,
+                         std::numeric_limits<float>::quiet_NaN()};
+    tests.processingAt = [path](Session& session, float rate) {
+        processingAt(session, path, rate);
+    };
+    tests.ownGroups = {{"switch invariant", "sequence", 0, [path](Session& session) {
+                            SplitRig probe(session, path);
+                            probe.make();
+                            const bool isSwitch = looksLikeASwitch(probe.descriptors());
+                            probe.close();
+                            if (isSwitch) {
+                                switchSequences(session, path);
+                            }
+                        }}};
+    tests.misaligned = [path](Session& session, unsigned misalignment) {
+        misalignedStack(session, path, misalignment);
+    };
+    tests.realtimeWhat = "process calls and event deliveries";
+    tests.realtime = [path](Session& session) { realtimeSafety(session, path); };
+    tests.leaks = [path](Session& session) { leaks(session, path); };
+    return buildTests(tests, options);
 }
 
 }  // namespace kx::host::validate

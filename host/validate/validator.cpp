@@ -107,6 +107,7 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
     report.interfaceName = interfaceName(kind);
     for (int repeat = 0; repeat < options.repeat; ++repeat) {
         ValidationOptions round = options;
+        round.plugin = path;
         round.seed = options.seed + static_cast<uint64_t>(repeat);
         const std::vector<TestCase> tests = kind == PluginInterface::SinglePart
                                                 ? singlePartTests(path, round)
