@@ -3,10 +3,9 @@
 // the transport, an event in every block and short blocks cost against free running.
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "host/single_part_host.h"
 
 namespace {
@@ -40,37 +39,11 @@ BENCHMARK_CAPTURE(clockBlocks, FreeRunning, Scenario::FreeRunning)->Arg(64)->Arg
 BENCHMARK_CAPTURE(clockBlocks, Locked, Scenario::Locked)->Arg(64);
 BENCHMARK_CAPTURE(clockBlocks, EventEveryBlock, Scenario::EventEveryBlock)->Arg(64);
 
-// Keeps the time per sample of each run, so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0) {
-                nanosecondsPerSample[run.benchmark_name()] = 1e9 / items->second.value;
-            }
-        }
-    }
-
-    void printRatio(const char* what, const std::string& measured, const std::string& against) {
-        const auto a = nanosecondsPerSample.find(measured);
-        const auto b = nanosecondsPerSample.find(against);
-        if (a != nanosecondsPerSample.end() && b != nanosecondsPerSample.end()) {
-            std::printf("%-44s %6.2fx\n", what, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> nanosecondsPerSample;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    kx::bench::RatioReporter reporter;
+    kx::bench::RatioReporter::runAll(argc, argv, reporter);
     std::printf("\nCost per sample, against free running in blocks of 64:\n");
     reporter.printRatio("locked to a playing transport", "clockBlocks/Locked/64",
                         "clockBlocks/FreeRunning/64");

@@ -4,6 +4,7 @@
 // through the per-sample rule. The state lives in locals: a store to an output buffer may
 // alias the members, which would make the compiler reload them at every sample.
 #include <cmath>
+#include <cstdint>
 
 #include "bpm_clock/bpm_clock.h"
 #include "bpm_clock/clock_count.h"
@@ -11,10 +12,25 @@
 namespace kx {
 namespace {
 
-// A plain loop of stores, which the compiler turns into vector stores.
-void fill(float* out, int32_t count, float value) noexcept {
-    for (int32_t i = 0; i < count; ++i) {
-        out[i] = value;
+constexpr uintptr_t VectorBytes = 16;
+
+// A run of constant values in the three outputs. The samples up to the pulse buffer's next
+// 16-byte boundary go one by one; from there one plain loop, which the compiler turns into
+// vector stores (a run starts wherever the last tick left it, and stores that cross cache
+// lines cost more).
+void fillRun(float* pulse, float* tempo, float* transport, int32_t count, float pulseValue,
+             float tempoValue, float transportValue) noexcept {
+    int32_t i = 0;
+    while (i < count && (reinterpret_cast<uintptr_t>(pulse + i) & (VectorBytes - 1)) != 0) {
+        pulse[i] = pulseValue;
+        tempo[i] = tempoValue;
+        transport[i] = transportValue;
+        ++i;
+    }
+    for (; i < count; ++i) {
+        pulse[i] = pulseValue;
+        tempo[i] = tempoValue;
+        transport[i] = transportValue;
     }
 }
 
@@ -43,9 +59,8 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
                                       ? static_cast<int32_t>(quietSamples)
                                       : remaining;
             if (quiet > 0) {
-                fill(pulseOut + j, quiet, level);
-                fill(tempoOut + j, quiet, tempo);
-                fill(transportOut + j, quiet, transport);
+                fillRun(pulseOut + j, tempoOut + j, transportOut + j, quiet, level, tempo,
+                        transport);
                 left -= static_cast<float>(quiet);  // exact: every step on the way was
                 j += quiet;
                 remaining -= quiet;

@@ -85,7 +85,9 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     if (pulseDivide > 0) {
         usableDivide = pulseDivide;  // a divide of 0 or below never reaches the division
     }
-    pulseCount %= usableDivide;
+    if (pulseCount < 0 || pulseCount >= usableDivide) {
+        pulseCount %= usableDivide;  // a counter already in range (the common case) needs none
+    }
 
     const auto* record = reinterpret_cast<const void*>(
         static_cast<intptr_t>(callHost(ModuleService::TimeInfo, 0, TimeInfoRequest)));

@@ -14,6 +14,13 @@ endif()
 add_library(kx_plugin_options INTERFACE)
 target_link_libraries(kx_plugin_options INTERFACE kx_options)
 target_compile_options(kx_plugin_options INTERFACE -fno-exceptions)
+# A 32-bit host keeps only 4-byte stack alignment at its calls (so did the original i386
+# ABI): plug-in code must not trust 16 bytes on entry. gcc (and the Windows cross compiler)
+# then realigns every function that needs more or calls out, so whatever the plug-in calls,
+# the host's callback included, is entered aligned; clang's flag does the same.
+target_compile_options(kx_plugin_options INTERFACE
+  $<$<CXX_COMPILER_ID:GNU>:-mincoming-stack-boundary=2>
+  $<$<CXX_COMPILER_ID:Clang>:-mstackrealign>)
 
 if(KX_SANITIZE)
   # The whole build, tests and test library included, runs under the same sanitizers.

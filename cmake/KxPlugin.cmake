@@ -1,36 +1,75 @@
-# kx_add_plugin(<name> SUFFIX <suffix> EXPORTS <symbol>... SOURCES <file>...
+# kx_add_plugin(<name> EXPORTS <export>... SOURCES <file>... [SUFFIX <suffix>]
 #               [LIBRARIES <target>...] [OUTPUT_DIRECTORY <dir>])
 #
+# The file is <name><suffix>; without SUFFIX the platform's own (.so, .dll).
 # A plug-in is a loadable module that the host opens with the system's loader. Only the
-# named entries are exported: everything is compiled hidden and a version script makes every
-# other symbol local. Outside the sanitizer build every symbol must resolve at link time, so
-# a missing one fails the build instead of the host's load.
+# listed entries are exported. An export is a C function's name, or `name=function` for a
+# function exported under another name than its own (`main`, which C++ keeps for itself).
+# The list is turned into what the platform needs:
+# - ELF: everything is compiled hidden and a version script makes every other symbol local;
+#   the library's soname is its file name. ELF cannot rename, so a `name=function` function
+#   carries `name` as its assembler label (KX_ELF_SYMBOL).
+# - Windows: a module-definition file gives the exports their ordinals in list order (the
+#   first is 1) under their plain names, and names the library by its file name.
+# Outside the sanitizer build every symbol must resolve at link time, so a missing one fails
+# the build instead of the host's load.
 function(kx_add_plugin name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUFFIX;OUTPUT_DIRECTORY" "EXPORTS;SOURCES;LIBRARIES")
-  if(NOT arg_EXPORTS OR NOT arg_SOURCES OR NOT arg_SUFFIX)
-    message(FATAL_ERROR "kx_add_plugin(${name}): SUFFIX, EXPORTS and SOURCES are required")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kx_add_plugin(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_EXPORTS OR NOT arg_SOURCES)
+    message(FATAL_ERROR "kx_add_plugin(${name}): EXPORTS and SOURCES are required")
+  endif()
+  foreach(export IN LISTS arg_EXPORTS)
+    if(NOT export MATCHES "^[A-Za-z_][A-Za-z0-9_]*(=[A-Za-z_][A-Za-z0-9_]*)?$")
+      message(FATAL_ERROR "kx_add_plugin(${name}): '${export}' is neither a name nor name=function")
+    endif()
+  endforeach()
+  if(NOT arg_SUFFIX)
+    set(arg_SUFFIX "${CMAKE_SHARED_MODULE_SUFFIX}")
   endif()
   if(NOT arg_OUTPUT_DIRECTORY)
     set(arg_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins")
   endif()
-
-  list(JOIN arg_EXPORTS "; " exported)
-  set(version_script "${CMAKE_CURRENT_BINARY_DIR}/${name}.exports")
-  file(WRITE "${version_script}" "{\n  global: ${exported};\n  local: *;\n};\n")
+  set(file_name "${name}${arg_SUFFIX}")
 
   add_library(${name} MODULE ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE kx_plugin_options ${arg_LIBRARIES})
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${version_script}")
-  if(NOT KX_SANITIZE)
-    target_link_options(${name} PRIVATE "LINKER:-z,defs")
-  endif()
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX "${arg_SUFFIX}"
     LIBRARY_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}"
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS "${version_script}")
+    VISIBILITY_INLINES_HIDDEN ON)
+
+  if(WIN32)
+    set(definitions "LIBRARY \"${file_name}\"\nEXPORTS\n")
+    set(ordinal 1)
+    foreach(export IN LISTS arg_EXPORTS)
+      string(APPEND definitions "  ${export} @${ordinal}\n")
+      math(EXPR ordinal "${ordinal} + 1")
+    endforeach()
+    set(export_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.def")
+    file(WRITE "${export_file}" "${definitions}")
+    # The definition file goes to the linker as it is, so no symbol is exported besides it.
+    target_link_options(${name} PRIVATE "${export_file}")
+  else()
+    set(exported)
+    foreach(export IN LISTS arg_EXPORTS)
+      string(REGEX REPLACE "=.*" "" export_name "${export}")
+      list(APPEND exported "${export_name}")
+    endforeach()
+    list(JOIN exported "; " exported)
+    set(export_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.exports")
+    file(WRITE "${export_file}" "{\n  global: ${exported};\n  local: *;\n};\n")
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${export_file}"
+                        "LINKER:-soname,${file_name}")
+    if(NOT KX_SANITIZE)
+      target_link_options(${name} PRIVATE "LINKER:-z,defs")
+    endif()
+  endif()
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${export_file}")
 endfunction()
 
 # kx_add_framework(<name> SOURCES <file>... [LIBRARIES <target>...])

@@ -1,9 +1,4 @@
-# Every target of the project is a 32-bit x86 build. SSE2 arithmetic without contraction keeps
-# float and double operations IEEE single and double: x87 extended precision or fused
-# multiply-adds would move the clock's edges by a sample.
-set(kx_arch_flags "-m32 -msse2 -mfpmath=sse -ffp-contract=off")
-set(CMAKE_C_FLAGS_INIT "${kx_arch_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${kx_arch_flags}")
+include("${CMAKE_CURRENT_LIST_DIR}/i386-flags.cmake")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")

@@ -4,10 +4,16 @@
 // the arguments. On i386 Linux that is the default convention; 32-bit Windows must spell it.
 #if defined(_WIN32) && !defined(_WIN64)
 #define KX_CDECL __cdecl
-#define KX_EXPORT __declspec(dllexport)
+// The module-definition file that the build writes names the exports and their ordinals,
+// and exports a function under another name where the list says so.
+#define KX_EXPORT
+#define KX_ELF_SYMBOL(name)
 #else
 #define KX_CDECL
 #define KX_EXPORT __attribute__((visibility("default")))
+// ELF exports a function under its own symbol name: one whose export name C++ keeps for
+// itself (`main`) carries that name as its assembler label.
+#define KX_ELF_SYMBOL(name) __asm__(name)
 #endif
 
 // The records at the boundary hold 32-bit addresses: the plug-ins are 32-bit x86 libraries.

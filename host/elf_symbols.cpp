@@ -42,11 +42,22 @@ ElfFacts readElf(const std::string& path) {
     }
     for (std::size_t i = 0; i < header.e_shnum; ++i) {
         const auto section = readAt<Elf32_Shdr>(file, header.e_shoff + i * header.e_shentsize);
-        if (section.sh_type != SHT_DYNSYM) {
+        if (section.sh_type != SHT_DYNSYM && section.sh_type != SHT_DYNAMIC) {
             continue;
         }
         const auto strings =
             readAt<Elf32_Shdr>(file, header.e_shoff + section.sh_link * header.e_shentsize);
+        if (section.sh_type == SHT_DYNAMIC) {
+            for (std::size_t offset = 0; offset + sizeof(Elf32_Dyn) <= section.sh_size;
+                 offset += sizeof(Elf32_Dyn)) {
+                const auto entry = readAt<Elf32_Dyn>(file, section.sh_offset + offset);
+                const std::size_t name = strings.sh_offset + entry.d_un.d_val;
+                if (entry.d_tag == DT_SONAME && name < file.size()) {
+                    facts.soname = file.data() + name;
+                }
+            }
+            continue;
+        }
         for (std::size_t offset = 0; offset + sizeof(Elf32_Sym) <= section.sh_size;
              offset += sizeof(Elf32_Sym)) {
             const auto symbol = readAt<Elf32_Sym>(file, section.sh_offset + offset);

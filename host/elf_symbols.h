@@ -12,6 +12,7 @@ struct ElfFacts {
     uint16_t machine = 0;              // EM_386 for i386
     uint16_t type = 0;                 // ET_DYN for a shared object
     std::vector<std::string> exports;  // defined global and weak dynamic symbols, sorted
+    std::string soname;                // the name the library gives itself; empty if none
 };
 
 // Throws std::runtime_error when the file cannot be read as 32-bit ELF.

@@ -23,9 +23,16 @@ public:
     // The same, but throws HostError naming the file and the missing entry.
     void* requireSymbol(const char* name) const;
 
+    // An entry that the host finds by its export ordinal where the platform numbers its
+    // exports (Windows), checked to be the export of that name; elsewhere the export of that
+    // name. Throws HostError naming the file when either is missing or they differ.
+    void* requireEntry(const char* name, int ordinal) const;
+
     const std::string& path() const noexcept { return path_; }
 
 private:
+    void close() noexcept;
+
     std::string path_;
     void* handle_ = nullptr;
 };

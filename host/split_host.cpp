@@ -40,8 +40,9 @@ constexpr int32_t MaxEchoDepth = 8;
 SplitPlugin::SplitPlugin(const std::string& path)
     : library_(std::make_shared<const PluginLibrary>(path)),
       getModuleProperties_(reinterpret_cast<GetModulePropertiesEntry>(
-          library_->requireSymbol("getModuleProperties"))),
-      makeModule_(reinterpret_cast<MakeModuleEntry>(library_->requireSymbol("makeModule"))) {}
+          library_->requireEntry("getModuleProperties", GetModulePropertiesOrdinal))),
+      makeModule_(reinterpret_cast<MakeModuleEntry>(
+          library_->requireEntry("makeModule", MakeModuleOrdinal))) {}
 
 int32_t SplitPlugin::getModuleProperties(int32_t index,
                                          ModuleProperties* properties) const noexcept {

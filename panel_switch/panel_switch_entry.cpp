@@ -5,6 +5,10 @@
 #include "panel_switch/panel_switch.h"
 #include "split/split_entries.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 extern "C" {
 
 // Fills the host's record for module 0 and answers 1. The interface version is written
@@ -32,6 +36,11 @@ KX_EXPORT void* KX_CDECL makeModule(int32_t index, int32_t kind, kx::HostCallbac
     return kx::makeSplitObject<kx::PanelSwitchProcess, kx::PanelSwitchEditor>(kind, callback,
                                                                               hostData);
 }
+
+#if defined(_WIN32)
+// The load hook: the library has nothing to set up or tear down, so every reason succeeds.
+BOOL WINAPI DllMain(HINSTANCE /*library*/, DWORD /*reason*/, LPVOID /*reserved*/) { return TRUE; }
+#endif
 
 }  // extern "C"
 

@@ -12,6 +12,18 @@ namespace {
 // An unnamed datatype: an update stores nothing, as for a pin without a variable.
 constexpr auto StoresNothing = static_cast<PinDatatype>(2);
 
+// The queue's pool holds a node for every sample of a block (a host has no reason to send
+// more events than that), at least a few hundred and at most 128 Ki nodes (4.5 MiB).
+constexpr int32_t FewestPoolNodes = 256;
+constexpr int32_t MostPoolNodes = 131072;
+
+int32_t poolNodesFor(int32_t blockSize) noexcept {
+    if (blockSize < FewestPoolNodes) {
+        return FewestPoolNodes;
+    }
+    return blockSize > MostPoolNodes ? MostPoolNodes : blockSize;
+}
+
 }  // namespace
 
 ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostCallback) {
@@ -106,6 +118,7 @@ void ModuleBase::acceptHostEvent(const ModuleEvent& event) noexcept {
 void ModuleBase::open() noexcept {
     sampleClock_ = static_cast<uint32_t>(callHost(ModuleService::SampleClock));
     buildPinTable();
+    events_.reservePool(poolNodesFor(blockSize_));
 }
 
 void ModuleBase::buildPinTable() noexcept {
@@ -159,17 +172,7 @@ void ModuleBase::buildPinTable() noexcept {
 bool ModuleBase::insertEvent(const ModuleEvent& event) noexcept { return events_.insert(event); }
 
 bool ModuleBase::queueDeferredCall(uint32_t time, DeferredOperation operation) noexcept {
-    auto* call = new (std::nothrow) DeferredCall{this, operation};
-    if (call == nullptr) {
-        return false;
-    }
-    const ModuleEvent event{time, EventType::DeferredCall,          0,
-                            0,    reinterpret_cast<intptr_t>(call), nullptr};
-    if (!events_.insert(event)) {
-        delete call;
-        return false;
-    }
-    return true;
+    return events_.insertCall(time, DeferredCall{this, operation});
 }
 
 void ModuleBase::onEvent(ModuleEvent& event) noexcept {
@@ -184,10 +187,12 @@ void ModuleBase::onEvent(ModuleEvent& event) noexcept {
         onEventType2(event.time, event.a, static_cast<int16_t>(event.b));
         break;
     case EventType::DeferredCall: {
+        // The call lives in the event's node and is released with it.
         auto* call = reinterpret_cast<DeferredCall*>(event.target);
-        (call->target->*call->operation)();
-        delete call;
         event.target = 0;
+        if (call != nullptr) {
+            (call->target->*call->operation)();
+        }
         break;
     }
     default:
@@ -222,7 +227,7 @@ void ModuleBase::processBlock(int32_t start, int32_t count) noexcept {
         // Unlinked before it is applied, so that whatever it queues is seen by this loop.
         ModuleEvent* event = events_.popFront();
         onEvent(*event);
-        EventQueue::release(event);
+        events_.release(event);
     }
     (this->*process_)(start, remaining);
     sampleClock_ = end;

@@ -16,6 +16,10 @@ using GetModulePropertiesEntry = int32_t(KX_CDECL*)(int32_t index, ModulePropert
 using MakeModuleEntry = void*(KX_CDECL*)(int32_t index, int32_t kind, HostCallback callback,
                                          uint32_t hostData);
 
+// Their export ordinals, by which a host on Windows finds them.
+inline constexpr int GetModulePropertiesOrdinal = 1;
+inline constexpr int MakeModuleOrdinal = 2;
+
 // A new object of class Object made from the arguments, answered as its record's address;
 // null when the memory cannot be had.
 template <class Object, class... Arguments>

@@ -1,27 +1,48 @@
 // What bpm_clock tells the host about itself, its exports, and how its dispatcher answers.
-#include <elf.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "host/elf_symbols.h"
 #include "single_part/module_record.h"
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
+#include "tests/support/pe_exports.h"
 #include "tests/support/plugins.h"
+
+#if !defined(_WIN32)
+#include <elf.h>
+
+#include "host/elf_symbols.h"
+#endif
 
 namespace kx::test {
 namespace {
 
+#if defined(_WIN32)
+TEST(ClockLibrary, IsA32BitDllExportingOnlyMainAndImportingOnlySystemLibraries) {
+    const PeFacts facts = readPe(KX_BPM_CLOCK_PATH);
+    EXPECT_EQ(facts.machine, PeMachineI386);
+    EXPECT_TRUE(facts.isPe32);
+    EXPECT_TRUE(facts.isDll);
+    EXPECT_EQ(facts.libraryName, "bpm_clock.dll");
+    EXPECT_EQ(facts.exportSlots, 1U);
+    EXPECT_EQ(facts.exports, (std::vector<PeExport>{{"main", 1}}));
+    EXPECT_THAT(facts.importedLibraries, testing::IsSubsetOf(SystemLibraries));
+    EXPECT_TRUE(std::string(KX_BPM_CLOCK_PATH).ends_with("/plugins/bpm_clock.dll"));
+}
+#else
 TEST(ClockLibrary, IsA32BitSharedObjectExportingOnlyMain) {
     const host::ElfFacts facts = host::readElf(KX_BPM_CLOCK_PATH);
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);
+    EXPECT_EQ(facts.soname, "bpm_clock.so");
     EXPECT_EQ(facts.exports, std::vector<std::string>{"main"});
     EXPECT_TRUE(std::string(KX_BPM_CLOCK_PATH).ends_with("/plugins/bpm_clock.so"));
 }
+#endif
 
 TEST(ClockLibrary, MainMakesIndependentInstancesWithAFilledRecord) {
     host::SinglePartInstance first(bpmClock());

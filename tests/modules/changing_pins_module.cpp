@@ -57,7 +57,7 @@ private:
 }  // namespace kx
 
 extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL
-changingPinsMain(kx::HostCallback hostCallback) noexcept __asm__("main");
+changingPinsMain(kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");
 
 kx::ModuleRecord* KX_CDECL changingPinsMain(kx::HostCallback hostCallback) noexcept {
     return kx::createModule<kx::ChangingPinsModule>(hostCallback);

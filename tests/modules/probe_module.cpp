@@ -127,7 +127,7 @@ private:
 }  // namespace kx
 
 extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL probeMain(kx::HostCallback hostCallback) noexcept
-    __asm__("main");
+    KX_ELF_SYMBOL("main");
 
 kx::ModuleRecord* KX_CDECL probeMain(kx::HostCallback hostCallback) noexcept {
     return kx::createModule<kx::ProbeModule>(hostCallback);

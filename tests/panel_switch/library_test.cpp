@@ -1,6 +1,6 @@
 // What nivo_panel_switch_6 is as a library: its file, its exports, its two entries, its
 // description and its twelve pins, loaded through the reference host.
-#include <elf.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,21 +9,44 @@
 #include <string>
 #include <vector>
 
-#include "host/elf_symbols.h"
 #include "split/opcodes.h"
 #include "tests/split/split_session.h"
+#include "tests/support/pe_exports.h"
+
+#if !defined(_WIN32)
+#include <elf.h>
+
+#include "host/elf_symbols.h"
+#endif
 
 namespace kx::test {
 namespace {
 
+#if defined(_WIN32)
+// The host finds the entries by ordinal; the plain names stand beside them, undecorated.
+TEST(SwitchLibrary, IsA32BitDllExportingItsTwoEntriesByOrdinalAndImportingOnlySystemLibraries) {
+    const PeFacts facts = readPe(KX_PANEL_SWITCH_PATH);
+    EXPECT_EQ(facts.machine, PeMachineI386);
+    EXPECT_TRUE(facts.isPe32);
+    EXPECT_TRUE(facts.isDll);
+    EXPECT_EQ(facts.libraryName, "nivo_panel_switch_6.kxm");
+    EXPECT_EQ(facts.exportSlots, 2U);
+    EXPECT_EQ(facts.exports,
+              (std::vector<PeExport>{{"getModuleProperties", 1}, {"makeModule", 2}}));
+    EXPECT_THAT(facts.importedLibraries, testing::IsSubsetOf(SystemLibraries));
+    EXPECT_TRUE(std::string(KX_PANEL_SWITCH_PATH).ends_with("/plugins/nivo_panel_switch_6.kxm"));
+}
+#else
 TEST(SwitchLibrary, IsA32BitSharedObjectExportingItsTwoEntries) {
     const host::ElfFacts facts = host::readElf(KX_PANEL_SWITCH_PATH);
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);
+    EXPECT_EQ(facts.soname, "nivo_panel_switch_6.kxm");
     EXPECT_EQ(facts.exports, (std::vector<std::string>{"getModuleProperties", "makeModule"}));
     EXPECT_TRUE(std::string(KX_PANEL_SWITCH_PATH).ends_with("/plugins/nivo_panel_switch_6.kxm"));
 }
+#endif
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -28,30 +28,57 @@ TEST_F(AllocationFailure, MainAnswersNullAndTheNextCallWorks) {
     EXPECT_FALSE(instance.closed());
 }
 
+// Before open the queue has no pool yet: its nodes come from the heap.
 TEST_F(AllocationFailure, AQueueNodeThatCannotBeHadDropsThatEventOnly) {
     host::SinglePartInstance instance(probeModule());
-    instance.open();
     failNothrowAllocation();
-    instance.setPinNow(probe::ChoicePin, 1);
-    instance.setPinNow(probe::ChoicePin, 2);
+    instance.setPin(probe::ChoicePin, 1, 0);
+    instance.setPin(probe::ChoicePin, 2, 0);
+    instance.open();
     instance.process(16);
     const auto updates = probeReports(instance, probe::PinUpdate);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].p, 2);
 }
 
-TEST_F(AllocationFailure, ADeferredCallThatCannotBeQueuedIsDropped) {
-    for (int skipped : {0, 1}) {  // the call itself, then its queue node
-        SCOPED_TRACE(skipped);
-        host::SinglePartInstance instance(probeModule());
-        instance.open();
-        instance.setPinNow(probe::GatePin, 1);
-        failNothrowAllocation(skipped);
-        instance.process(64);
-        EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 1u);
-        EXPECT_TRUE(probeReports(instance, probe::Deferred).empty());
-        EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
+// The pool holds 256 nodes for blocks this short. With every node in use, the next event
+// comes from the heap; when the heap has none either, that one event is lost.
+TEST_F(AllocationFailure, WhenThePoolIsEmptyEventsComeFromTheHeap) {
+    host::SinglePartInstance instance(probeModule());
+    instance.setBlockSize(16);
+    instance.open();
+    const long before = nothrowAllocations();
+    for (int32_t value = 0; value < 300; ++value) {
+        instance.setPin(probe::ChoicePin, value, instance.sampleClock() + 1000);
     }
+    EXPECT_EQ(nothrowAllocations() - before, 300 - 256);
+    failNothrowAllocation();
+    instance.setPin(probe::ChoicePin, 300, instance.sampleClock() + 1000);
+    instance.process(2000);
+    const auto updates = probeReports(instance, probe::PinUpdate);
+    ASSERT_EQ(updates.size(), 300u);
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        EXPECT_EQ(updates[i].p, static_cast<intptr_t>(i));
+    }
+}
+
+TEST_F(AllocationFailure, ADeferredCallThatCannotBeQueuedIsDropped) {
+    host::SinglePartInstance instance(probeModule());
+    instance.setBlockSize(16);
+    instance.open();
+    // 255 events for later and the gate's event take the pool's 256 nodes; the call that
+    // the gate schedules while its event applies needs one from the heap.
+    for (int32_t value = 0; value < 255; ++value) {
+        instance.setPin(probe::ChoicePin, value, instance.sampleClock() + 5000);
+    }
+    instance.setPinNow(probe::GatePin, 1);
+    failNothrowAllocation();
+    instance.process(64);
+    EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 1u);
+    EXPECT_TRUE(probeReports(instance, probe::Deferred).empty());
+    instance.process(6000);
+    EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 256u);
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 
 TEST_F(AllocationFailure, APinTableThatCannotBeHadFallsBackOnTheDescribedPinsOrNone) {

@@ -2,9 +2,13 @@
 // processed in stretches between them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "single_part/opcodes.h"
 #include "tests/single_part/guarded_page.h"
@@ -159,6 +163,40 @@ TEST_F(EventQueue, EventsForPinsOutsideTheTableAreReleasedWithoutEffect) {
     instance.process(16);
     EXPECT_EQ(reports(), (Lines{"process 0+16 @0"}));
     EXPECT_TRUE(queueEmpty());
+}
+
+// However the events arrive (in time order, reversed, shuffled, with repeated stamps), they
+// are applied in time order, and those with one stamp in the order they arrived.
+TEST_F(EventQueue, EveryArrivalOrderIsAppliedInTimeOrder) {
+    std::mt19937 random(7);
+    std::vector<uint32_t> inOrder;
+    for (uint32_t k = 0; k < 300; ++k) {
+        inOrder.push_back(k / 3 * 2);  // three events per stamp
+    }
+    std::vector<uint32_t> reversed(inOrder.rbegin(), inOrder.rend());
+    std::vector<uint32_t> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (const auto* stamps : {&inOrder, &reversed, &shuffled}) {
+        std::vector<std::pair<uint32_t, int32_t>> expected;
+        const uint32_t blockStart = instance.sampleClock() - Origin;
+        for (std::size_t arrival = 0; arrival < stamps->size(); ++arrival) {
+            const auto value = static_cast<int32_t>(arrival);
+            setChoice(blockStart + (*stamps)[arrival], value);
+            expected.emplace_back((*stamps)[arrival], value);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        instance.process(256);
+        std::vector<int32_t> applied;
+        for (const host::HostCall& call : probeReports(instance, probe::PinUpdate)) {
+            applied.push_back(static_cast<int32_t>(call.p));
+        }
+        instance.log().clear();
+        ASSERT_EQ(applied.size(), expected.size());
+        for (std::size_t i = 0; i < applied.size(); ++i) {
+            EXPECT_EQ(applied[i], expected[i].second) << "event " << i;
+        }
+    }
 }
 
 // A host that restores a patch's pin values before it opens the instance: the values are

@@ -13,4 +13,10 @@ bool allocationFailurePending();
 // How many nothrow allocations were asked for since the program started.
 long nothrowAllocations();
 
+// How many calls of the heap were made since the program started, by anyone in the
+// process: every form of operator new and delete, and malloc, calloc, realloc, free and
+// the aligned allocators. The test program defines them all, so the libraries it loads
+// reach the heap through them too.
+long heapCalls();
+
 }  // namespace kx::test

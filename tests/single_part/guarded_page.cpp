@@ -1,12 +1,39 @@
 #include "tests/single_part/guarded_page.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <stdexcept>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace kx::test {
+
+#if defined(_WIN32)
+
+GuardedPage::GuardedPage() {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    pageSize_ = system.dwPageSize;
+    memory_ = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, 2 * pageSize_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (memory_ == nullptr) {
+        throw std::runtime_error("VirtualAlloc failed");
+    }
+    std::memset(memory_, 0, pageSize_);
+    DWORD previous = 0;
+    if (VirtualProtect(memory_ + pageSize_, pageSize_, PAGE_NOACCESS, &previous) == 0) {
+        VirtualFree(memory_, 0, MEM_RELEASE);
+        throw std::runtime_error("VirtualProtect failed");
+    }
+}
+
+GuardedPage::~GuardedPage() { VirtualFree(memory_, 0, MEM_RELEASE); }
+
+#else
 
 GuardedPage::GuardedPage() : pageSize_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
     void* mapped =
@@ -23,6 +50,8 @@ GuardedPage::GuardedPage() : pageSize_(static_cast<std::size_t>(sysconf(_SC_PAGE
 }
 
 GuardedPage::~GuardedPage() { munmap(memory_, 2 * pageSize_); }
+
+#endif
 
 void* GuardedPage::endingAt(std::size_t size) const noexcept { return memory_ + pageSize_ - size; }
 

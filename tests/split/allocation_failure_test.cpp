@@ -65,31 +65,52 @@ TEST_F(SplitAllocationFailure, ATextThatCannotBeCopiedIsEmpty) {
     EXPECT_EQ(run(instance.editor(), command).wideLength, 4);  // the next one works
 }
 
-// The audio path allocates nothing: the switch's process calls, and a probe's blocks with
-// events handed back in them, never ask for memory.
-TEST(SplitProcessAllocation, BlocksAndTheirEventsAllocateNothing) {
-    const long beforeMaking = nothrowAllocations();
-    host::SplitProcessor panel(panelSwitch());
+// The audio path never touches the heap: the switch's process calls and its pin-change
+// notices through the editor dispatcher (twelve host writes each), and a probe's blocks with
+// their event deliveries and the events handed back in them, make no heap call of any kind
+// once open, counted at the symbol level. A first pass grows the host's logs to size.
+TEST(SplitProcessAllocation, BlocksEventsAndPinChangesCallTheHeapNever) {
+    const long beforeMaking = heapCalls();
+    host::SplitInstance panel(panelSwitch());
     host::SplitProcessor probe(splitProbe(), {.moduleIndex = splitprobe::Layout::RepeatingLast});
-    EXPECT_GT(nothrowAllocations(), beforeMaking);  // both were made through this allocator
-    panel.open();
+    EXPECT_GT(heapCalls(), beforeMaking);  // the counter sees both being made
+    panel.open(false);
     probe.open();
     command(probe, splitprobe::Command::BindA);
-    long duringBlocks = 0;
-    for (int block = 0; block < 500; ++block) {
-        if (block % 50 == 0) {
-            command(probe, splitprobe::Command::Schedule,
-                    static_cast<intptr_t>(probe.sampleClock() + 70));
-            probe.sendEvent(
-                ProcessEvent{probe.sampleClock(), ProcessEventType::PinUpdate, 1, 0, 1, 0});
+    long duringAudioPath = 0;
+    std::size_t deferred = 0;
+    std::size_t editorCalls = 0;
+    const auto during = [&duringAudioPath](const auto& work) {
+        const long before = heapCalls();
+        work();
+        duringAudioPath += heapCalls() - before;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        duringAudioPath = 0;
+        for (int block = 0; block < 500; ++block) {
+            if (block % 50 == 0) {
+                command(probe, splitprobe::Command::Schedule,
+                        static_cast<intptr_t>(probe.sampleClock() + 70));
+                during([&] {
+                    probe.sendEvent(
+                        ProcessEvent{probe.sampleClock(), ProcessEventType::PinUpdate, 1, 0, 1, 0});
+                });
+            }
+            during([&] { panel.editor().press(block % 6 * 2); });
+            during([&] { panel.processor().process(64); });
+            during([&] { probe.process(64); });
+            if (block % 100 == 99) {
+                deferred += probe.log().count(splitprobe::Deferred);
+                editorCalls += panel.editor().log().calls().size();
+                panel.editor().log().clear();  // keeps what the log has grown to
+                panel.processor().log().clear();
+                probe.log().clear();
+            }
         }
-        const long before = nothrowAllocations();
-        panel.process(64);
-        probe.process(64);
-        duringBlocks += nothrowAllocations() - before;
     }
-    EXPECT_EQ(probe.log().count(splitprobe::Deferred), 10u);
-    EXPECT_EQ(duringBlocks, 0);
+    EXPECT_EQ(deferred, 20u);
+    EXPECT_GE(editorCalls, 2u * 500u * 12u);  // every press wrote twelve pins
+    EXPECT_EQ(duringAudioPath, 0);
 }
 
 }  // namespace

@@ -32,6 +32,18 @@ TEST(SplitHost, LoadFailuresNameTheFileAndTheReason) {
                 AllOf(HasSubstr(KX_SPLIT_HALF_MODULE_PATH), HasSubstr("'makeModule'")));
 }
 
+// A host on Windows calls the entries by ordinal: a library whose numbers do not stand for
+// the names it gives them would be called through the wrong entry.
+TEST(SplitHost, EntriesWhoseOrdinalsDoNotMatchTheirNamesAreRefused) {
+#if defined(_WIN32)
+    EXPECT_THAT(loadError(KX_SPLIT_SWAPPED_MODULE_PATH),
+                AllOf(HasSubstr(KX_SPLIT_SWAPPED_MODULE_PATH), HasSubstr("ordinal 1"),
+                      HasSubstr("'getModuleProperties'")));
+#else
+    GTEST_SKIP() << "ELF exports have names only";
+#endif
+}
+
 TEST(SplitHost, RefusedModulesAndClosedObjectsAreReported) {
     EXPECT_THAT(
         [] { host::SplitProcessor processor(splitProbe(), {.moduleIndex = Layout::Count}); },
