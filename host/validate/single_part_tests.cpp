@@ -417,6 +417,16 @@ void realtimeSafety(Session& session, const std::string& path) {
             rig.sendEvent(
                 ModuleEvent{rig.instance().sampleClock() + 13, 0, 1, value, pin, nullptr});
         }
+        if (block % 10 == 5 && !rig.inputs().empty()) {
+            // A burst: many events, out of order, some behind the clock or past the block.
+            const uint32_t clock = rig.instance().sampleClock();
+            for (int64_t event = session.uniform(1, 300); event > 0; --event) {
+                const auto offset = static_cast<uint32_t>(session.uniform(-50, 20000));
+                rig.sendEvent(ModuleEvent{clock + offset,
+                                          static_cast<int32_t>(session.uniform(0, 4)), 1, 4,
+                                          static_cast<int32_t>(session.uniform(-1, 5)), nullptr});
+            }
+        }
         if (block % 50 == 25) {
             transport.start();
             transport.jump(static_cast<double>(block) / 3.0);

@@ -5,6 +5,7 @@
 #include "common/time_info.h"
 #include "host/realtime_watch.h"
 #include "host/single_part_host.h"
+#include "single_part/module_event.h"
 
 namespace kx::test {
 namespace {
@@ -26,6 +27,51 @@ TEST(ClockFindings, AppliedEventsReleaseNothingInsideTheProcessCall) {
     EXPECT_EQ(counts.allocations, 0);
     EXPECT_EQ(counts.releases, 0);
     EXPECT_EQ(counts.locks + counts.sleeps, 0);
+}
+
+// Events the host hands over before open, or of a type without effect, or for a pin outside
+// the table, are applied or dropped inside a process call too; their nodes must not go back
+// to the allocator there either.
+TEST(ClockFindings, EventsOfEveryKindReleaseNothingInsideTheProcessCall) {
+    ASSERT_TRUE(host::realtime::hooked());
+    const host::SinglePartPlugin plugin(KX_BPM_CLOCK_PATH);
+    struct Case {
+        const char* what;
+        bool beforeOpen;
+        ModuleEvent event;
+    };
+    const Case cases[] = {
+        {"a pin change before open", true, {0, 0, 1, 8, 3, nullptr}},
+        {"a data event before open", true, {0, 2, 1, 8, 0, nullptr}},
+        {"a pin change", false, {13, 0, 1, 8, 3, nullptr}},
+        {"an event of type 1", false, {13, 1, 1, 8, 3, nullptr}},
+        {"a pin change to a pin outside the table", false, {13, 0, 1, 8, 99, nullptr}},
+    };
+    for (const int queued : {64, 1000}) {
+        host::SinglePartInstance instance(plugin);
+        instance.open();
+        for (int event = 0; event < queued; ++event) {
+            instance.setPin(3, 4, static_cast<uint32_t>(event % 60));
+        }
+        host::realtime::reset();
+        instance.process(64);
+        EXPECT_EQ(host::realtime::counts(host::realtime::AudioEntry::Process).total(), 0)
+            << queued << " events queued";
+    }
+    for (const Case& test : cases) {
+        host::SinglePartInstance instance(plugin);
+        if (test.beforeOpen) {
+            instance.sendEvent(test.event);
+            instance.open();
+        } else {
+            instance.open();
+            instance.sendEvent(test.event);
+        }
+        host::realtime::reset();
+        instance.process(64);
+        EXPECT_EQ(host::realtime::counts(host::realtime::AudioEntry::Process).total(), 0)
+            << test.what;
+    }
 }
 
 // A tempo so small that a tenth of it is below the smallest normal float: Tempo Out must not
