@@ -402,10 +402,14 @@ void realtimeSafety(Session& session, const std::string& path) {
     }
     SinglePartRig rig(session, path);
     rig.make();
+    // A host that restores a patch sends its pin values before open.
+    for (const int32_t pin : rig.inputs()) {
+        rig.sendEvent(ModuleEvent{0, 0, 1, 1, pin, nullptr});
+    }
+    realtime::reset();
     rig.open();
     rig.sendDefaults();
     Transport& transport = rig.instance().transport();
-    realtime::reset();
     for (int block = 0; block < 200 * session.strictness(); ++block) {
         if (block % 10 == 0 && !rig.inputs().empty()) {
             const int32_t pin = rig.inputs().front();
