@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -83,6 +84,23 @@ TEST(BrokenModules, ACrashOnAnUnknownOpcodeIsFoundByTheDispatcherFuzz) {
     ASSERT_NE(crashed, report.tests.end());
     ASSERT_FALSE(crashed->calls.empty());
     EXPECT_THAT(crashed->calls.back(), HasSubstr("dispatch("));
+}
+
+TEST(BrokenModules, TheJsonReportSaysTheSameAsTheText) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH);
+    const nlohmann::json json = nlohmann::json::parse(host::validate::reportJson(report));
+    EXPECT_EQ(json["passed"], false);
+    EXPECT_EQ(json["seed"], 7);
+    EXPECT_EQ(json["crashes"], report.crashes);
+    EXPECT_EQ(json["tests"].size(), report.tests.size());
+    const auto crashed = std::find_if(json["tests"].begin(), json["tests"].end(),
+                                      [](const nlohmann::json& test) { return !test["passed"]; });
+    ASSERT_NE(crashed, json["tests"].end());
+    EXPECT_EQ((*crashed)["group"], "dispatcher fuzz");
+    EXPECT_THAT((*crashed)["entry"].get<std::string>(), HasSubstr("dispatch"));
+    EXPECT_FALSE((*crashed)["calls"].empty());
+    const auto& process = json["calls per entry"]["process"];
+    EXPECT_EQ(process["tried"], report.entries.at("process").tried);
 }
 
 TEST(BrokenModules, AnInstanceThatKeepsMemoryLeaksPerCycle) {

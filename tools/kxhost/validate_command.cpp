@@ -37,13 +37,13 @@ int runValidate(const std::vector<std::string>& words, std::ostream& out) {
     }
     host::validate::ValidationOptions options;
     if (const auto text = arguments.value("strictness")) {
-        options.strictness = static_cast<int>(parseWhole("--strictness", *text, 1, 10));
+        options.strictness = static_cast<int>(parseWhole("strictness", *text, 1, 10));
     }
     if (const auto text = arguments.value("seed")) {
-        options.seed = static_cast<uint64_t>(parseWhole("--seed", *text, 0, INT64_MAX));
+        options.seed = static_cast<uint64_t>(parseWhole("seed", *text, 0, INT64_MAX));
     }
     if (const auto text = arguments.value("repeat")) {
-        options.repeat = static_cast<int>(parseWhole("--repeat", *text, 1, 1000));
+        options.repeat = static_cast<int>(parseWhole("repeat", *text, 1, 1000));
     }
     const host::validate::ValidationReport report =
         host::validate::validate(arguments.positional()[0], options);
