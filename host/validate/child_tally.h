@@ -57,6 +57,9 @@ struct ChildTally {
     int64_t mostEdgesPerBlock;
     char recent[RecentCalls][CallTextSize];  // a ring of the last calls, oldest overwritten
     char failure[FailureSize];
+    // The ring and the count of calls as they stood at the first failure.
+    char recentAtFailure[RecentCalls][CallTextSize];
+    int64_t callsAtFailure;
 
     // The slot of an entry by name, made on first use; the last slot takes any overflow.
     int32_t entryIndex(std::string_view name) noexcept;

@@ -38,6 +38,8 @@ void Session::fail(const std::string& what) {
     if (tally_.failures > 1) {
         return;  // the first failure and the calls before it tell the story
     }
+    std::memcpy(tally_.recentAtFailure, tally_.recent, sizeof tally_.recent);
+    tally_.callsAtFailure = tally_.callsTotal;
     static_cast<void>(std::snprintf(tally_.failure, FailureSize, "%s", what.c_str()));
 }
 

@@ -53,10 +53,15 @@ TestResult judge(const TestCase& test, const ChildOutcome& outcome) {
         break;
     }
     if (!result.passed) {
-        const int64_t first =
-            std::max<int64_t>(0, tally.callsTotal - static_cast<int64_t>(RecentCalls));
-        for (int64_t call = first; call < tally.callsTotal; ++call) {
-            result.calls.emplace_back(tally.recent[static_cast<std::size_t>(call) % RecentCalls]);
+        // A failure the child found itself shows the calls up to it; a crash or a hang, the
+        // calls up to the one it died in.
+        const bool found = outcome.end == ChildOutcome::End::Exited && tally.failures > 0;
+        const auto& ring = found ? tally.recentAtFailure : tally.recent;
+        const int64_t last = found ? tally.callsAtFailure : tally.callsTotal;
+        result.callsMade = last;
+        const int64_t first = std::max<int64_t>(0, last - static_cast<int64_t>(RecentCalls));
+        for (int64_t call = first; call < last; ++call) {
+            result.calls.emplace_back(ring[static_cast<std::size_t>(call) % RecentCalls]);
         }
     }
     return result;
