@@ -14,6 +14,8 @@ public:
     GuardedPage& operator=(const GuardedPage&) = delete;
     ~GuardedPage();
 
+    // The address at which `size` bytes end at the guard; null for more than a page.
+    void* endingAt(std::size_t size) const noexcept;
     // Copies `size` bytes (at most a page) so that the last of them is the last readable
     // byte; returns where they start. Null for a size larger than the page.
     void* place(const void* bytes, std::size_t size) noexcept;
