@@ -77,12 +77,21 @@ PluginInterface pluginInterface(const PluginLibrary& library) {
     if (library.symbol("main") != nullptr) {
         return PluginInterface::SinglePart;
     }
-    if (library.symbol("getModuleProperties") != nullptr &&
-        library.symbol("makeModule") != nullptr) {
+    const bool properties = library.symbol("getModuleProperties") != nullptr;
+    const bool make = library.symbol("makeModule") != nullptr;
+    if (properties && make) {
         return PluginInterface::Split;
     }
+    // Half a split plug-in is named as such, with the entry it lacks.
+    if (properties || make) {
+        throw HostError(library.path() + ": exports '" +
+                        (properties ? "getModuleProperties" : "makeModule") + "' but not '" +
+                        (properties ? "makeModule" : "getModuleProperties") +
+                        "'; a split plug-in exports both");
+    }
     throw HostError(library.path() +
-                    ": exports neither 'main' nor 'getModuleProperties' with 'makeModule'");
+                    ": a library but not a plug-in: it exports neither 'main' (single-part) nor "
+                    "'getModuleProperties' and 'makeModule' (split)");
 }
 
 PluginDescription describePlugin(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/host_error.h"
+#include "host/load_failure.h"
 
 namespace kx::host {
 
@@ -68,7 +69,7 @@ void* openLibrary(const std::string& path) {
     if (handle == nullptr) {
         // The loader's message is read at once, on the thread that loaded.
         const char* reason = dlerror();  // NOLINT(concurrency-mt-unsafe)
-        throw HostError(path + ": cannot load: " + (reason != nullptr ? reason : "unknown error"));
+        throw HostError(path + ": cannot load: " + loadFailure(path, reason));
     }
     return handle;
 }

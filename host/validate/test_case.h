@@ -50,7 +50,7 @@ struct InterfaceTests {
     TestBody leaks;
 };
 
-std::vector<TestCase> buildTests(const InterfaceTests& tests, const ValidationOptions& options);
+std::vector<TestCase> buildTests(const InterfaceTests& interface, const ValidationOptions& options);
 
 // The tests of a plug-in of each interface, as many as the strictness asks for.
 std::vector<TestCase> singlePartTests(const std::string& path, const ValidationOptions& options);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +22,25 @@ struct ErrorCase {
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << testing::PrintToString(c.words); }
+
+// A short name for the test's line: its number, then each word (a file by its name) in
+// letters and digits: "12_render_bpmclockso_divide_5".
+std::string caseName(const testing::TestParamInfo<ErrorCase>& info) {
+    std::string name = std::to_string(info.index);
+    for (const std::string& word : info.param.words) {
+        std::string part;
+        for (const char c : std::filesystem::path(word).filename().string()) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                part += c;
+            }
+        }
+        if (!part.empty() && name.size() < 32) {
+            name += '_';
+            name.append(part, 0, 16);
+        }
+    }
+    return name;
+}
 
 // Files that are not loadable libraries: text, and the start of a 64-bit ELF object.
 const std::string& textFile() {
@@ -45,9 +65,25 @@ const std::string& elf64File() {
     return path;
 }
 
+// A 32-bit ELF header for ARM (machine 40).
+const std::string& armFile() {
+    static const std::string path = [] {
+        const std::string file = freshFolder("errorsarm") + "/arm.so";
+        std::string header(52, '\0');
+        header.replace(0, 7,
+                       "\x7f"
+                       "ELF\x01\x01\x01");
+        header[16] = 3;  // a shared object
+        header[18] = 40;
+        std::ofstream(file, std::ios::binary) << header;
+        return file;
+    }();
+    return path;
+}
+
 class KxhostErrors : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(KxhostErrors, OneLineNamingTheProblemAndANonZeroExit) {
+TEST_P(KxhostErrors, OneLineAndAnExitStatus) {
     const ToolRun run = runKxhost(GetParam().words);
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.out, "");
@@ -65,20 +101,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ErrorCase{{"info", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
         ErrorCase{{"render", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
-        ErrorCase{{"info", textFile()}, 1, textFile() + ": cannot load"},
-        ErrorCase{{"info", elf64File()}, 1, elf64File() + ": cannot load"},
-        ErrorCase{{"switch", elf64File()}, 1, elf64File() + ": cannot load"},
+        ErrorCase{{"info", textFile()}, 1, textFile() + ": cannot load: not a library"},
+        ErrorCase{{"info", elf64File()},
+                  1,
+                  elf64File() + ": cannot load: a 64-bit library; plug-ins are 32-bit x86"},
+        ErrorCase{{"switch", elf64File()}, 1, elf64File() + ": cannot load: a 64-bit library"},
+        ErrorCase{{"render", elf64File()}, 1, elf64File() + ": cannot load: a 64-bit library"},
+        ErrorCase{{"info", armFile()},
+                  1,
+                  armFile() + ": cannot load: a library for another processor (ELF machine 40)"},
         ErrorCase{{"info", KX_NO_ENTRY_MODULE_PATH},
                   1,
-                  std::string(KX_NO_ENTRY_MODULE_PATH) + ": exports neither 'main' nor"},
+                  std::string(KX_NO_ENTRY_MODULE_PATH) +
+                      ": a library but not a plug-in: it exports neither 'main'"},
         ErrorCase{{"info", KX_SPLIT_HALF_MODULE_PATH},
                   1,
-                  std::string(KX_SPLIT_HALF_MODULE_PATH) + ": exports neither"},
+                  std::string(KX_SPLIT_HALF_MODULE_PATH) +
+                      ": exports 'getModuleProperties' but not 'makeModule'"},
         ErrorCase{{"render", Panel}, 1, Panel + ": a split plug-in; render runs single-part"},
         ErrorCase{{"switch", Clock}, 1, Clock + ": a single-part plug-in; switch drives split"},
         ErrorCase{{"render", KX_PROBE_MODULE_PATH}, 1, "has no audio output to render"},
         ErrorCase{
-            {"render", Clock, "--out", "/proc/kxhost-out"}, 1, "/proc/kxhost-out: cannot make"}));
+            {"render", Clock, "--out", "/proc/kxhost-out"}, 1, "/proc/kxhost-out: cannot make"}),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, KxhostErrors,
@@ -87,6 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"info"}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, Clock}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, "--yaml"}, 2, "unknown option '--yaml'"},
+        ErrorCase{{"info", "-x", Clock}, 2, "unknown option '-x'"},
+        ErrorCase{{"render", Clock, "-z"}, 2, "unknown option '-z'"},
+        ErrorCase{{"render", Clock, "--seconds"}, 2, "--seconds needs a value"},
+        ErrorCase{{"-x", "info", Clock}, 2, "unknown option '-x'"},
+        ErrorCase{{"help", "dance"}, 2, "unknown command 'dance'"},
+        // After -- every word is a plug-in, even one that looks like an option.
+        ErrorCase{{"info", "--", "-h"}, 1, "-h: cannot load"},
         ErrorCase{{"render"}, 2, "render takes one plug-in"},
         ErrorCase{{"render", Clock, "--divide", "5"}, 2, "'5' is not a choice of Pulse Divide"},
         ErrorCase{{"render", Clock, "--block-size", "0"}, 2, "--block-size: '0' must be from 1"},
@@ -97,14 +149,91 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"switch", Panel, "7"}, 2, "press '7': not a switch from 1 to 6"},
         ErrorCase{{"switch", Panel, "pin:x"}, 2, "press 'pin:x'"},
         ErrorCase{{"switch", Panel, "--restore", "1,0"}, 2, "gives 2 values for 6 switch inputs"},
-        ErrorCase{{"switch", Panel, "--restore", "1,on,0,0,0,0"}, 2, "'on' is not a number"}));
+        ErrorCase{{"switch", Panel, "--restore", "1,on,0,0,0,0"}, 2, "'on' is not a number"},
+        // A switch input's value is a number from 0 to 1, as every option's number is finite.
+        ErrorCase{{"switch", Panel, "--restore", "1,nan,0,0,0,0"}, 2, "'nan' is not a number"},
+        ErrorCase{{"switch", Panel, "--restore", "1,1.5,0,0,0,0"}, 2, "'1.5' must be from 0 to 1"},
+        ErrorCase{
+            {"switch", Panel, "--restore", "-0.1,0,0,0,0,0"}, 2, "'-0.1' must be from 0 to 1"}));
+
+// Output that cannot be written and input that cannot be read are failures, named once.
+TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
+    const std::string folder = freshFolder("streams");
+    std::ofstream(folder + "/in") << "2\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"info", Clock}, "standard output: cannot write"},
+        {{"info", "--json", Clock}, "standard output: cannot write"},
+        {{"info", Panel}, "standard output: cannot write"},
+        {{"switch", Panel, "3"}, "standard output: cannot write"},
+        {{"switch", Panel}, "standard output: cannot write"},
+        {{"render", Clock, "--seconds", "1", "--no-picture", "-o", folder},
+         "standard output: cannot write"},
+        {{"--help"}, "standard output: cannot write"},
+    };
+    for (const auto& [words, message] : cases) {
+        const ToolRun run = runKxhostOn(words, folder + "/in", "/dev/full");
+        EXPECT_EQ(run.status, 1) << testing::PrintToString(words);
+        ASSERT_EQ(linesOf(run.err).size(), 1u) << run.err;
+        EXPECT_THAT(run.err, StartsWith("kxhost: " + message)) << testing::PrintToString(words);
+    }
+    // A folder as standard input cannot be read: not the end of the presses.
+    const ToolRun unreadable = runKxhostOn({"switch", Panel}, folder, folder + "/out");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read (Is a directory)\n");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KxhostLoadErrors, NameTheFileOnce) {
+    // The loader's own message starts with the file too; kxhost says it once.
+    const std::string folder = freshFolder("named-once");
+    const std::string truncated = folder + "/short.so";
+    std::ofstream(truncated, std::ios::binary) << std::string(
+        "\x7f"
+        "ELF\x01\x01\x01",
+        7);
+    const std::string relative = std::filesystem::relative(truncated).string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/clock.so",
+         "kxhost: /nonexistent/clock.so: cannot load: No such file or directory\n"},
+        {truncated, "kxhost: " + truncated + ": cannot load: file too short\n"},
+        {relative, "kxhost: " + relative + ": cannot load: file too short\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        EXPECT_EQ(runKxhost({"info", file}).err, message);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KxhostToolErrors, GnuplotsMessageFollowsKxhostsLine) {
+    // A folder where the picture should go makes gnuplot fail.
+    const std::string folder = freshFolder("gnuplot-fails");
+    std::filesystem::create_directories(folder + "/bpm_clock.png");
+    const ToolRun run = runKxhost({"render", Clock, "-o", folder, "--seconds", "2"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(linesOf(run.err).size(), 1u) << run.err;
+    EXPECT_THAT(run.err, StartsWith("kxhost: cannot draw the picture: gnuplot failed on " + folder +
+                                    "/bpm_clock.gp: "));
+    EXPECT_THAT(run.err, HasSubstr("Is a directory"));
+    std::filesystem::remove_all(folder);
+}
 
 TEST(KxhostHelp, EveryCommandExplainsItself) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--help"}, "usage: kxhost COMMAND"},
+        {{"-h"}, "usage: kxhost COMMAND"},
+        {{"help"}, "usage: kxhost COMMAND"},
+        {{"help", "help"}, "usage: kxhost COMMAND"},
         {{"info", "--help"}, "usage: kxhost info PLUGIN"},
+        {{"info", "-h"}, "usage: kxhost info PLUGIN"},
+        {{"info", Clock, "-h"}, "usage: kxhost info PLUGIN"},
+        {{"help", "info"}, "usage: kxhost info PLUGIN"},
         {{"render", "--help"}, "usage: kxhost render PLUGIN"},
+        {{"render", "-h"}, "usage: kxhost render PLUGIN"},
+        {{"help", "render"}, "usage: kxhost render PLUGIN"},
         {{"switch", "--help"}, "usage: kxhost switch PLUGIN"},
+        {{"switch", "-h"}, "usage: kxhost switch PLUGIN"},
+        {{"help", "switch"}, "usage: kxhost switch PLUGIN"},
+        {{"--version"}, "kxhost " KX_PROJECT_VERSION "\n"},
     };
     for (const auto& [words, usage] : cases) {
         const ToolRun run = runKxhost(words);

@@ -40,14 +40,15 @@ TEST(KxhostInfo, TheClockAsJson) {
     EXPECT_EQ(clock["interface"], "single-part");
     EXPECT_EQ(clock["name"], "BPM Clock");
     EXPECT_EQ(clock["id"], "Karvex BPM Clock");
-    EXPECT_FALSE(clock.contains("interfaceVersion"));
+    EXPECT_EQ(clock["interfaceVersion"], nullptr);
     ASSERT_EQ(clock["pins"].size(), 4u);
     const json& divide = clock["pins"][3];
     EXPECT_EQ(divide["name"], "Pulse Divide");
-    EXPECT_EQ(divide["direction"], "Input");
-    EXPECT_EQ(divide["datatype"], "Enumeration");
+    EXPECT_EQ(divide["direction"], "input");
+    EXPECT_EQ(divide["datatype"], "enumeration");
     EXPECT_EQ(divide["datatypeCode"], 0);
-    EXPECT_EQ(divide["default"], "4");
+    EXPECT_EQ(divide["default"], 4);
+    EXPECT_EQ(divide["defaultText"], "4");
     std::vector<int> numbers;
     for (const json& choice : divide["choices"]) {
         EXPECT_EQ(choice["text"], std::to_string(choice["number"].get<int>()));
@@ -55,9 +56,10 @@ TEST(KxhostInfo, TheClockAsJson) {
     }
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 8, 12, 16, 24}));
     EXPECT_TRUE(clock["pins"][0]["default"].is_null());
-    EXPECT_EQ(clock["pins"][0]["datatype"], "Audio");
+    EXPECT_EQ(clock["pins"][0]["datatype"], "audio");
     EXPECT_EQ(clock["pins"][0]["flags"], json::array());
-    EXPECT_FALSE(clock["pins"][0].contains("processingPin"));
+    EXPECT_EQ(clock["pins"][0]["choices"], json::array());
+    EXPECT_EQ(clock["pins"][0]["processingPin"], nullptr);
 }
 
 TEST(KxhostInfo, ThePanelSwitchAsJsonKeepsItsAboutTextAndFlags) {
@@ -72,11 +74,13 @@ TEST(KxhostInfo, ThePanelSwitchAsJsonKeepsItsAboutTextAndFlags) {
                 testing::StartsWith("Nivo PanelSwitch 6 - v1.0.3\n"));
     ASSERT_EQ(panel["pins"].size(), 12u);
     EXPECT_EQ(panel["pins"][4]["name"], "Switch 3");
-    EXPECT_EQ(panel["pins"][4]["datatype"], "Float");
-    EXPECT_EQ(panel["pins"][4]["flags"], json({"EditorOnly", "0x10000", "0x20000"}));
+    EXPECT_EQ(panel["pins"][4]["datatype"], "float");
+    EXPECT_EQ(panel["pins"][4]["flags"], json({"editor-only"}));
+    EXPECT_EQ(panel["pins"][4]["unnamedFlags"], 0x30000);
     EXPECT_EQ(panel["pins"][4]["flagsValue"], 0x30400);
-    EXPECT_EQ(panel["pins"][5]["datatype"], "Boolean");
-    EXPECT_EQ(panel["pins"][5]["flags"], json({"EditorOnly", "0x20000"}));
+    EXPECT_EQ(panel["pins"][5]["datatype"], "boolean");
+    EXPECT_EQ(panel["pins"][5]["flags"], json({"editor-only"}));
+    EXPECT_EQ(panel["pins"][5]["unnamedFlags"], 0x20000);
     for (const json& pin : panel["pins"]) {
         EXPECT_TRUE(pin["processingPin"].is_null()) << pin["name"];
     }
@@ -94,9 +98,63 @@ TEST(KxhostInfo, TheProcessingSideColumnAndUnnamedDatatypes) {
     EXPECT_THAT(linesOf(table.out), Contains(testing::EndsWith("pin 1")));
 
     const json single = infoJson(KX_PROBE_MODULE_PATH);
-    EXPECT_EQ(single["pins"][5]["datatype"], "8");
+    // A datatype without a name is null beside its number.
+    EXPECT_EQ(single["pins"][5]["datatype"], nullptr);
     EXPECT_EQ(single["pins"][5]["datatypeCode"], 8);
-    EXPECT_EQ(single["pins"][3]["datatype"], "Text");
+    EXPECT_EQ(single["pins"][3]["datatype"], "text");
+}
+
+// Every key of the schema on every object, in one style, whatever the plug-in left out.
+TEST(KxhostInfo, OneSchemaForEveryPlugin) {
+    const std::vector<std::string> pluginKeys = {
+        "schemaVersion", "command", "path",  "interface", "interfaceVersion",
+        "name",          "id",      "about", "pins"};
+    const std::vector<std::string> pinKeys = {
+        "index",        "name",         "direction",   "directionCode", "datatype",
+        "datatypeCode", "default",      "defaultText", "datatypeExtra", "choices",
+        "flags",        "unnamedFlags", "flagsValue",  "processingPin"};
+    const testing::Matcher<std::string> camelCase = testing::MatchesRegex("[a-z][a-zA-Z]*");
+    for (const char* plugin : {KX_BPM_CLOCK_PATH, KX_PANEL_SWITCH_PATH, KX_PROBE_MODULE_PATH,
+                               KX_PINLESS_MODULE_PATH, KX_SPLIT_PROBE_MODULE_PATH}) {
+        SCOPED_TRACE(plugin);
+        const json info = infoJson(plugin);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : info.items()) {
+            keys.push_back(key);
+        }
+        EXPECT_THAT(keys, testing::UnorderedElementsAreArray(pluginKeys));
+        EXPECT_EQ(info["schemaVersion"], 1);
+        EXPECT_EQ(info["command"], "info");
+        EXPECT_TRUE(info["pins"].is_array());
+        for (const json& pin : info["pins"]) {
+            std::vector<std::string> names;
+            for (const auto& [key, value] : pin.items()) {
+                names.push_back(key);
+                EXPECT_THAT(key, camelCase);
+            }
+            EXPECT_THAT(names, testing::UnorderedElementsAreArray(pinKeys));
+            EXPECT_TRUE(pin["index"].is_number_integer());
+            EXPECT_TRUE(pin["datatypeCode"].is_number_integer());
+            EXPECT_TRUE(pin["default"].is_null() || pin["default"].is_number());
+            EXPECT_TRUE(pin["flags"].is_array());
+            for (const char* named : {"direction", "datatype"}) {
+                EXPECT_TRUE(pin[named].is_null() ||
+                            testing::Value(pin[named].get<std::string>(),
+                                           testing::MatchesRegex("[a-z][a-z-]*")))
+                    << pin[named];
+            }
+        }
+    }
+}
+
+TEST(KxhostInfo, TheTableNamesTheInterfaceAsTheJsonDoes) {
+    const ToolRun table = runKxhost({"info", KX_PANEL_SWITCH_PATH});
+    const json panel = infoJson(KX_PANEL_SWITCH_PATH);
+    const std::vector<std::string> lines = linesOf(table.out);
+    EXPECT_EQ(lines.at(0), std::string(KX_PANEL_SWITCH_PATH) + ": " +
+                               panel["interface"].get<std::string>() + " plug-in");
+    EXPECT_THAT(lines, Contains("  interface version  " +
+                                std::to_string(panel["interfaceVersion"].get<int>())));
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST(RenderPlan, DefaultsSendThePinsDefaultBeforeTheFirstSample) {
     EXPECT_EQ(defaults.script.maxBlockSize, 64);
     EXPECT_EQ(defaults.script.length, 441000);
     EXPECT_EQ(defaults.script.tempo, 120.0);
-    EXPECT_TRUE(defaults.script.transport.empty());  // the transport stays stopped
+    // The transport starts a second in.
+    EXPECT_THAT(defaults.script.transport, ElementsAre(IsChange(44100, Change::Start, 0.0)));
     EXPECT_THAT(defaults.script.pinEvents, ElementsAre(IsPinEvent(0, 3, 4)));
     ASSERT_TRUE(defaults.choicePin);
     EXPECT_EQ(defaults.choicePin->name, "Pulse Divide");
@@ -95,6 +96,63 @@ TEST(RenderPlan, TimesBecomeSamplesAtTheSampleRate) {
     EXPECT_FALSE(scripted.picture);
 }
 
+TEST(RenderPlan, TheTransportStartsAtOneSecondUnlessToldOtherwise) {
+    EXPECT_THAT(plan({"--start-at", "2.5"}).script.transport,
+                ElementsAre(IsChange(110250, Change::Start, 0.0)));
+    EXPECT_THAT(plan({"--stopped"}).script.transport, testing::IsEmpty());
+    EXPECT_THAT(plan({"--stopped", "--start-at", "3"}).script.transport,
+                ElementsAre(IsChange(132300, Change::Start, 0.0)));
+    // A render of a second or less ends before the default start.
+    EXPECT_THAT(plan({"--seconds", "1"}).script.transport, testing::IsEmpty());
+    EXPECT_THAT(plan({"-r", "8000", "--stop-at", "4"}).script.transport,
+                testing::UnorderedElementsAre(IsChange(8000, Change::Start, 0.0),
+                                              IsChange(32000, Change::Stop, 0.0)));
+}
+
+TEST(RenderPlan, StretchesWithoutTimeInformationThatOverlapCombine) {
+    // 2 to 4 s and 3 to 5 s are one stretch from 2 to 5 s; 5 to 6 s touches it; 8 to 9 s
+    // stands apart.
+    const tool::RenderPlan overlapping =
+        plan({"--stopped", "--no-time-info", "3:5", "--no-time-info", "2:4", "--no-time-info",
+              "8:9", "--no-time-info", "5:6", "--no-time-info", "2.5:3"});
+    EXPECT_THAT(overlapping.script.transport,
+                ElementsAre(IsChange(88200, Change::AnswerNull, 0.0),
+                            IsChange(264600, Change::AnswerRecords, 0.0),
+                            IsChange(352800, Change::AnswerNull, 0.0),
+                            IsChange(396900, Change::AnswerRecords, 0.0)));
+}
+
+TEST(RenderPlan, ValuesInTheFormsPeopleTypeThem) {
+    EXPECT_EQ(plan({"-r", "48k"}).script.sampleRate, 48000.0f);
+    EXPECT_EQ(plan({"-r", "44.1k"}).script.sampleRate, 44100.0f);
+    EXPECT_EQ(plan({"-r", "8K"}).script.sampleRate, 8000.0f);
+    // Clock times, and sample counts written NNNs.
+    EXPECT_EQ(plan({"--seconds", "2:00"}).script.length, 120 * 44100);
+    EXPECT_EQ(plan({"-r", "1k", "--seconds", "1:02:03.5"}).script.length, 3723500);
+    EXPECT_EQ(plan({"--seconds", "1000s"}).script.length, 1000);
+    const tool::RenderPlan clock =
+        plan({"--seconds", "3:00", "--start-at", "1:30", "--stop-at", "4410s", "--jump-at",
+              "1:00:16.3", "--tempo-at", "2:00.5:90", "--no-time-info", "0:10,0:20"});
+    EXPECT_THAT(clock.script.transport,
+                testing::UnorderedElementsAre(IsChange(90 * 44100, Change::Start, 0.0),
+                                              IsChange(4410, Change::Stop, 0.0),
+                                              IsChange(60 * 44100, Change::Jump, 16.3),
+                                              IsChange(120 * 44100 + 22050, Change::Tempo, 90.0),
+                                              IsChange(10 * 44100, Change::AnswerNull, 0.0),
+                                              IsChange(20 * 44100, Change::AnswerRecords, 0.0)));
+}
+
+TEST(RenderPlan, ShortFormsOfTheCommonOptions) {
+    const tool::RenderPlan shortForms = plan({"-r", "48000", "-b", "16:700", "-o", "x"});
+    EXPECT_EQ(shortForms.script.sampleRate, 48000.0f);
+    EXPECT_EQ(shortForms.script.minBlockSize, 16);
+    EXPECT_EQ(shortForms.script.maxBlockSize, 700);
+    EXPECT_EQ(shortForms.outDir, "x");
+    const tool::RenderPlan joined = plan({"-b32", "-ox"});
+    EXPECT_EQ(joined.script.minBlockSize, 32);
+    EXPECT_EQ(joined.outDir, "x");
+}
+
 TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
     struct Case {
         std::vector<std::string> words;
@@ -114,13 +172,27 @@ TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
         {{"--tempo", "inf"}, "is not a number"},
         {{"--seconds", "-3"}, "--seconds: '-3' must be above 0"},
         {{"--seconds", "1000"}, "kxhost renders 1 to 16777216"},
-        {{"--sample-rate", "44100.5"}, "is not a whole number"},
+        {{"--sample-rate", "44100.5"}, "is not a whole number of samples per second"},
         {{"--start-at", "10"}, "--start-at: '10' is not before the end of the render"},
         {{"--stop-at", "-1"}, "is before the start"},
         {{"--jump-at", "5"}, "--jump-at: '5' is not TIME:BEAT"},
         {{"--tempo-at", "5:-90"}, "must be above 0"},
         {{"--no-time-info", "3:2"}, "ends before it starts"},
+        {{"--tempo", "1e400"}, "--tempo: '1e400' is out of range"},
+        {{"--seed", "99999999999999999999"}, "is out of range"},
+        {{"-r", "44.1001k"}, "'44.1001k' is not a whole number of samples per second"},
+        {{"-r", "800k"}, "--sample-rate: '800k' must be from 1 to 768000"},
+        {{"-r", "fastk"}, "is not a number"},
+        {{"--start-at", "1:60"}, "'1:60' has a field of 60 or more after the first"},
+        {{"--start-at", "1:2:3:4"}, "is not a time"},
+        {{"--start-at", "1:-2"}, "is not a time"},
+        {{"--start-at", "4.5s"}, "'4.5' is not a whole number"},
+        {{"--seconds", "0s"}, "--seconds: '0s' must be above 0"},
+        {{"--no-time-info", "0:10:0:20"}, "write FROM,TO for clock times"},
+        {{"--no-time-info", "1,"}, "is not FROM,TO"},
         {{"--tempo", "90", "--tempo", "100"}, "--tempo is given more than once"},
+        {{"-b", "8", "--block-size", "8"}, "--block-size is given more than once"},
+        {{"-y"}, "unknown option '-y'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--seconds"}, "--seconds needs a value"},
         {{"--no-picture=yes"}, "--no-picture takes no value"},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "host/pulse_edges.h"
@@ -207,6 +208,93 @@ TEST_F(KxhostRender, TheSummaryAndThePicture) {
     EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_GT(std::filesystem::file_size(file("bpm_clock.png")), 20000u);
     EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
+}
+
+TEST(KxhostRenderTransport, StartsAtOneSecondOrSaysItNeverStarted) {
+    const std::string folder = freshFolder("render-start");
+    const ToolRun started = runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture"});
+    EXPECT_EQ(started.status, 0) << started.err;
+    // At 64 samples a block, the first block at or after 1 s starts at sample 44160.
+    EXPECT_THAT(linesOf(started.out), testing::Contains(testing::StartsWith("  1.001 s  start ")));
+    EXPECT_THAT(started.out, testing::Not(HasSubstr("never started")));
+
+    const ToolRun stopped =
+        runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture", "--stopped"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_THAT(stopped.out, HasSubstr("\nthe transport never started (--start-at T starts it)\n"));
+    std::filesystem::remove_all(folder);
+}
+
+// Every key of an object in the JSON's one style, throughout.
+void expectCamelCaseKeys(const nlohmann::json& json) {
+    if (json.is_object()) {
+        for (const auto& [key, value] : json.items()) {
+            EXPECT_THAT(key, testing::MatchesRegex("[a-z][a-zA-Z]*"));
+            expectCamelCaseKeys(value);
+        }
+    } else if (json.is_array()) {
+        for (const nlohmann::json& value : json) {
+            expectCamelCaseKeys(value);
+        }
+    }
+}
+
+TEST(KxhostRenderJson, TheSummaryAndTheFilesWritten) {
+    const std::string folder = freshFolder("render-json");
+    const ToolRun run = runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--json", "--seconds",
+                                   "6", "--no-time-info", "4:5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    expectCamelCaseKeys(json);
+    EXPECT_EQ(json["schemaVersion"], 1);
+    EXPECT_EQ(json["command"], "render");
+    EXPECT_EQ(json["sampleRate"], 44100);
+    EXPECT_EQ(json["samples"], 6 * 44100);
+    EXPECT_EQ(json["transportStarted"], true);
+    EXPECT_EQ(json["output"], "Pulse Out");
+    std::string header;
+    EXPECT_EQ(json["edges"], readCsv(folder + "/bpm_clock-edges.csv", header).size());
+
+    // Stopped until 1 s, locked 3 s after the start (as the demo shows), then no time
+    // information from 4 s, then corrections again from 5 s. Blocks of 64 samples.
+    const nlohmann::json& stretches = json["stretches"];
+    ASSERT_EQ(stretches.size(), 4u) << stretches.dump();
+    EXPECT_EQ(stretches[0]["state"], "transport-stopped");
+    EXPECT_EQ(stretches[0]["lockedAt"], nullptr);
+    EXPECT_EQ(stretches[1]["what"], "start");
+    EXPECT_EQ(stretches[1]["from"], 44160);
+    EXPECT_EQ(stretches[1]["state"], "locked");
+    EXPECT_NEAR(stretches[1]["lockSeconds"].get<double>(), 3.0, 0.01);
+    EXPECT_LE(stretches[1]["largestDistanceSamples"].get<double>(), 22.05);
+    EXPECT_EQ(stretches[2]["state"], "no-time-information");
+    EXPECT_EQ(stretches[2]["corrections"], 0);
+    EXPECT_EQ(stretches[3]["what"], "time information again");
+
+    EXPECT_THAT(json["announcements"],
+                testing::Contains(nlohmann::json(
+                    {{"time", 0}, {"pin", 0}, {"pinName", "Pulse Out"}, {"state", 2}})));
+    std::vector<std::string> kinds;
+    for (const nlohmann::json& file : json["files"]) {
+        kinds.push_back(file["kind"]);
+        EXPECT_TRUE(std::filesystem::exists(file["path"].get<std::string>())) << file["path"];
+    }
+    EXPECT_THAT(kinds, testing::ElementsAre("wav", "edges-csv", "picture", "picture-script"));
+    EXPECT_EQ(json["files"][0]["channels"],
+              nlohmann::json({"Pulse Out", "Tempo Out", "Transport Run"}));
+    EXPECT_EQ(json["files"][1]["edges"], json["edges"]);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KxhostRenderQuiet, WritesTheFilesAndPrintsNothing) {
+    const std::string folder = freshFolder("render-quiet");
+    const ToolRun run = runKxhost(
+        {"render", KX_BPM_CLOCK_PATH, "-q", "-o", folder, "--seconds", "1", "--no-picture"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock.wav"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bpm_clock-edges.csv"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "tests/kxhost/tool_process.h"
+#include "tools/kxhost/commands.h"
 
 namespace kx::test {
 namespace {
@@ -46,8 +50,8 @@ TEST(KxhostSwitch, NoticesForPinsThatAreNoSwitchChangeNothing) {
 
 TEST(KxhostSwitch, RestoringTheLowestSwitchThatIsOnWins) {
     // Restoring writes every panel output twice, then selects.
-    EXPECT_THAT(switchRows({"--restore", "0,0.4999,0.5,0,1,nan", "2"}),
-                ElementsAre(Header, "before open      . 0.4999 0.5 . X nan  . . . . . .  0",
+    EXPECT_THAT(switchRows({"--restore", "0,0.4999,0.5,0,1,0.25", "2"}),
+                ElementsAre(Header, "before open      . 0.4999 0.5 . X 0.25  . . . . . .  0",
                             "open, restoring  . . X . . .  . . X . . .  24",
                             "press 2          . X . . . .  . X . . . .  12"));
     EXPECT_THAT(switchRows({"--restore", "0,0,0,0,0,0"}),
@@ -63,6 +67,75 @@ TEST(KxhostSwitch, PressesFromStandardInputAndWithEchoedWrites) {
     EXPECT_EQ(switchRows({}, "4\n\n# a comment\n  2  \n"), expected);
     // A host that answers each write with a notice from inside it changes nothing.
     EXPECT_EQ(switchRows({"--echo"}, "4\n2\n"), expected);
+}
+
+TEST(KxhostSwitch, APluginWithoutOutputsShowsAnEmptyPanelsColumn) {
+    // The split probe's first module has three inputs and no outputs.
+    const ToolRun run = runKxhost({"switch", KX_SPLIT_PROBE_MODULE_PATH, "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "step             switches  panels  writes");
+    EXPECT_THAT(lines[1], testing::StartsWith("open, fresh      . . .             "));
+    EXPECT_THAT(lines[2], testing::StartsWith("press 2          . X .             "));
+}
+
+TEST(KxhostSwitch, OneJsonRecordPerStep) {
+    const ToolRun run =
+        runKxhost({"switch", KX_PANEL_SWITCH_PATH, "--json", "--restore", "0,0,0.5,0,0,0", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const std::vector<nlohmann::json> steps = {nlohmann::json::parse(lines[0]),
+                                               nlohmann::json::parse(lines[1]),
+                                               nlohmann::json::parse(lines[2])};
+    const nlohmann::json off = {false, false, false, false, false, false};
+    EXPECT_EQ(steps[0], nlohmann::json({{"schemaVersion", 1},
+                                        {"command", "switch"},
+                                        {"step", "before open"},
+                                        {"switches", {0.0, 0.0, 0.5, 0.0, 0.0, 0.0}},
+                                        {"panels", off},
+                                        {"writes", 0}}));
+    EXPECT_EQ(steps[1]["step"], "open, restoring");
+    EXPECT_EQ(steps[1]["switches"], nlohmann::json({0.0, 0.0, 1.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(steps[1]["panels"], nlohmann::json({false, false, true, false, false, false}));
+    EXPECT_EQ(steps[1]["writes"], 24);
+    EXPECT_EQ(steps[2]["step"], "press 5");
+    EXPECT_EQ(steps[2]["panels"], nlohmann::json({false, false, false, false, true, false}));
+    EXPECT_EQ(steps[2]["writes"], 12);
+}
+
+TEST(KxhostSwitch, ABadLineOfPipedInputEndsTheSessionByNumber) {
+    const ToolRun run = runKxhost({"switch", KX_PANEL_SWITCH_PATH}, "4\n# a comment\n\n3x\n2\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "kxhost: standard input, line 4: press '3x': not a switch from 1 to 6, nor "
+              "pin:INDEX\n");
+    // The presses before it were made and shown.
+    EXPECT_THAT(linesOf(run.out),
+                ElementsAre(Header, "open, fresh      X . . . . .  X . . . . .  12",
+                            "press 4          . . . X . .  . . . X . .  12"));
+}
+
+TEST(KxhostSwitch, AtATerminalATypoOnlyGetsAMessage) {
+    std::istringstream typed("4\nseven\nhelp\n2\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = tool::runKxhost({"switch", KX_PANEL_SWITCH_PATH}, typed, out, err,
+                                       /*inputIsTerminal=*/true);
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(linesOf(out.str()),
+                ElementsAre(Header, "open, fresh      X . . . . .  X . . . . .  12",
+                            "press 4          . . . X . .  . . . X . .  12",
+                            "press 2          . X . . . .  . X . . . .  12"));
+    const std::string help =
+        "press a switch (1 to 6) or pin:INDEX and Enter; help shows this; "
+        "Ctrl-D ends\n";
+    // The help line first and for `help`, a prompt before each line and at the end.
+    EXPECT_EQ(err.str(), help +
+                             "> > kxhost: press 'seven': not a switch from 1 to 6, nor "
+                             "pin:INDEX\n> " +
+                             help + "> > \n");
 }
 
 }  // namespace

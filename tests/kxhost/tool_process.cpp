@@ -32,13 +32,11 @@ std::string freshFolder(const std::string& name) {
     return folder.string();
 }
 
-ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input) {
+ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
+                    const std::string& outputPath) {
     static int runs = 0;
-    const std::string folder = freshFolder("run" + std::to_string(++runs));
-    const std::string inPath = folder + "/in";
-    const std::string outPath = folder + "/out";
+    const std::string folder = freshFolder("spawn" + std::to_string(++runs));
     const std::string errPath = folder + "/err";
-    std::ofstream(inPath) << input;
 
     std::vector<std::string> words = {KX_KXHOST_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -50,8 +48,8 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
@@ -68,8 +66,19 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outPath);
     run.err = readFile(errPath);
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input) {
+    static int runs = 0;
+    const std::string folder = freshFolder("run" + std::to_string(++runs));
+    const std::string inPath = folder + "/in";
+    const std::string outPath = folder + "/out";
+    std::ofstream(inPath) << input;
+    ToolRun run = runKxhostOn(arguments, inPath, outPath);
+    run.out = readFile(outPath);
     std::filesystem::remove_all(folder);
     return run;
 }

@@ -15,6 +15,11 @@ struct ToolRun {
 // Runs the built kxhost with `arguments`, `input` on its standard input.
 ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "");
 
+// The same with standard input and standard output opened on these paths (a directory, a
+// full device); ToolRun::out stays empty.
+ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
+                    const std::string& outputPath);
+
 // A fresh folder for one test's files.
 std::string freshFolder(const std::string& name);
 

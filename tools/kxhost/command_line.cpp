@@ -1,8 +1,15 @@
 #include "tools/kxhost/command_line.h"
 
+// gcc's null-dereference analysis trips over std::string inside CLI11's Option::results.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace kx::tool {
 namespace {
@@ -11,72 +18,113 @@ std::string quoted(std::string_view option, std::string_view text) {
     return "--" + std::string(option) + ": '" + std::string(text) + "'";
 }
 
+constexpr const char* PositionalName = "words";
+
 }  // namespace
+
+std::pair<std::vector<std::string>, std::vector<std::string>> splitAtEndOfOptions(
+    const std::vector<std::string>& words) {
+    const auto end = std::find(words.begin(), words.end(), "--");
+    return {{words.begin(), end}, {end == words.end() ? end : std::next(end), words.end()}};
+}
+
+std::string parseErrorText(const CLI::ParseError& error) {
+    // CLI11 names the option and then says what was wrong in words of its own.
+    std::string text = error.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        const std::size_t colon = text.find(": ");
+        if (text.ends_with(" missing") && colon != std::string::npos) {
+            return text.substr(0, colon) + " needs a value";
+        }
+        const std::size_t given = text.find(" was given a disallowed flag override");
+        if (given != std::string::npos) {
+            return "--" + text.substr(0, given) + " takes no value";
+        }
+    }
+    return text;
+}
+
+void declareOptions(CLI::App& command, const std::vector<OptionRule>& rules) {
+    for (const OptionRule& rule : rules) {
+        std::string names = "--" + rule.name;
+        if (rule.shortName != '\0') {
+            names += std::string(",-") + rule.shortName;
+        }
+        CLI::Option* option = rule.takesValue ? command.add_option(names) : command.add_flag(names);
+        // Repeats are counted here, so that the message can say which option it was.
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        if (!rule.takesValue) {
+            option->disable_flag_override();
+        }
+    }
+    command.add_option(PositionalName)
+        ->expected(0, std::numeric_limits<int>::max())
+        ->allow_extra_args();
+    command.allow_extras();
+}
 
 ParsedArguments::ParsedArguments(const std::vector<std::string>& words,
                                  const std::vector<OptionRule>& rules) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word.size() < 3 || word.rfind("--", 0) != 0) {
-            positional_.push_back(word);
+    CLI::App command;
+    command.set_help_flag();
+    declareOptions(command, rules);
+    const auto [options, rest] = splitAtEndOfOptions(words);
+    try {
+        command.parse(std::vector<std::string>(options.rbegin(), options.rend()));
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(parseErrorText(error));
+    }
+    *this = fromCommand(command, rules, rest);
+}
+
+ParsedArguments ParsedArguments::fromCommand(const CLI::App& command,
+                                             const std::vector<OptionRule>& rules,
+                                             const std::vector<std::string>& afterOptions) {
+    ParsedArguments arguments;
+    for (const std::string& word : command.remaining()) {
+        if (word.size() > 1 && word[0] == '-') {
+            throw UsageError("unknown option '" + word.substr(0, word.find('=')) + "'");
+        }
+    }
+    for (const OptionRule& rule : rules) {
+        const CLI::Option* option = command.get_option("--" + rule.name);
+        if (option->count() == 0) {
             continue;
         }
-        const std::size_t equals = word.find('=');
-        const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const auto rule =
-            std::find_if(rules.begin(), rules.end(),
-                         [&name](const OptionRule& known) { return known.name == name; });
-        if (rule == rules.end()) {
-            throw UsageError("unknown option '--" + name + "'");
+        if (!rule.repeatable && option->count() > 1) {
+            throw UsageError("--" + rule.name + " is given more than once");
         }
-        if (!rule->repeatable && has(name)) {
-            throw UsageError("--" + name + " is given more than once");
-        }
-        std::string optionValue;
-        if (!rule->takesValue) {
-            if (equals != std::string::npos) {
-                throw UsageError("--" + name + " takes no value");
-            }
-        } else if (equals != std::string::npos) {
-            optionValue = word.substr(equals + 1);
-        } else if (i + 1 < words.size()) {
-            optionValue = words[++i];
-        } else {
-            throw UsageError("--" + name + " needs a value");
-        }
-        options_.emplace_back(name, optionValue);
+        arguments.options_[rule.name] =
+            rule.takesValue ? option->results() : std::vector<std::string>(option->count());
     }
+    arguments.positional_ = command.get_option(PositionalName)->results();
+    arguments.positional_.insert(arguments.positional_.end(), afterOptions.begin(),
+                                 afterOptions.end());
+    return arguments;
 }
 
-bool ParsedArguments::has(std::string_view name) const {
-    return std::any_of(options_.begin(), options_.end(),
-                       [name](const auto& option) { return option.first == name; });
-}
+bool ParsedArguments::has(std::string_view name) const { return options_.contains(name); }
 
 std::optional<std::string> ParsedArguments::value(std::string_view name) const {
-    std::optional<std::string> found;
-    for (const auto& [optionName, optionValue] : options_) {
-        if (optionName == name) {
-            found = optionValue;
-        }
+    const auto found = options_.find(name);
+    if (found == options_.end() || found->second.empty()) {
+        return std::nullopt;
     }
-    return found;
+    return found->second.back();
 }
 
 std::vector<std::string> ParsedArguments::values(std::string_view name) const {
-    std::vector<std::string> found;
-    for (const auto& [optionName, optionValue] : options_) {
-        if (optionName == name) {
-            found.push_back(optionValue);
-        }
-    }
-    return found;
+    const auto found = options_.find(name);
+    return found == options_.end() ? std::vector<std::string>{} : found->second;
 }
 
 double parseNumber(std::string_view option, std::string_view text) {
     double number = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error == std::errc::result_out_of_range && stop == end) {
+        throw UsageError(quoted(option, text) + " is out of range");
+    }
     if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(number)) {
         throw UsageError(quoted(option, text) + " is not a number");
     }
@@ -103,6 +151,9 @@ int64_t parseWhole(std::string_view option, std::string_view text, int64_t min, 
     int64_t number = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error == std::errc::result_out_of_range && stop == end) {
+        throw UsageError(quoted(option, text) + " is out of range");
+    }
     if (text.empty() || error != std::errc{} || stop != end) {
         throw UsageError(quoted(option, text) + " is not a whole number");
     }
@@ -115,11 +166,26 @@ int64_t parseWhole(std::string_view option, std::string_view text, int64_t min, 
 
 std::pair<std::string, std::string> splitPair(std::string_view option, std::string_view text,
                                               std::string_view shape) {
-    const std::size_t colon = text.find(':');
+    // The time before the value may be a clock time with colons of its own; the value has none.
+    const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) {
         throw UsageError(quoted(option, text) + " is not " + std::string(shape));
     }
     return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+std::pair<std::string, std::string> splitRange(std::string_view option, std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma != std::string_view::npos) {
+        if (comma == 0 || comma + 1 == text.size()) {
+            throw UsageError(quoted(option, text) + " is not FROM,TO");
+        }
+        return {std::string(text.substr(0, comma)), std::string(text.substr(comma + 1))};
+    }
+    if (std::count(text.begin(), text.end(), ':') > 1) {
+        throw UsageError(quoted(option, text) + " is not FROM:TO (write FROM,TO for clock times)");
+    }
+    return splitPair(option, text, "FROM:TO");
 }
 
 }  // namespace kx::tool

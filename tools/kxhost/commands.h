@@ -4,21 +4,40 @@
 #include <string>
 #include <vector>
 
+#include "tools/kxhost/command_line.h"
+
 namespace kx::tool {
 
-// Each command takes the words after its name and writes its report to `out`. A command
-// line it cannot use throws UsageError; a plug-in it cannot run throws HostError. The
-// result is the process's exit status.
-int runInfo(const std::vector<std::string>& words, std::ostream& out);
-int runRender(const std::vector<std::string>& words, std::ostream& out);
-int runValidate(const std::vector<std::string>& words, std::ostream& out);
-// Reads presses from `in` when the command line gives none.
-int runSwitch(const std::vector<std::string>& words, std::ostream& out, std::istream& in);
+// The streams a command reads and writes.
+struct CommandStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool inputIsTerminal = false;  // someone types what `in` reads
+};
+
+// One command of the tool. A command line it cannot use throws UsageError; a plug-in it
+// cannot run throws HostError. `run`'s result is the process's exit status.
+struct Command {
+    const char* name;
+    const char* summary;  // for the tool's usage, where the first line starts at column 19
+    const char* usage;    // the command's --help text
+    const std::vector<OptionRule>& (*options)();
+    int (*run)(const ParsedArguments& arguments, const CommandStreams& streams);
+};
+
+Command infoCommand();
+Command renderCommand();
+Command switchCommand();
+Command validateCommand();
+
+// Every command the tool knows, in the order its usage lists them.
+const std::vector<Command>& commands();
 
 // The whole tool: picks the command, runs it, and turns every failure into one line on
 // `err` ("kxhost: ...") and a non-zero status: 2 for a command line it cannot use, 1 for
-// everything else.
+// everything else. What the command printed is flushed and checked before it counts.
 int runKxhost(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-              std::ostream& err);
+              std::ostream& err, bool inputIsTerminal = false);
 
 }  // namespace kx::tool

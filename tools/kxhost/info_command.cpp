@@ -15,18 +15,17 @@ as the host does, and prints its name, identifier and about text and a table of 
 index, name, direction, datatype, default value, choices and flags. For a split plug-in
 it also shows which pins the processing side keeps.
 
-  --json    print the same as one JSON object
-  --help    show this text
+  --json        print the same as one JSON object
+  -h, --help    show this text
 )";
 
-}  // namespace
+const std::vector<OptionRule>& infoOptions() {
+    static const std::vector<OptionRule> options = {{"json", false}};
+    return options;
+}
 
-int runInfo(const std::vector<std::string>& words, std::ostream& out) {
-    const ParsedArguments arguments(words, {{"json", false}, {"help", false}});
-    if (arguments.has("help")) {
-        out << InfoUsage;
-        return 0;
-    }
+int runInfo(const ParsedArguments& arguments, const CommandStreams& streams) {
+    std::ostream& out = streams.out;
     if (arguments.positional().size() != 1) {
         throw UsageError("info takes one plug-in (see kxhost info --help)");
     }
@@ -39,6 +38,13 @@ int runInfo(const std::vector<std::string>& words, std::ostream& out) {
         out << describeAsText(description);
     }
     return 0;
+}
+
+}  // namespace
+
+Command infoCommand() {
+    return {"info", "describe a plug-in of either interface and its pins", InfoUsage, &infoOptions,
+            &runInfo};
 }
 
 }  // namespace kx::tool

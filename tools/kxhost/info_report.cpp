@@ -1,5 +1,9 @@
 #include "tools/kxhost/info_report.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
 #include "host/host_error.h"
 #include "host/pin_choices.h"
 #include "host/pin_codes.h"
@@ -30,32 +34,78 @@ ordered_json optionalText(const std::optional<std::string>& text) {
     return text ? ordered_json(*text) : ordered_json(nullptr);
 }
 
-ordered_json pinAsJson(const host::PinDescription& pin, bool split) {
+// A pin's default as a number when its text is one ("4", "0.5"), null otherwise.
+ordered_json defaultNumber(const std::optional<std::string>& text) {
+    if (!text || text->empty()) {
+        return nullptr;
+    }
+    double number = 0.0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, number);
+    if (error != std::errc{} || stop != end || !std::isfinite(number)) {
+        return nullptr;
+    }
+    const auto whole = static_cast<int64_t>(number);
+    return static_cast<double>(whole) == number ? ordered_json(whole) : ordered_json(number);
+}
+
+// The text table's names in the JSON's style: "EditorOnly" becomes "editor-only".
+std::string jsonName(const std::string& name) {
+    std::string text;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (std::isupper(static_cast<unsigned char>(c)) != 0) {
+            text += i == 0 ? "" : "-";
+            text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// A code's name, or null for a code without one (its number is beside it).
+ordered_json codeName(const std::string& name) {
+    return !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) == 0
+               ? ordered_json(jsonName(name))
+               : ordered_json(nullptr);
+}
+
+uint32_t namedFlags() {
+    return PinFlags::Repeating | PinFlags::EditorOnly | PinFlags::AlsoProcessing;
+}
+
+ordered_json pinAsJson(const host::PinDescription& pin) {
     ordered_json entry;
     entry["index"] = pin.index;
     entry["name"] = pin.name;
-    entry["direction"] = host::directionName(pin.direction);
-    entry["datatype"] = host::datatypeName(pin.datatype);
+    entry["direction"] = codeName(host::directionName(pin.direction));
+    entry["directionCode"] = static_cast<int32_t>(pin.direction);
+    entry["datatype"] = codeName(host::datatypeName(pin.datatype));
     entry["datatypeCode"] = static_cast<int32_t>(pin.datatype);
-    entry["default"] = optionalText(pin.defaultValue);
+    entry["default"] = defaultNumber(pin.defaultValue);
+    entry["defaultText"] = optionalText(pin.defaultValue);
     entry["datatypeExtra"] = optionalText(pin.datatypeExtra);
+    // Only an enumeration has choices; one whose list does not parse has null.
+    entry["choices"] = ordered_json::array();
     if (pin.datatype == PinDatatype::Enumeration && pin.datatypeExtra) {
         try {
-            ordered_json choices = ordered_json::array();
             for (const host::PinChoice& choice : host::parseChoices(*pin.datatypeExtra)) {
-                choices.push_back({{"text", choice.text}, {"number", choice.number}});
+                entry["choices"].push_back({{"text", choice.text}, {"number", choice.number}});
             }
-            entry["choices"] = choices;
         } catch (const host::HostError&) {
             entry["choices"] = nullptr;  // the raw list stays in datatypeExtra
         }
     }
-    entry["flags"] = host::flagNames(pin.flags);
-    entry["flagsValue"] = pin.flags;
-    if (split) {
-        entry["processingPin"] =
-            pin.processingPin ? ordered_json(*pin.processingPin) : ordered_json(nullptr);
+    ordered_json flags = ordered_json::array();
+    for (const std::string& flag : host::flagNames(pin.flags & namedFlags())) {
+        flags.push_back(jsonName(flag));
     }
+    entry["flags"] = flags;
+    entry["unnamedFlags"] = pin.flags & ~namedFlags();
+    entry["flagsValue"] = pin.flags;
+    entry["processingPin"] =
+        pin.processingPin ? ordered_json(*pin.processingPin) : ordered_json(nullptr);
     return entry;
 }
 
@@ -70,7 +120,7 @@ std::string describeAsText(const host::PluginDescription& description) {
         {"id", orDash(description.id)},
     };
     if (description.interfaceVersion) {
-        properties.push_back({"interface", std::to_string(*description.interfaceVersion)});
+        properties.push_back({"interface version", std::to_string(*description.interfaceVersion)});
     }
     // The about text keeps its own lines, one row each under its label.
     const std::string about = description.about.value_or("-");
@@ -110,19 +160,20 @@ std::string describeAsText(const host::PluginDescription& description) {
 }
 
 ordered_json describeAsJson(const host::PluginDescription& description) {
-    const bool split = description.pluginInterface == host::PluginInterface::Split;
     ordered_json json;
+    json["schemaVersion"] = JsonSchemaVersion;
+    json["command"] = "info";
     json["path"] = description.path;
     json["interface"] = host::interfaceName(description.pluginInterface);
+    json["interfaceVersion"] = description.interfaceVersion
+                                   ? ordered_json(*description.interfaceVersion)
+                                   : ordered_json(nullptr);
     json["name"] = optionalText(description.name);
     json["id"] = optionalText(description.id);
     json["about"] = optionalText(description.about);
-    if (description.interfaceVersion) {
-        json["interfaceVersion"] = *description.interfaceVersion;
-    }
     json["pins"] = ordered_json::array();
     for (const host::PinDescription& pin : description.pins) {
-        json["pins"].push_back(pinAsJson(pin, split));
+        json["pins"].push_back(pinAsJson(pin));
     }
     return json;
 }

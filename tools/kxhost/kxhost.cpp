@@ -1,3 +1,4 @@
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <exception>
 #include <ostream>
@@ -7,26 +8,42 @@
 #include "host/host_error.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/stream_checks.h"
 
 namespace kx::tool {
 namespace {
 
-constexpr const char* Usage = R"(usage: kxhost COMMAND [OPTIONS] PLUGIN ...
+constexpr const char* UsageHead = R"(usage: kxhost COMMAND [OPTIONS] PLUGIN ...
+       kxhost help COMMAND
+       kxhost --version
 
 The reference host of Karvex modules on the command line: it loads plug-ins through the
 system's loader and drives them as the host does.
 
 commands:
-  info PLUGIN      describe a plug-in of either interface and its pins
-  render PLUGIN    run a single-part plug-in with audio outputs for a scripted transport,
-                   writing a WAV file, a CSV of its pulse edges and a picture
-  switch PLUGIN    open the panel switch's two objects and press its switches
-  validate PLUGIN  run every validator test on a plug-in, each in a child process
-
-Run 'kxhost COMMAND --help' for a command's options.
 )";
 
-using Command = int (*)(const std::vector<std::string>&, std::ostream&);
+constexpr const char* UsageTail = R"(
+Run 'kxhost COMMAND --help' (or -h, or 'kxhost help COMMAND') for a command's options.
+'--' ends the options: every word after it is a plug-in or a press, even one starting with '-'.
+)";
+
+std::string toolUsage() {
+    std::string usage = UsageHead;
+    for (const Command& command : commands()) {
+        std::string head = "  " + std::string(command.name) + " PLUGIN";
+        head.append(head.size() < 19 ? 19 - head.size() : 1, ' ');
+        usage += head + command.summary + "\n";
+    }
+    return usage + UsageTail;
+}
+
+const Command* findCommand(std::string_view name) {
+    const auto found =
+        std::find_if(commands().begin(), commands().end(),
+                     [name](const Command& command) { return command.name == name; });
+    return found == commands().end() ? nullptr : &*found;
+}
 
 // Every failure is reported on one line, whatever its message holds.
 std::string oneLine(std::string message) {
@@ -34,40 +51,101 @@ std::string oneLine(std::string message) {
     return message;
 }
 
-Command findCommand(std::string_view name) {
-    if (name == "info") {
-        return &runInfo;
+// The tool's command line: one subcommand per command, each with its own options and help,
+// and `help COMMAND`.
+class ToolCommandLine {
+public:
+    ToolCommandLine() {
+        app_.set_help_flag("-h,--help");
+        app_.set_version_flag("--version", "kxhost " KX_VERSION);
+        app_.require_subcommand(0, 1);
+        app_.allow_extras();
+        for (const Command& command : commands()) {
+            CLI::App* sub = app_.add_subcommand(command.name, command.summary);
+            declareOptions(*sub, command.options());
+        }
+        help_ = app_.add_subcommand("help", "show a command's options");
+        help_->add_option("COMMAND", helpTopic_);
     }
-    if (name == "render") {
-        return &runRender;
+
+    // The status when the words asked for help or the version, after printing it.
+    std::optional<int> parse(const std::vector<std::string>& words, std::ostream& out) {
+        const auto [options, rest] = splitAtEndOfOptions(words);
+        afterOptions_ = rest;
+        try {
+            app_.parse(std::vector<std::string>(options.rbegin(), options.rend()));
+        } catch (const CLI::CallForHelp&) {
+            const std::vector<CLI::App*> chosen = app_.get_subcommands();
+            out << (chosen.empty() ? toolUsage()
+                                   : std::string(commandNamed(chosen[0]->get_name()).usage));
+            return 0;
+        } catch (const CLI::CallForVersion& version) {
+            out << version.what() << '\n';
+            return 0;
+        } catch (const CLI::ParseError& error) {
+            throw UsageError(parseErrorText(error));
+        }
+        return std::nullopt;
     }
-    if (name == "validate") {
-        return &runValidate;
+
+    int run(const CommandStreams& streams) {
+        const std::vector<CLI::App*> chosen = app_.get_subcommands();
+        // Words before the command that CLI11 did not take.
+        for (const std::string& word : app_.remaining()) {
+            if (word.starts_with("-")) {
+                throw UsageError("unknown option '" + word.substr(0, word.find('=')) +
+                                 "' (see kxhost --help)");
+            }
+        }
+        if (chosen.empty()) {
+            std::vector<std::string> extra = app_.remaining();
+            extra.insert(extra.end(), afterOptions_.begin(), afterOptions_.end());
+            if (!extra.empty()) {
+                throw UsageError("unknown command '" + extra[0] + "' (see kxhost --help)");
+            }
+            streams.err << toolUsage();
+            return 2;
+        }
+        if (chosen[0] == help_) {
+            if (helpTopic_.empty() || helpTopic_ == "help") {
+                streams.out << toolUsage();
+            } else {
+                streams.out << commandNamed(helpTopic_).usage;
+            }
+            return 0;
+        }
+        const Command& command = commandNamed(chosen[0]->get_name());
+        return command.run(
+            ParsedArguments::fromCommand(*chosen[0], command.options(), afterOptions_), streams);
     }
-    return nullptr;
-}
+
+private:
+    static const Command& commandNamed(const std::string& name) {
+        const Command* command = findCommand(name);
+        if (command == nullptr) {
+            throw UsageError("unknown command '" + name + "' (see kxhost --help)");
+        }
+        return *command;
+    }
+
+    CLI::App app_{"", "kxhost"};
+    CLI::App* help_ = nullptr;
+    std::string helpTopic_;
+    std::vector<std::string> afterOptions_;
+};
 
 }  // namespace
 
 int runKxhost(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, bool inputIsTerminal) {
     try {
-        if (words.empty()) {
-            err << Usage;
-            return 2;
+        ToolCommandLine commandLine;
+        std::optional<int> status = commandLine.parse(words, out);
+        if (!status) {
+            status = commandLine.run({in, out, err, inputIsTerminal});
         }
-        if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-            out << Usage;
-            return 0;
-        }
-        if (words[0] == "switch") {
-            return runSwitch({words.begin() + 1, words.end()}, out, in);
-        }
-        const Command command = findCommand(words[0]);
-        if (command == nullptr) {
-            throw UsageError("unknown command '" + words[0] + "' (see kxhost --help)");
-        }
-        return command({words.begin() + 1, words.end()}, out);
+        flushChecked(out, "standard output");
+        return *status;
     } catch (const UsageError& error) {
         err << "kxhost: " << oneLine(error.what()) << '\n';
         return 2;

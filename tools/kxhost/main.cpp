@@ -1,5 +1,8 @@
 // kxhost: the reference host on the command line. Everything it does lives in the host
 // library and in the command functions; this only hands them the words and the streams.
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +10,11 @@
 #include "tools/kxhost/commands.h"
 
 int main(int argc, char** argv) {
+    // The streams' own buffers report a failed read or write (a directory as standard input,
+    // a full disk) on the stream, where the commands check for it; a closed pipe becomes such
+    // a failed write rather than a signal.
+    std::ios::sync_with_stdio(false);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     const std::vector<std::string> words(argv + 1, argv + argc);
-    return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr);
+    return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0);
 }

@@ -14,7 +14,7 @@ constexpr int Width = 40;
 
 ProgressBar::ProgressBar(std::FILE* stream)
     : stream_(stream),
-      terminal_(isatty(fileno(stream)) != 0),
+      terminal_(stream != nullptr && isatty(fileno(stream)) != 0),
       started_(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() { finish(); }

@@ -7,7 +7,7 @@
 namespace kx::tool {
 
 // A progress bar on a terminal, for a job that takes more than a moment: it stays hidden
-// for the first half second and when the stream is not a terminal.
+// for the first half second, when the stream is not a terminal, and without a stream.
 class ProgressBar {
 public:
     explicit ProgressBar(std::FILE* stream);

@@ -1,10 +1,12 @@
 #include "tools/kxhost/render_picture.h"
 
 #include <spawn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sys/wait.h>
 #include <system_error>
 
@@ -327,6 +329,31 @@ private:
     Script script_;
 };
 
+// The last line gnuplot wrote to its error stream (its message; the lines before it show
+// where), as ": TEXT", or nothing.
+std::string lastMessage(std::FILE* messages) {
+    if (messages == nullptr) {
+        return "";
+    }
+    std::rewind(messages);
+    std::string last;
+    std::string line;
+    for (int c = std::fgetc(messages); c != EOF; c = std::fgetc(messages)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            last = line;
+        }
+        line.clear();
+    }
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+        last = line;
+    }
+    return last.empty() ? "" : ": " + last;
+}
+
 }  // namespace
 
 std::string pictureScript(const RenderReport& report, const std::string& pngPath) {
@@ -337,8 +364,16 @@ void runGnuplot(const std::string& scriptPath) {
     std::string program = "gnuplot";
     std::string argument = scriptPath;
     char* const arguments[] = {program.data(), argument.data(), nullptr};
+    // gnuplot's own messages are kept, to follow kxhost's line rather than come before it.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> messages(std::tmpfile(), &std::fclose);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (messages) {
+        posix_spawn_file_actions_adddup2(&actions, fileno(messages.get()), STDERR_FILENO);
+    }
     pid_t child = 0;
-    const int error = posix_spawnp(&child, "gnuplot", nullptr, nullptr, arguments, environ);
+    const int error = posix_spawnp(&child, "gnuplot", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         throw host::HostError("cannot draw the picture: gnuplot does not run (" +
                               std::generic_category().message(error) +
@@ -346,7 +381,8 @@ void runGnuplot(const std::string& scriptPath) {
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw host::HostError("cannot draw the picture: gnuplot failed on " + scriptPath);
+        throw host::HostError("cannot draw the picture: gnuplot failed on " + scriptPath +
+                              lastMessage(messages.get()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/host_error.h"
+#include "tools/kxhost/typed_values.h"
 
 namespace kx::tool {
 namespace {
@@ -14,6 +15,7 @@ using Change = host::Transport::Change;
 // The outputs are kept whole in memory: about six minutes at 44100 samples per second.
 constexpr int64_t MostSamples = int64_t{1} << 24;
 constexpr int64_t MostBlockSize = 65536;
+constexpr double DefaultStartSeconds = 1.0;
 
 std::optional<ChoicePin> findChoicePin(const host::PluginDescription& description) {
     for (const host::PinDescription& pin : description.pins) {
@@ -60,8 +62,7 @@ public:
 
     // A time within the render, as a sample.
     int64_t sampleAt(std::string_view option, std::string_view text) const {
-        const double seconds = parseTime(option, text);
-        const auto sample = static_cast<int64_t>(std::llround(seconds * sampleRate_));
+        const int64_t sample = parseTimeSample(option, text, sampleRate_);
         if (sample > 0 && sample >= length_) {
             throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
                              "' is not before the end of the render");
@@ -71,8 +72,7 @@ public:
 
     // The end of a stretch: any time after its start, the render's end at the latest.
     int64_t endAt(std::string_view option, std::string_view text) const {
-        const double seconds = parseTime(option, text);
-        return std::min(static_cast<int64_t>(std::llround(seconds * sampleRate_)), length_);
+        return std::min(parseTimeSample(option, text, sampleRate_), length_);
     }
 
 private:
@@ -107,6 +107,13 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     for (const std::string& text : arguments.values("start-at")) {
         schedule(time.sampleAt("start-at", text), Change::Start);
     }
+    // Unless told otherwise the transport starts a second in, so that a render shows the
+    // plug-in free running and then following the host's beat.
+    const auto defaultStart = static_cast<int64_t>(
+        std::llround(DefaultStartSeconds * static_cast<double>(script.sampleRate)));
+    if (!arguments.has("start-at") && !arguments.has("stopped") && defaultStart < script.length) {
+        schedule(defaultStart, Change::Start);
+    }
     for (const std::string& text : arguments.values("stop-at")) {
         schedule(time.sampleAt("stop-at", text), Change::Stop);
     }
@@ -118,12 +125,23 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
         const auto [at, tempo] = splitPair("tempo-at", text, "TIME:BPM");
         schedule(time.sampleAt("tempo-at", at), Change::Tempo, parsePositive("tempo-at", tempo));
     }
+    std::vector<std::pair<int64_t, int64_t>> silent;
     for (const std::string& text : arguments.values("no-time-info")) {
-        const auto [from, to] = splitPair("no-time-info", text, "FROM:TO");
+        const auto [from, to] = splitRange("no-time-info", text);
         const int64_t first = time.sampleAt("no-time-info", from);
         const int64_t end = time.endAt("no-time-info", to);
         if (end <= first) {
             throw UsageError("--no-time-info: '" + text + "' ends before it starts");
+        }
+        silent.emplace_back(first, end);
+    }
+    // Stretches that overlap or touch are one: the end of the first must not bring the time
+    // information back while the second still runs.
+    std::sort(silent.begin(), silent.end());
+    for (std::size_t i = 0; i < silent.size();) {
+        auto [first, end] = silent[i];
+        for (++i; i < silent.size() && silent[i].first <= end; ++i) {
+            end = std::max(end, silent[i].second);
         }
         schedule(first, Change::AnswerNull);
         schedule(end, Change::AnswerRecords);
@@ -186,8 +204,8 @@ std::string changeLabel(const host::Transport::ScheduledChange& change) {
 
 const std::vector<OptionRule>& renderOptions() {
     static const std::vector<OptionRule> options = {
-        {"sample-rate"},
-        {"block-size"},
+        {"sample-rate", true, false, 'r'},
+        {"block-size", true, false, 'b'},
         {"seed"},
         {"seconds"},
         {"tempo"},
@@ -198,9 +216,12 @@ const std::vector<OptionRule>& renderOptions() {
         {"tempo-at", true, true},
         {"divide-at", true, true},
         {"no-time-info", true, true},
-        {"out"},
+        {"out", true, false, 'o'},
+        {"stopped", false},
         {"no-picture", false},
-        {"help", false},
+        {"json", false},
+        {"quiet", false, false, 'q'},
+        {"verbose", false, false, 'v'},
     };
     return options;
 }
@@ -210,10 +231,16 @@ RenderPlan planRender(const ParsedArguments& arguments,
     RenderPlan plan;
     host::RenderScript& script = plan.script;
     script.sampleRate = static_cast<float>(
-        parseWhole("sample-rate", arguments.value("sample-rate").value_or("44100"), 1, 768000));
-    const double seconds = parsePositive("seconds", arguments.value("seconds").value_or("10"));
-    script.length = static_cast<int64_t>(
-        std::llround(std::min(seconds, 1e9) * static_cast<double>(script.sampleRate)));
+        parseSampleRate("sample-rate", arguments.value("sample-rate").value_or("44100")));
+    // A length, not a time: "-3" is too short rather than before the start.
+    const std::string lengthText = arguments.value("seconds").value_or("10");
+    script.length =
+        lengthText.starts_with('-')
+            ? 0
+            : parseTimeSample("seconds", lengthText, static_cast<double>(script.sampleRate));
+    if (script.length == 0) {
+        throw UsageError("--seconds: '" + lengthText + "' must be above 0");
+    }
     if (script.length > MostSamples || script.length < 1) {
         throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
                          "' gives a render of " + std::to_string(script.length) +

@@ -23,41 +23,24 @@ std::string blocksText(const host::RenderScript& script) {
            std::to_string(script.maxBlockSize) + " (seed " + std::to_string(script.seed) + ")";
 }
 
-std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch) {
-    std::string label = stretch.from == 0 ? "render start" : "";
-    for (const Moment& moment : report.moments) {
-        if (moment.at == stretch.from) {
-            label += (label.empty() ? "" : ", ") + moment.label;
-        }
-    }
-    return label;
-}
-
 std::string lockText(const RenderReport& report, const host::LockStretch& stretch) {
     const float rate = report.plan.script.sampleRate;
-    if (stretch.corrections == 0) {
-        const host::BlockTiming* block = report.take.beats.blockAt(stretch.from);
-        if (block != nullptr && !block->answered) {
-            return "no corrections: no time information";
-        }
-        return block != nullptr && block->playing ? "no corrections" : "transport stopped";
-    }
-    if (!stretch.lockedAt) {
+    switch (stretchState(report, stretch)) {
+    case StretchState::NoTimeInformation:
+        return "no corrections: no time information";
+    case StretchState::NoCorrections:
+        return "no corrections";
+    case StretchState::TransportStopped:
+        return "transport stopped";
+    case StretchState::NotLocked:
         return "not locked by " + secondsText(stretch.to, rate);
+    case StretchState::Locked:
+        break;
     }
     return "at " + secondsText(*stretch.lockedAt, rate) + ", " +
            fixed(static_cast<double>(*stretch.lockedAt - stretch.from) / static_cast<double>(rate),
                  3) +
            " s after";
-}
-
-std::string pinName(const RenderReport& report, int32_t pin) {
-    for (const host::PinDescription& described : report.description.pins) {
-        if (described.index == pin) {
-            return described.name;
-        }
-    }
-    return "?";
 }
 
 std::string stateText(int32_t state) {
@@ -73,6 +56,45 @@ std::string stateText(int32_t state) {
 
 }  // namespace
 
+std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch) {
+    std::string label = stretch.from == 0 ? "render start" : "";
+    for (const Moment& moment : report.moments) {
+        if (moment.at == stretch.from) {
+            label += (label.empty() ? "" : ", ") + moment.label;
+        }
+    }
+    return label;
+}
+
+StretchState stretchState(const RenderReport& report, const host::LockStretch& stretch) {
+    if (stretch.corrections == 0) {
+        const host::BlockTiming* block = report.take.beats.blockAt(stretch.from);
+        if (block != nullptr && !block->answered) {
+            return StretchState::NoTimeInformation;
+        }
+        return block != nullptr && block->playing ? StretchState::NoCorrections
+                                                  : StretchState::TransportStopped;
+    }
+    return stretch.lockedAt ? StretchState::Locked : StretchState::NotLocked;
+}
+
+std::optional<std::string> pinName(const RenderReport& report, int32_t pin) {
+    for (const host::PinDescription& described : report.description.pins) {
+        if (described.index == pin) {
+            return described.name;
+        }
+    }
+    return std::nullopt;
+}
+
+bool transportStarted(const RenderReport& report) {
+    return std::any_of(report.take.transport.begin(), report.take.transport.end(),
+                       [](const host::AppliedChange& applied) {
+                           return applied.appliedAt &&
+                                  applied.change.change == host::Transport::Change::Start;
+                       });
+}
+
 std::string secondsText(int64_t sample, float sampleRate) {
     return fixed(static_cast<double>(sample) / static_cast<double>(sampleRate), 3) + " s";
 }
@@ -85,6 +107,10 @@ std::string renderSummary(const RenderReport& report) {
                        std::to_string(static_cast<int64_t>(script.sampleRate)) + " Hz, " +
                        std::to_string(script.length) + " samples in " + blocksText(script) +
                        ", tempo " + shortNumber(script.tempo) + "\n";
+
+    if (!transportStarted(report)) {
+        text += "the transport never started (--start-at T starts it)\n";
+    }
 
     const std::size_t corrections = static_cast<std::size_t>(
         std::count_if(report.edges.begin(), report.edges.end(),
@@ -109,9 +135,10 @@ std::string renderSummary(const RenderReport& report) {
             ":\n";
     std::vector<std::vector<std::string>> calls;
     for (const host::HostCall& call : report.take.announcements) {
-        calls.push_back({"time " + std::to_string(static_cast<uint32_t>(call.p)),
-                         "pin " + std::to_string(call.a) + " " + pinName(report, call.a),
-                         "state " + stateText(call.b)});
+        calls.push_back(
+            {"time " + std::to_string(static_cast<uint32_t>(call.p)),
+             "pin " + std::to_string(call.a) + " " + pinName(report, call.a).value_or("?"),
+             "state " + stateText(call.b)});
     }
     text += formatTable(calls);
     return text;

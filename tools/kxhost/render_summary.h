@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,19 @@ struct RenderReport {
     const std::vector<host::LockStretch>& stretches;
     const std::vector<Moment>& moments;
 };
+
+// How a stretch between moments went, for the summary and the JSON.
+enum class StretchState { Locked, NotLocked, TransportStopped, NoCorrections, NoTimeInformation };
+StretchState stretchState(const RenderReport& report, const host::LockStretch& stretch);
+
+// The moments that start a stretch, by label: "render start", "start, tempo 90".
+std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch);
+
+// A pin's name by its index; none for an index the plug-in did not describe.
+std::optional<std::string> pinName(const RenderReport& report, int32_t pin);
+
+// Whether a start of the transport applied during the render.
+bool transportStarted(const RenderReport& report);
 
 // The summary for the terminal: the run, the number of edges, for each stretch between
 // moments when the pulses locked (phase error below 0.001 beat), how far an edge stood from

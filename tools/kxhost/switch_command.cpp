@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <istream>
-#include <limits>
 #include <ostream>
 
 #include "host/host_error.h"
@@ -8,6 +7,7 @@
 #include "host/split_host.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/stream_checks.h"
 #include "tools/kxhost/switch_session.h"
 
 namespace kx::tool {
@@ -24,23 +24,37 @@ pins as the host keeps them: the switch inputs (X for 1.0, . for 0.0), the panel
 A PRESS is a switch number, 1 for the first switch input: the host turns that input to 1.0
 (to 0.0 when it is at 0.5 or more) and tells the module. pin:I names any pin index instead,
 one the module does not keep too. Without presses on the command line, they are read from
-standard input, one per line; empty lines and lines starting with # are skipped.
+standard input, one per line; empty lines and lines starting with # are skipped. Typed at a
+terminal, each press gets a prompt, 'help' shows what to type and a typo only a message;
+from a pipe or a file, a bad line ends the session naming its line number.
 
-  --restore V,V,...  give the switch inputs these values and open restoring from them
-                     (without it the editor opens afresh)
+  --restore V,V,...  give the switch inputs these values, each from 0 to 1, and open
+                     restoring from them (without it the editor opens afresh)
   --echo             answer every write of the module with a change notice for that
                      pin, from inside the write, as some hosts do
-  --help             show this text
+  --json             print each step as one line of JSON instead of a row
+  -q, --quiet        no prompt and no help line at a terminal
+  -h, --help         show this text
 )";
 
+const std::vector<OptionRule>& switchOptions() {
+    static const std::vector<OptionRule> options = {
+        {"restore"}, {"echo", false}, {"json", false}, {"quiet", false, false, 'q'}};
+    return options;
+}
+
+// A switch input's value is a number from 0 to 1, checked as every other option's number.
 std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     std::vector<float> values;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         const std::string value = text.substr(start, comma - start);
-        values.push_back(value == "nan" ? std::numeric_limits<float>::quiet_NaN()
-                                        : static_cast<float>(parseNumber("restore", value)));
+        const double number = parseNumber("restore", value);
+        if (number < 0.0 || number > 1.0) {
+            throw UsageError("--restore: '" + value + "' must be from 0 to 1");
+        }
+        values.push_back(static_cast<float>(number));
         start = comma + 1;
     }
     if (values.size() != static_cast<std::size_t>(inputCount)) {
@@ -50,14 +64,62 @@ std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     return values;
 }
 
-}  // namespace
+std::string stepLine(const SwitchRow& row, bool json) { return json ? rowJson(row) : rowLine(row); }
 
-int runSwitch(const std::vector<std::string>& words, std::ostream& out, std::istream& in) {
-    const ParsedArguments arguments(words, {{"restore"}, {"echo", false}, {"help", false}});
-    if (arguments.has("help")) {
-        out << SwitchUsage;
-        return 0;
+// What a terminal shows before the first press and for `help`.
+std::string helpLine(int32_t inputCount) {
+    return "press a switch (1 to " + std::to_string(inputCount) +
+           ") or pin:INDEX and Enter; help shows this; Ctrl-D ends\n";
+}
+
+// Presses read one per line. Someone typing at a terminal gets a prompt and a message for a
+// typo, and goes on; from a pipe or a file the first bad line ends the session, by number.
+void readPresses(SwitchSession& session, const CommandStreams& streams, bool json, bool quiet) {
+    const bool typing = streams.inputIsTerminal;
+    const bool prompting = typing && !quiet;
+    if (prompting) {
+        streams.err << helpLine(session.inputCount());
     }
+    int lineNumber = 0;
+    for (std::string line;;) {
+        if (prompting) {
+            streams.err << "> " << std::flush;
+        }
+        if (!std::getline(streams.in, line)) {
+            break;
+        }
+        ++lineNumber;
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line == "help") {
+            streams.err << helpLine(session.inputCount());
+            continue;
+        }
+        std::optional<Press> press;
+        try {
+            press = parsePress(line, session.inputCount());
+        } catch (const UsageError& error) {
+            if (!typing) {
+                throw host::HostError("standard input, line " + std::to_string(lineNumber) + ": " +
+                                      error.what());
+            }
+            streams.err << "kxhost: " << error.what() << '\n';
+            continue;
+        }
+        streams.out << stepLine(session.press(*press), json) << '\n';
+        flushChecked(streams.out, "standard output");
+    }
+    checkRead(streams.in, "standard input");
+    if (prompting) {
+        streams.err << '\n';
+    }
+}
+
+int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
+    std::ostream& out = streams.out;
     if (arguments.positional().empty()) {
         throw UsageError("switch takes a plug-in (see kxhost switch --help)");
     }
@@ -78,29 +140,32 @@ int runSwitch(const std::vector<std::string>& words, std::ostream& out, std::ist
         restore ? parseValues(*restore, session.inputCount()) : std::vector<float>{};
 
     const SwitchRow first = restore ? session.restore(values) : SwitchRow{};
-    out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount())
-        << '\n';
-    if (restore) {
-        out << rowLine(first) << '\n';
+    const bool json = arguments.has("json");
+    if (!json) {
+        out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount())
+            << '\n';
     }
-    out << rowLine(session.open(restore.has_value())) << '\n';
+    if (restore) {
+        out << stepLine(first, json) << '\n';
+    }
+    out << stepLine(session.open(restore.has_value()), json) << '\n';
 
     if (arguments.positional().size() > 1) {
         for (const Press& press : presses) {
-            out << rowLine(session.press(press)) << '\n';
+            out << stepLine(session.press(press), json) << '\n';
         }
         return 0;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        line.erase(0, line.find_first_not_of(" \t"));
-        line.erase(line.find_last_not_of(" \t\r") + 1);
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        out << rowLine(session.press(parsePress(line, session.inputCount()))) << '\n' << std::flush;
-    }
+    flushChecked(out, "standard output");
+    readPresses(session, streams, json, arguments.has("quiet"));
     return 0;
+}
+
+}  // namespace
+
+Command switchCommand() {
+    return {"switch", "open a split plug-in's two objects and press its switches", SwitchUsage,
+            &switchOptions, &runSwitch};
 }
 
 }  // namespace kx::tool

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 #include "split/opcodes.h"
 #include "tools/kxhost/command_line.h"
+#include "tools/kxhost/info_report.h"
 #include "tools/kxhost/render_plan.h"
 
 namespace kx::tool {
@@ -20,11 +22,14 @@ std::string joined(const std::vector<std::string>& cells) {
     return text;
 }
 
+// The width of so many one-letter cells, one blank apart; none take no room.
+std::size_t cellsWidth(std::size_t cells) { return cells == 0 ? 0 : 2 * cells - 1; }
+
 // One line of four columns, two blanks apart; the switches and panels columns are as wide
 // as their cells.
 std::string line(const std::vector<std::string>& cells, std::size_t inputs, std::size_t outputs) {
-    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(2 * inputs - 1, 8),
-                                  std::max<std::size_t>(2 * outputs - 1, 6)};
+    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(cellsWidth(inputs), 8),
+                                  std::max<std::size_t>(cellsWidth(outputs), 6)};
     std::string text;
     for (std::size_t column = 0; column < 3; ++column) {
         text += cells[column];
@@ -99,12 +104,14 @@ SwitchRow SwitchSession::row(std::string step) {
     const host::SplitPinStore& pins = instance_.pins();
     for (int32_t pin : inputs_) {
         const float value = pins.floatValue(pin);
+        result.inputValues.push_back(value);
         result.inputs.emplace_back(value == 1.0f   ? "X"
                                    : value == 0.0f ? "."
                                                    : shortNumber(static_cast<double>(value)));
     }
     for (int32_t pin : outputs_) {
         result.outputs.emplace_back(pins.word(pin) != 0 ? "X" : ".");
+        result.outputsOn.push_back(pins.word(pin) != 0);
     }
     const std::size_t writes = instance_.editor().log().count(EditorService::SetValue);
     result.writes = writes - writesSeen_;
@@ -119,6 +126,24 @@ std::string headerLine(std::size_t inputs, std::size_t outputs) {
 std::string rowLine(const SwitchRow& row) {
     return line({row.step, joined(row.inputs), joined(row.outputs), std::to_string(row.writes)},
                 row.inputs.size(), row.outputs.size());
+}
+
+}  // namespace kx::tool
+
+namespace kx::tool {
+
+std::string rowJson(const SwitchRow& row) {
+    nlohmann::ordered_json json;
+    json["schemaVersion"] = JsonSchemaVersion;
+    json["command"] = "switch";
+    json["step"] = row.step;
+    json["switches"] = nlohmann::ordered_json::array();
+    for (const float value : row.inputValues) {
+        json["switches"].push_back(static_cast<double>(value));
+    }
+    json["panels"] = row.outputsOn;
+    json["writes"] = row.writes;
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace kx::tool

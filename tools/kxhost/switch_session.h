@@ -24,7 +24,9 @@ struct SwitchRow {
     std::string step;
     std::vector<std::string> inputs;   // "X" for 1, "." for 0, the value otherwise
     std::vector<std::string> outputs;  // "X" on, "." off
-    std::size_t writes = 0;            // editor service 15 calls in the step
+    std::vector<float> inputValues;    // the same as the host keeps them
+    std::vector<bool> outputsOn;
+    std::size_t writes = 0;  // editor service 15 calls in the step
 };
 
 // A split plug-in's two objects, made and opened as the host does, with a user pressing its
@@ -59,5 +61,7 @@ private:
 // columns have fixed widths, so that rows can be printed as they come.
 std::string headerLine(std::size_t inputs, std::size_t outputs);
 std::string rowLine(const SwitchRow& row);
+// One row as one line of JSON in the schema of `info --json`.
+std::string rowJson(const SwitchRow& row);
 
 }  // namespace kx::tool

@@ -20,18 +20,16 @@ status is 0 only when every test passes.
   --seed N        the seed every test draws its inputs from, default 1
   --repeat N      run everything N times, with the seed, the seed + 1, ..., default 1
   --json          print the report as one JSON object
-  --help          show this text
+  -h, --help      show this text
 )";
 
-}  // namespace
+const std::vector<OptionRule>& validateOptions() {
+    static const std::vector<OptionRule> options = {
+        {"strictness"}, {"seed"}, {"repeat"}, {"json", false}};
+    return options;
+}
 
-int runValidate(const std::vector<std::string>& words, std::ostream& out) {
-    const ParsedArguments arguments(
-        words, {{"strictness"}, {"seed"}, {"repeat"}, {"json", false}, {"help", false}});
-    if (arguments.has("help")) {
-        out << ValidateUsage;
-        return 0;
-    }
+int runValidate(const ParsedArguments& arguments, const CommandStreams& streams) {
     if (arguments.positional().size() != 1) {
         throw UsageError("validate takes one plug-in (see kxhost validate --help)");
     }
@@ -48,11 +46,18 @@ int runValidate(const std::vector<std::string>& words, std::ostream& out) {
     const host::validate::ValidationReport report =
         host::validate::validate(arguments.positional()[0], options);
     if (arguments.has("json")) {
-        out << host::validate::reportJson(report) << '\n';
+        streams.out << host::validate::reportJson(report) << '\n';
     } else {
-        host::validate::printReport(report, out);
+        host::validate::printReport(report, streams.out);
     }
     return report.passed() ? 0 : 1;
+}
+
+}  // namespace
+
+Command validateCommand() {
+    return {"validate", "run every validator test on a plug-in, each in a child process",
+            ValidateUsage, &validateOptions, &runValidate};
 }
 
 }  // namespace kx::tool

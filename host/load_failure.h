@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace kx::host {
+
+// Why the loader could not open `path`, in the words of someone who builds plug-ins: a
+// missing file, a file that is no library, a 64-bit library or one for another processor
+// (plug-ins are 32-bit x86); otherwise the loader's own reason. The file is not named again.
+std::string loadFailure(const std::string& path, const char* loaderReason);
+
+}  // namespace kx::host

@@ -1,0 +1,79 @@
+#include "tools/kxhost/typed_values.h"
+
+#include <cmath>
+#include <string>
+
+#include "tools/kxhost/command_line.h"
+
+namespace kx::tool {
+namespace {
+
+constexpr int64_t MostSampleRate = 768000;
+// Beyond 2^53 samples a double no longer counts every sample.
+constexpr double MostSamples = 9007199254740992.0;
+
+std::string quoted(std::string_view option, std::string_view text) {
+    return "--" + std::string(option) + ": '" + std::string(text) + "'";
+}
+
+// "[[hh:]mm:]ss[.frac]" as seconds: minutes and seconds below 60 after the first field.
+double clockSeconds(std::string_view option, std::string_view text) {
+    double seconds = 0.0;
+    std::size_t start = 0;
+    int fields = 0;
+    while (true) {
+        const std::size_t colon = text.find(':', start);
+        const std::string_view field = text.substr(start, colon - start);
+        const bool last = colon == std::string_view::npos;
+        if (field.empty() || field.find_first_not_of(last ? "0123456789." : "0123456789") !=
+                                 std::string_view::npos) {
+            throw UsageError(quoted(option, text) + " is not a time ([[hh:]mm:]ss[.frac])");
+        }
+        const double value = parseNumber(option, field);
+        if (fields > 0 && value >= 60.0) {
+            throw UsageError(quoted(option, text) + " has a field of 60 or more after the first");
+        }
+        seconds = seconds * 60.0 + value;
+        ++fields;
+        if (last) {
+            break;
+        }
+        start = colon + 1;
+    }
+    if (fields > 3) {
+        throw UsageError(quoted(option, text) + " is not a time ([[hh:]mm:]ss[.frac])");
+    }
+    return seconds;
+}
+
+}  // namespace
+
+bool isClockTime(std::string_view text) { return text.find(':') != std::string_view::npos; }
+
+int64_t parseSampleRate(std::string_view option, std::string_view text) {
+    const bool kilo = !text.empty() && (text.back() == 'k' || text.back() == 'K');
+    const double number = parseNumber(option, kilo ? text.substr(0, text.size() - 1) : text);
+    const double rate = kilo ? number * 1000.0 : number;
+    if (rate != std::floor(rate)) {
+        throw UsageError(quoted(option, text) + " is not a whole number of samples per second");
+    }
+    if (rate < 1.0 || rate > static_cast<double>(MostSampleRate)) {
+        throw UsageError(quoted(option, text) + " must be from 1 to " +
+                         std::to_string(MostSampleRate));
+    }
+    return static_cast<int64_t>(rate);
+}
+
+int64_t parseTimeSample(std::string_view option, std::string_view text, double sampleRate) {
+    if (!text.empty() && text.back() == 's') {
+        return parseWhole(option, text.substr(0, text.size() - 1), 0, INT64_MAX);
+    }
+    const double seconds = isClockTime(text) ? clockSeconds(option, text) : parseTime(option, text);
+    const double sample = std::round(seconds * sampleRate);
+    if (sample > MostSamples) {
+        throw UsageError(quoted(option, text) + " is out of range");
+    }
+    return static_cast<int64_t>(sample);
+}
+
+}  // namespace kx::tool

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kx::tool {
+
+// Values in the forms people type them, as the field's command-line tools take them. Each
+// throws UsageError naming the option and quoting the text.
+
+// Samples per second, from 1 to 768000: "44100", "48k", "44.1k".
+int64_t parseSampleRate(std::string_view option, std::string_view text);
+
+// A time as a sample at `sampleRate`, 0 or more: seconds ("2.5"), a clock time
+// "[[hh:]mm:]ss[.frac]" ("1:30", "1:02:03.5"), or a sample count "NNNs" ("44100s").
+int64_t parseTimeSample(std::string_view option, std::string_view text, double sampleRate);
+
+// Whether a time's text is a clock time, which holds colons of its own.
+bool isClockTime(std::string_view text);
+
+}  // namespace kx::tool
