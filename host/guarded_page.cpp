@@ -58,7 +58,7 @@ void* GuardedPage::endingAt(std::size_t size) const noexcept {
     return size <= pageSize_ ? base_ + pageSize_ - size : nullptr;
 }
 
-void* GuardedPage::place(const void* bytes, std::size_t size) noexcept {
+void* GuardedPage::place(const void* bytes, std::size_t size) const noexcept {
     void* start = room(size, 0);
     if (start != nullptr && size > 0) {
         std::memcpy(start, bytes, size);
@@ -66,7 +66,7 @@ void* GuardedPage::place(const void* bytes, std::size_t size) noexcept {
     return start;
 }
 
-void* GuardedPage::room(std::size_t size, unsigned char fill) noexcept {
+void* GuardedPage::room(std::size_t size, unsigned char fill) const noexcept {
     void* start = endingAt(size);
     if (start != nullptr) {
         std::memset(start, fill, size);

@@ -18,9 +18,9 @@ public:
     void* endingAt(std::size_t size) const noexcept;
     // Copies `size` bytes (at most a page) so that the last of them is the last readable
     // byte; returns where they start. Null for a size larger than the page.
-    void* place(const void* bytes, std::size_t size) noexcept;
+    void* place(const void* bytes, std::size_t size) const noexcept;
     // Room for `size` bytes ending at the guard, each set to `fill`.
-    void* room(std::size_t size, unsigned char fill) noexcept;
+    void* room(std::size_t size, unsigned char fill) const noexcept;
 
     std::size_t pageSize() const noexcept { return pageSize_; }
 
