@@ -2,10 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kx::host {
 
-void BeatTrack::append(const BlockTiming& block) { blocks_.push_back(block); }
+void BeatTrack::append(const BlockTiming& block) {
+    // A block that carries on its predecessor's beat at the same rate joins it, so that the
+    // track grows with the transport's changes, not with the run's length.
+    if (!blocks_.empty()) {
+        BlockTiming& last = blocks_.back();
+        const double carried =
+            last.beat +
+            static_cast<double>(block.firstSample - last.firstSample) * last.beatsPerSample;
+        const bool continues =
+            block.firstSample == last.firstSample + last.count && block.playing == last.playing &&
+            block.answered == last.answered && block.beatsPerSample == last.beatsPerSample &&
+            std::abs(block.beat - carried) <= 1e-9 * std::max(1.0, std::abs(carried));
+        if (continues && last.count <= INT32_MAX - block.count) {
+            last.count += block.count;
+            return;
+        }
+    }
+    blocks_.push_back(block);
+}
 
 int64_t BeatTrack::length() const noexcept {
     return blocks_.empty() ? 0 : blocks_.back().firstSample + blocks_.back().count;

@@ -16,10 +16,12 @@ struct BlockTiming {
     bool answered = true;  // false while the host answers the time request with null
 };
 
-// The host's beat position over a whole run, block by block.
+// The host's beat position over a whole run, in stretches of blocks over which the beat moved
+// evenly.
 class BeatTrack {
 public:
-    // Blocks come in order, each starting where the one before ended.
+    // Blocks come in order, each starting where the one before ended. A block that carries
+    // on the last stretch's beat at its rate, playing and answering as it did, lengthens it.
     void append(const BlockTiming& block);
 
     const std::vector<BlockTiming>& blocks() const noexcept { return blocks_; }

@@ -5,48 +5,48 @@
 
 namespace kx::host {
 
+GridEdge EdgeMeter::measure(const PulseEdge& edge, const BeatTrack& beats) {
+    for (; nextDivide_ < divides_.size() && divides_[nextDivide_].at <= edge.sample;
+         ++nextDivide_) {
+        divide_ = divides_[nextDivide_].divide > 0 ? divides_[nextDivide_].divide : divide_;
+    }
+    risingCount_ %= divide_;
+    const double place = (static_cast<double>(risingCount_) + (edge.rising ? 0.5 : 0.0)) / divide_;
+    if (edge.rising) {
+        ++risingCount_;
+    }
+
+    GridEdge grid;
+    grid.sample = edge.sample;
+    grid.rising = edge.rising;
+    grid.hostBeat = beats.beatAt(edge.sample);
+    double error = grid.hostBeat - std::floor(grid.hostBeat) - place;
+    if (error < -0.5) {
+        error += 1.0;
+    }
+    if (error > 0.5) {
+        error -= 1.0;
+    }
+    grid.error = error;
+    const BlockTiming* block = beats.blockAt(edge.sample);
+    grid.correction =
+        block != nullptr && block->playing && block->answered && callStart_ != lastEdgeCall_;
+    lastEdgeCall_ = callStart_;
+    return grid;
+}
+
 std::vector<GridEdge> measureEdges(const std::vector<PulseEdge>& edges, const BeatTrack& beats,
                                    const std::vector<DivideChange>& divides,
                                    const std::vector<int64_t>& callStarts) {
     std::vector<GridEdge> measured;
     measured.reserve(edges.size());
-    auto nextDivide = divides.begin();
-    int32_t divide = 1;
+    EdgeMeter meter(divides);
     auto nextCall = callStarts.begin();
-    int64_t callStart = -1;
-    int64_t lastEdgeCall = -2;
-    int64_t risingCount = 0;
     for (const PulseEdge& edge : edges) {
-        for (; nextDivide != divides.end() && nextDivide->at <= edge.sample; ++nextDivide) {
-            divide = nextDivide->divide > 0 ? nextDivide->divide : divide;
-        }
         for (; nextCall != callStarts.end() && *nextCall <= edge.sample; ++nextCall) {
-            callStart = *nextCall;
+            meter.stretchStarts(*nextCall);
         }
-        risingCount %= divide;
-        const double place =
-            (static_cast<double>(risingCount) + (edge.rising ? 0.5 : 0.0)) / divide;
-        if (edge.rising) {
-            ++risingCount;
-        }
-
-        GridEdge grid;
-        grid.sample = edge.sample;
-        grid.rising = edge.rising;
-        grid.hostBeat = beats.beatAt(edge.sample);
-        double error = grid.hostBeat - std::floor(grid.hostBeat) - place;
-        if (error < -0.5) {
-            error += 1.0;
-        }
-        if (error > 0.5) {
-            error -= 1.0;
-        }
-        grid.error = error;
-        const BlockTiming* block = beats.blockAt(edge.sample);
-        grid.correction =
-            block != nullptr && block->playing && block->answered && callStart != lastEdgeCall;
-        lastEdgeCall = callStart;
-        measured.push_back(grid);
+        measured.push_back(meter.measure(edge, beats));
     }
     return measured;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/beat_track.h"
@@ -26,6 +27,25 @@ struct GridEdge {
     // The edge is the first of a process stretch while the host plays and answers: the tick
     // at which a clock measures its phase and corrects it.
     bool correction = false;
+};
+
+// Measures the edges of a clock one by one, as a run goes: the divide changes are known
+// beforehand, the stretch starts and the edges come in time order, each stretch start before
+// the edges at or after it, and the beat track holds every edge's sample.
+class EdgeMeter {
+public:
+    explicit EdgeMeter(std::vector<DivideChange> divides) : divides_(std::move(divides)) {}
+
+    void stretchStarts(int64_t at) noexcept { callStart_ = at; }
+    GridEdge measure(const PulseEdge& edge, const BeatTrack& beats);
+
+private:
+    std::vector<DivideChange> divides_;
+    std::size_t nextDivide_ = 0;
+    int32_t divide_ = 1;
+    int64_t callStart_ = -1;
+    int64_t lastEdgeCall_ = -2;
+    int64_t risingCount_ = 0;
 };
 
 // Measures every edge of a clock with `divide` pulses per beat. Its falling edges belong on

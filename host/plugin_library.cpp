@@ -11,6 +11,7 @@
 
 #include "host/host_error.h"
 #include "host/load_failure.h"
+#include "host/plugin_calls.h"
 
 namespace kx::host {
 
@@ -34,12 +35,14 @@ std::string lastErrorText() {
     return message;
 }
 
-void* openLibrary(const std::string& path) {
+// Loading runs the library's initialisers: its own code, marked as the plug-in's `file`.
+void* openLibrary(const std::string& path, const std::string& fileName) {
     // The loader wants backslashes; a bare file name would make it search its path
     // instead of opening the file the caller named.
     std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
     std::replace(file.begin(), file.end(), '/', '\\');
-    HMODULE module = LoadLibraryA(file.c_str());
+    HMODULE module = callPlugin(fileName, PluginEntry::Load, -1, -1,
+                                [&file] { return LoadLibraryA(file.c_str()); });
     if (module == nullptr) {
         throw HostError(path + ": cannot load: " + lastErrorText());
     }
@@ -61,11 +64,13 @@ void* findOrdinal(void* handle, int ordinal) noexcept {
 
 #else
 
-void* openLibrary(const std::string& path) {
+// Loading runs the library's initialisers: its own code, marked as the plug-in's `file`.
+void* openLibrary(const std::string& path, const std::string& fileName) {
     // A path without a slash would make the loader search its library path instead of
     // opening the file the caller named.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = callPlugin(fileName, PluginEntry::Load, -1, -1,
+                              [&file] { return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); });
     if (handle == nullptr) {
         // The loader's message is read at once, on the thread that loaded.
         const char* reason = dlerror();  // NOLINT(concurrency-mt-unsafe)
@@ -84,15 +89,19 @@ void* findExport(void* handle, const char* name) noexcept { return dlsym(handle,
 
 }  // namespace
 
-PluginLibrary::PluginLibrary(const std::string& path) : path_(path), handle_(openLibrary(path)) {}
+PluginLibrary::PluginLibrary(const std::string& path)
+    : path_(path), file_(pluginFileName(path)), handle_(openLibrary(path, file_)) {}
 
 PluginLibrary::PluginLibrary(PluginLibrary&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)) {}
+    : path_(std::move(other.path_)),
+      file_(std::move(other.file_)),
+      handle_(std::exchange(other.handle_, nullptr)) {}
 
 PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
     if (this != &other) {
         close();
         path_ = std::move(other.path_);
+        file_ = std::move(other.file_);
         handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
@@ -102,6 +111,7 @@ PluginLibrary::~PluginLibrary() { close(); }
 
 void PluginLibrary::close() noexcept {
     if (handle_ != nullptr) {
+        const PluginCall call(file_, PluginEntry::Unload);
         closeLibrary(std::exchange(handle_, nullptr));
     }
 }

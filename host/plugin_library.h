@@ -29,11 +29,14 @@ public:
     void* requireEntry(const char* name, int ordinal) const;
 
     const std::string& path() const noexcept { return path_; }
+    // The file name of the path, as reports name the library.
+    const std::string& file() const noexcept { return file_; }
 
 private:
     void close() noexcept;
 
     std::string path_;
+    std::string file_;
     void* handle_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "common/boundary.h"
 #include "host/host_error.h"
 #include "host/misaligned_call.h"
+#include "host/plugin_calls.h"
 #include "host/realtime_watch.h"
 
 namespace kx::host {
@@ -96,15 +97,20 @@ Result callEntry(Result(KX_CDECL* entry)(Arguments...), unsigned misalignment,
 
 // One dispatcher call on a record the host holds. After the close opcode the object and its
 // record are gone: the record leaves the registry (only after the call, which may still ask
-// the host) and the holder's pointer is cleared. Throws HostError once the record is closed.
+// the host) and the holder's pointer is cleared. Throws HostError once the record is closed,
+// and when the plug-in (`file`) lets an exception out.
 template <class Record, class Object>
 int32_t dispatchRecord(Record*& record, RecordRegistry<Object>& registry, int32_t closeOpcode,
-                       const char* closedMessage, int32_t opcode, int32_t a, int32_t b, intptr_t p,
-                       float f, unsigned misalignment = 0) {
+                       const char* closedMessage, const std::string& file, const char* entry,
+                       int32_t opcode, int32_t a, int32_t b, intptr_t p, float f,
+                       unsigned misalignment = 0) {
     if (record == nullptr) {
         throw HostError(closedMessage);
     }
-    const int32_t result = callEntry(record->dispatch, misalignment, record, opcode, a, b, p, f);
+    Record* const called = record;
+    const int32_t result = callPlugin(file, entry, opcode, -1, [&] {
+        return callEntry(called->dispatch, misalignment, called, opcode, a, b, p, f);
+    });
     if (opcode == closeOpcode) {
         registry.remove(record);
         record = nullptr;
@@ -114,8 +120,10 @@ int32_t dispatchRecord(Record*& record, RecordRegistry<Object>& registry, int32_
 
 // Closes a record the host still holds, as a holder's destructor does.
 template <class Record, class Object>
-void closeRecord(Record*& record, RecordRegistry<Object>& registry, int32_t closeOpcode) noexcept {
+void closeRecord(Record*& record, RecordRegistry<Object>& registry, int32_t closeOpcode,
+                 const std::string& file, const char* entry) noexcept {
     if (record != nullptr) {
+        const PluginCall call(file, entry, closeOpcode);
         record->dispatch(record, closeOpcode, 0, 0, 0, 0.0f);
         registry.remove(record);
         record = nullptr;

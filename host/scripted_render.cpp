@@ -39,6 +39,18 @@ std::vector<RenderedOutput> audioOutputs(const SinglePartInstance& instance,
     return outputs;
 }
 
+std::vector<RenderedInput> audioInputs(const SinglePartInstance& instance) {
+    std::vector<RenderedInput> inputs;
+    for (std::size_t index = 0; index < instance.pins().size(); ++index) {
+        const PinDescriptor& pin = instance.pins()[index];
+        if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
+            pin.variable != nullptr) {
+            inputs.push_back({static_cast<int32_t>(index), pin.name != nullptr ? pin.name : ""});
+        }
+    }
+    return inputs;
+}
+
 // Draws block sizes; a fixed size when the bounds are equal.
 class BlockSizes {
 public:
@@ -59,19 +71,11 @@ private:
     std::mt19937 random_;
 };
 
-std::optional<int64_t> appliedAt(const BeatTrack& beats, uint64_t at) {
-    for (const BlockTiming& block : beats.blocks()) {
-        if (block.firstSample >= 0 && static_cast<uint64_t>(block.firstSample) >= at) {
-            return block.firstSample;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
-RenderTake renderScript(const SinglePartPlugin& plugin, const RenderScript& script,
-                        const RenderProgress& progress) {
+RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& script,
+                        const RenderSink& sink, const RenderProgress& progress,
+                        const RenderFeed& feed) {
     checkScript(script);
     SinglePartInstance instance(plugin);
     instance.setSampleRate(script.sampleRate);
@@ -80,8 +84,11 @@ RenderTake renderScript(const SinglePartPlugin& plugin, const RenderScript& scri
 
     RenderTake take;
     take.outputs = audioOutputs(instance, plugin.path());
-    for (RenderedOutput& output : take.outputs) {
-        output.samples.reserve(static_cast<std::size_t>(script.length));
+    take.inputs = audioInputs(instance);
+    int64_t done = 0;
+    if (feed) {
+        instance.setInputFeed(
+            [&feed, &done](int32_t pin, std::span<float> samples) { feed(pin, done, samples); });
     }
 
     Transport& transport = instance.transport();
@@ -91,6 +98,7 @@ RenderTake renderScript(const SinglePartPlugin& plugin, const RenderScript& scri
                      [](const auto& a, const auto& b) { return a.at < b.at; });
     for (const Transport::ScheduledChange& change : changes) {
         transport.schedule(change);
+        take.transport.push_back({change, std::nullopt});
     }
     std::vector<PinEvent> events = script.pinEvents;
     std::stable_sort(events.begin(), events.end(),
@@ -100,15 +108,23 @@ RenderTake renderScript(const SinglePartPlugin& plugin, const RenderScript& scri
 
     BlockSizes sizes(script);
     auto nextEvent = events.begin();
-    int64_t done = 0;
+    auto nextChange = take.transport.begin();
+    std::vector<int64_t> callStarts;
+    std::vector<std::span<const float>> blockOutputs(take.outputs.size());
     while (done < script.length) {
         const int32_t count =
             static_cast<int32_t>(std::min<int64_t>(sizes.next(), script.length - done));
-        take.callStarts.push_back(done);
+        // The transport applies every change due by the block's start, before the block.
+        for (; nextChange != take.transport.end() &&
+               nextChange->change.at <= static_cast<uint64_t>(done);
+             ++nextChange) {
+            nextChange->appliedAt = done;
+        }
+        callStarts.assign(1, done);
         for (; nextEvent != events.end() && nextEvent->at < done + count; ++nextEvent) {
             instance.setPin(nextEvent->pin, nextEvent->value, static_cast<uint32_t>(nextEvent->at));
-            if (nextEvent->at > done && nextEvent->at != take.callStarts.back()) {
-                take.callStarts.push_back(nextEvent->at);
+            if (nextEvent->at > done && nextEvent->at != callStarts.back()) {
+                callStarts.push_back(nextEvent->at);
             }
         }
         instance.process(count);
@@ -116,21 +132,50 @@ RenderTake renderScript(const SinglePartPlugin& plugin, const RenderScript& scri
         take.beats.append({done, count, transport.beatAt(static_cast<uint64_t>(done)),
                            transport.playing() ? transport.beatsPerSample() : 0.0,
                            transport.playing(), !transport.answersNull()});
-        for (RenderedOutput& output : take.outputs) {
-            const auto samples = instance.output(output.pin);
-            output.samples.insert(output.samples.end(), samples.begin(), samples.end());
+        for (std::size_t i = 0; i < take.outputs.size(); ++i) {
+            blockOutputs[i] = instance.output(take.outputs[i].pin);
+        }
+        // The log would grow with every block: only the announcements are taken from it.
+        for (const HostCall& call : instance.log().calls()) {
+            if (call.opcode == ModuleService::OutputChanged) {
+                if (take.announcements.size() < MostAnnouncements) {
+                    take.announcements.push_back(call);
+                }
+                ++take.announcementCount;
+            }
+        }
+        instance.log().clear();
+        if (sink) {
+            sink(RenderedBlock{done, count, blockOutputs, callStarts}, take);
         }
         done += count;
         if (progress) {
             progress(done, script.length);
         }
     }
-
-    for (const Transport::ScheduledChange& change : changes) {
-        take.transport.push_back({change, appliedAt(take.beats, change.at)});
-    }
     take.pinEvents = std::move(events);
-    take.announcements = instance.log().withOpcode(ModuleService::OutputChanged);
+    return take;
+}
+
+RenderTake renderScript(const SinglePartPlugin& plugin, const RenderScript& script,
+                        const RenderProgress& progress) {
+    std::vector<std::vector<float>> samples;
+    std::vector<int64_t> callStarts;
+    RenderTake take = streamScript(
+        plugin, script,
+        [&samples, &callStarts](const RenderedBlock& block, const RenderTake&) {
+            samples.resize(block.outputs.size());
+            for (std::size_t i = 0; i < block.outputs.size(); ++i) {
+                samples[i].insert(samples[i].end(), block.outputs[i].begin(),
+                                  block.outputs[i].end());
+            }
+            callStarts.insert(callStarts.end(), block.callStarts.begin(), block.callStarts.end());
+        },
+        progress);
+    for (std::size_t i = 0; i < take.outputs.size() && i < samples.size(); ++i) {
+        take.outputs[i].samples = std::move(samples[i]);
+    }
+    take.callStarts = std::move(callStarts);
     return take;
 }
 

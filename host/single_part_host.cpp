@@ -6,6 +6,7 @@
 #include "common/time_info.h"
 #include "host/describe_limit.h"
 #include "host/host_error.h"
+#include "host/plugin_calls.h"
 #include "host/realtime_watch.h"
 #include "host/record_registry.h"
 #include "single_part/opcodes.h"
@@ -22,8 +23,10 @@ SinglePartPlugin::SinglePartPlugin(const std::string& path)
       main_(reinterpret_cast<MainEntry>(library_->requireSymbol("main"))) {}
 
 SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
-    : library_(plugin.library()) {
-    record_ = plugin.mainEntry()(&answerThroughRegistry<SinglePartInstance>);
+    : library_(plugin.library()), file_(plugin.file()) {
+    record_ = callPlugin(file_, PluginEntry::Main, -1, -1, [&plugin] {
+        return plugin.mainEntry()(&answerThroughRegistry<SinglePartInstance>);
+    });
     if (record_ == nullptr) {
         throw HostError(plugin.path() + ": main made no instance");
     }
@@ -31,12 +34,12 @@ SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
 }
 
 SinglePartInstance::~SinglePartInstance() {
-    closeRecord(record_, instances(), ModuleOpcode::Close);
+    closeRecord(record_, instances(), ModuleOpcode::Close, file_, PluginEntry::Dispatcher);
 }
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return dispatchRecord(record_, instances(), ModuleOpcode::Close, "the instance is closed",
-                          opcode, a, b, p, f, misalignment_);
+                          file_, PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
@@ -142,6 +145,18 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
     }
     describePins();
     placeBuffers(count < 0 ? 0 : count, start);
+    if (inputFeed_ && count > 0) {
+        for (std::size_t index = 0; index < pins_.size(); ++index) {
+            const PinDescriptor& pin = pins_[index];
+            if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
+                pin.variable != nullptr) {
+                inputFeed_(
+                    static_cast<int32_t>(index),
+                    std::span<float>(buffers_[index])
+                        .subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+            }
+        }
+    }
     timeInfo_ = transport_.beginBlock(start);
     bufferClock_ = clock_ - static_cast<uint32_t>(start);
     lastStart_ = start;
@@ -149,10 +164,11 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
     if (timeInfoOverride_ && timeInfo_ != nullptr) {
         timeInfo_ = &*timeInfoOverride_;
     }
-    {
+    ModuleRecord* const record = record_;
+    callPlugin(file_, PluginEntry::Process, -1, clock_, [this, record, start, count] {
         const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
-        callEntry(record_->process, misalignment_, record_, start, count);
-    }
+        callEntry(record->process, misalignment_, record, start, count);
+    });
     checkBuffers();
     transport_.endBlock(count);
     clock_ += static_cast<uint32_t>(lastCount_);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/host_callback.h"
@@ -30,6 +32,8 @@ public:
 
     MainEntry mainEntry() const noexcept { return main_; }
     const std::string& path() const noexcept { return library_->path(); }
+    // The library's file name, as reports name it.
+    const std::string& file() const noexcept { return library_->file(); }
     // The loaded library; every instance holds it too, so that it stays loaded until the
     // last instance made from it is gone.
     const std::shared_ptr<const PluginLibrary>& library() const noexcept { return library_; }
@@ -75,9 +79,16 @@ public:
     // The same at the start of the next block.
     void setPinNow(int32_t pin, int32_t value, int32_t state = 1);
 
+    // Fills an audio input's samples for the coming block: the pin's index and the block's
+    // stretch of its buffer.
+    using InputFeed = std::function<void(int32_t pin, std::span<float> samples)>;
+    // Without a feed the inputs carry silence.
+    void setInputFeed(InputFeed feed) { inputFeed_ = std::move(feed); }
+
     // One audio block of `count` samples at buffer indexes start to start + count - 1. The
     // buffers of output pins, with a guard zone after the block, are filled with the marked
-    // NaN beforehand; afterwards blockCheck() tells what the module wrote where.
+    // NaN beforehand, so that a sample the module does not write shows, and blockCheck()
+    // tells what it wrote where; those of inputs with silence, then with what the feed gives.
     void process(int32_t count, int32_t start = 0);
     // What the last block left in the output buffers.
     const BlockCheck& blockCheck() const noexcept { return blockCheck_; }
@@ -141,6 +152,8 @@ private:
     std::optional<TimeInfo> timeInfoOverride_;
     std::unique_ptr<GuardedPage> timeInfoPage_;
     std::unique_ptr<GuardedPage> eventPage_;
+    InputFeed inputFeed_;
+    std::string file_;  // the library's file name, for reports of its failures
 };
 
 }  // namespace kx::host

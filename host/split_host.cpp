@@ -7,6 +7,7 @@
 
 #include "host/describe_limit.h"
 #include "host/host_error.h"
+#include "host/plugin_calls.h"
 #include "host/realtime_watch.h"
 #include "host/record_registry.h"
 #include "split/opcodes.h"
@@ -44,14 +45,15 @@ SplitPlugin::SplitPlugin(const std::string& path)
       makeModule_(reinterpret_cast<MakeModuleEntry>(
           library_->requireEntry("makeModule", MakeModuleOrdinal))) {}
 
-int32_t SplitPlugin::getModuleProperties(int32_t index,
-                                         ModuleProperties* properties) const noexcept {
-    return getModuleProperties_(index, properties);
+int32_t SplitPlugin::getModuleProperties(int32_t index, ModuleProperties* properties) const {
+    return callPlugin(file(), PluginEntry::GetModuleProperties, -1, -1,
+                      [&] { return getModuleProperties_(index, properties); });
 }
 
 void* SplitPlugin::makeModule(int32_t index, int32_t kind, HostCallback callback,
-                              uint32_t hostData) const noexcept {
-    return makeModule_(index, kind, callback, hostData);
+                              uint32_t hostData) const {
+    return callPlugin(file(), PluginEntry::MakeModule, -1, -1,
+                      [&] { return makeModule_(index, kind, callback, hostData); });
 }
 
 ModuleProperties SplitPlugin::properties(int32_t index) const {
@@ -87,7 +89,7 @@ int32_t ServiceAnswers::apply(int32_t service, int32_t ownAnswer) const noexcept
 // --- SplitProcessor ------------------------------------------------------------------------
 
 SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options)
-    : library_(plugin.library()) {
+    : library_(plugin.library()), file_(plugin.file()) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Process,
                           options.withCallback ? AnswerProcessor : nullptr, options.hostData);
@@ -98,12 +100,14 @@ SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptio
     processors().add(record_, this);
 }
 
-SplitProcessor::~SplitProcessor() { closeRecord(record_, processors(), ProcessOpcode::Close); }
+SplitProcessor::~SplitProcessor() {
+    closeRecord(record_, processors(), ProcessOpcode::Close, file_, PluginEntry::Dispatcher);
+}
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    const int32_t result =
-        dispatchRecord(record_, processors(), ProcessOpcode::Close,
-                       "the processing object is closed", opcode, a, b, p, f, misalignment_);
+    const int32_t result = dispatchRecord(
+        record_, processors(), ProcessOpcode::Close, "the processing object is closed", file_,
+        PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
     if (record_ == nullptr) {
         opened_ = false;
         pending_.clear();
@@ -203,8 +207,11 @@ void SplitProcessor::process(int32_t count) {
     bufferClock_ = clock_;
     // The entry is read again for every block: the object may have bound another one.
     if (ObjectFunction entry = record_->process) {
-        const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
-        callEntry(entry, misalignment_, record_->owner);
+        auto* const owner = record_->owner;
+        callPlugin(file_, PluginEntry::Process, -1, clock_, [this, entry, owner] {
+            const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
+            callEntry(entry, misalignment_, owner);
+        });
     }
     clock_ += static_cast<uint32_t>(count);
 }
@@ -224,8 +231,11 @@ void SplitProcessor::deliver(const ProcessEvent& event) {
     if (eventPage_ != nullptr) {
         handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
     }
-    const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
-    callEntry(record_->event, misalignment_, record_->owner, handed);
+    ProcessRecord* const record = record_;
+    callPlugin(file_, PluginEntry::Event, -1, clock_, [this, record, handed] {
+        const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
+        callEntry(record->event, misalignment_, record->owner, handed);
+    });
 }
 
 std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
@@ -285,7 +295,7 @@ int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
 
 SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
                          const SplitObjectOptions& options)
-    : library_(plugin.library()), pins_(pins) {
+    : library_(plugin.library()), pins_(pins), file_(plugin.file()) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
                           options.withCallback ? AnswerEditor : nullptr, options.hostData);
@@ -296,11 +306,13 @@ SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
     editors().add(record_, this);
 }
 
-SplitEditor::~SplitEditor() { closeRecord(record_, editors(), EditorOpcode::Close); }
+SplitEditor::~SplitEditor() {
+    closeRecord(record_, editors(), EditorOpcode::Close, file_, PluginEntry::EditorDispatcher);
+}
 
 int32_t SplitEditor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return dispatchRecord(record_, editors(), EditorOpcode::Close, "the editor object is closed",
-                          opcode, a, b, p, f, misalignment_);
+                          file_, PluginEntry::EditorDispatcher, opcode, a, b, p, f, misalignment_);
 }
 
 void SplitEditor::open(bool restoreFromPins) {
@@ -335,6 +347,7 @@ void SplitEditor::echo(int32_t index) noexcept {
     }
     ++echoed_;
     ++echoDepth_;
+    const PluginCall call(file_, PluginEntry::EditorDispatcher, EditorOpcode::PinChange);
     record_->dispatch(record_, EditorOpcode::PinChange, index, 0, 0, 0.0f);
     --echoDepth_;
 }

@@ -28,15 +28,16 @@ public:
     // Throws HostError naming the file when it does not load or lacks either entry.
     explicit SplitPlugin(const std::string& path);
 
-    // The entries, called exactly as given.
-    int32_t getModuleProperties(int32_t index, ModuleProperties* properties) const noexcept;
-    void* makeModule(int32_t index, int32_t kind, HostCallback callback,
-                     uint32_t hostData) const noexcept;
+    // The entries, called exactly as given. Throw HostError when the library lets an
+    // exception out.
+    int32_t getModuleProperties(int32_t index, ModuleProperties* properties) const;
+    void* makeModule(int32_t index, int32_t kind, HostCallback callback, uint32_t hostData) const;
 
     // The description of module `index`; throws HostError when the library refuses it.
     ModuleProperties properties(int32_t index = 0) const;
 
     const std::string& path() const noexcept { return library_->path(); }
+    const std::string& file() const noexcept { return library_->file(); }
     // The loaded library; every object holds it too, so that it stays loaded until the last
     // object made from it is gone.
     const std::shared_ptr<const PluginLibrary>& library() const noexcept { return library_; }
@@ -157,6 +158,7 @@ private:
     int32_t processChanges_ = 0;
     std::unique_ptr<GuardedPage> eventPage_;
     unsigned misalignment_ = 0;
+    std::string file_;  // the library's file name, for reports of its failures
 };
 
 // Whether the host sends the editor a pin-change notice for a pin that the module itself
@@ -232,6 +234,7 @@ private:
     bool wideTerminated_ = true;
     std::unique_ptr<GuardedPage> textPage_;
     unsigned misalignment_ = 0;
+    std::string file_;
 };
 
 // One module instance with both its objects, made in the host's order: the module's

@@ -35,6 +35,30 @@ TEST(BeatTrack, BeatPositionsBlockByBlock) {
     EXPECT_EQ(track.blockAt(-1), nullptr);
 }
 
+// A long run of blocks that carry the beat on at one rate keeps one stretch, so that the
+// track does not grow with the run; a jump, a new tempo, a stop or a null answer starts a
+// new one, and every position stays where the blocks put it.
+TEST(BeatTrack, BlocksThatCarryTheBeatOnJoinOneStretch) {
+    host::BeatTrack track;
+    const double rate = 120.0 / (60.0 * 44100.0);
+    for (int64_t first = 0; first < 64 * 10000; first += 64) {
+        track.append({first, 64, static_cast<double>(first) * rate, rate, true, true});
+    }
+    EXPECT_EQ(track.blocks().size(), 1u);
+    EXPECT_EQ(track.length(), 640000);
+    EXPECT_NEAR(track.beatAt(441000), 20.0, 1e-9);
+
+    const int64_t end = track.length();
+    track.append({end, 64, 7.0, rate, true, true});                                  // a jump
+    track.append({end + 64, 64, 7.0 + 64 * rate, 2 * rate, true, true});             // a new tempo
+    track.append({end + 128, 64, 7.0 + 64 * rate + 128 * rate, 0.0, false, true});   // a stop
+    track.append({end + 192, 64, 7.0 + 64 * rate + 128 * rate, 0.0, false, false});  // no answer
+    EXPECT_EQ(track.blocks().size(), 5u);
+    EXPECT_DOUBLE_EQ(track.beatAt(end), 7.0);
+    EXPECT_NEAR(track.beatAt(end + 100), 7.0 + 64 * rate + 36 * 2 * rate, 1e-12);
+    EXPECT_FALSE(track.blockAt(end + 200)->answered);
+}
+
 TEST(BeatTrack, CrossingsOfWholeBeatsAndOfFractions) {
     const host::BeatTrack track = sampleTrack();
     // Beats 2 and 3 at samples 100 and 200, beat 11 half way into the last block.

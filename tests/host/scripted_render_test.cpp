@@ -71,15 +71,17 @@ TEST(ScriptedRender, FreeRunningPulsesDoNotDependOnTheBlocks) {
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 20000);
-    // Random sizes really vary, and stay within their bounds.
-    const auto& blocks = randomTake.beats.blocks();
-    EXPECT_TRUE(std::all_of(blocks.begin(), blocks.end() - 1, [](const host::BlockTiming& block) {
-        return block.count >= 1 && block.count <= 700;
-    }));
-    EXPECT_GT(std::adjacent_find(blocks.begin(), blocks.end(),
-                                 [](const auto& a, const auto& b) { return a.count != b.count; }) -
-                  blocks.begin(),
-              -1);
+    // Random sizes really vary, and stay within their bounds: without pin events inside a
+    // block, every stretch starts a block.
+    std::vector<int64_t> sizes;
+    const std::vector<int64_t>& starts = randomTake.callStarts;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        sizes.push_back(starts[i + 1] - starts[i]);
+    }
+    ASSERT_GT(sizes.size(), 20u);
+    EXPECT_TRUE(std::all_of(sizes.begin(), sizes.end(),
+                            [](int64_t size) { return size >= 1 && size <= 700; }));
+    EXPECT_NE(std::adjacent_find(sizes.begin(), sizes.end(), std::not_equal_to<>()), sizes.end());
 }
 
 TEST(ScriptedRender, TransportChangesApplyAtTheFirstBlockAtOrAfterTheirTime) {

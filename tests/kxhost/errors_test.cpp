@@ -129,6 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, KxhostErrors,
     testing::Values(
         ErrorCase{{"dance"}, 2, "unknown command 'dance'"},
+        // Values no transport can hold are refused before the render.
+        ErrorCase{
+            {"render", Clock, "--jump-at", "1:1e300"}, 2, "'1:1e300': the beat is beyond 2^53"},
+        ErrorCase{{"render", Clock, "--jump-at", "1:-1e17"}, 2, "the beat is beyond 2^53"},
+        ErrorCase{{"render", Clock, "--tempo", "1e30"},
+                  2,
+                  "--tempo: '1e30' would carry the beat past 2^53"},
+        ErrorCase{{"render", Clock, "--tempo-at", "1:1e30"}, 2, "--tempo-at: '1:1e30' would carry"},
+        ErrorCase{{"render", Clock, "--seconds", "100000"}, 2, "more than 4 GB"},
         ErrorCase{{"info"}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, Clock}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, "--yaml"}, 2, "unknown option '--yaml'"},

@@ -171,7 +171,7 @@ TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
         {{"--tempo", "0"}, "--tempo: '0' must be above 0"},
         {{"--tempo", "inf"}, "is not a number"},
         {{"--seconds", "-3"}, "--seconds: '-3' must be above 0"},
-        {{"--seconds", "1000"}, "kxhost renders 1 to 16777216"},
+        {{"--seconds", "100000"}, "more than 4 GB, the most the format holds (3 channels"},
         {{"--sample-rate", "44100.5"}, "is not a whole number of samples per second"},
         {{"--start-at", "10"}, "--start-at: '10' is not before the end of the render"},
         {{"--stop-at", "-1"}, "is before the start"},

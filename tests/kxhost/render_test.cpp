@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -136,7 +138,7 @@ TEST_F(KxhostRender, TheWavHoldsWhatTheHostsInstanceProduced) {
     EXPECT_EQ(format.channels, 3);
     EXPECT_EQ(format.samplerate, 48000);
     EXPECT_EQ(format.frames, Length);
-    EXPECT_EQ(format.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(format.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
     std::vector<float> frames(static_cast<std::size_t>(Length) * 3);
     EXPECT_EQ(sf_readf_float(wav, frames.data(), Length), Length);
     sf_close(wav);
@@ -152,6 +154,33 @@ TEST_F(KxhostRender, TheWavHoldsWhatTheHostsInstanceProduced) {
     // Tempo Out carries 13 at 130 beats per minute, Transport Run 1 at the end.
     EXPECT_EQ(frames[1], 13.0f);
     EXPECT_EQ(frames.back(), 1.0f);
+}
+
+// The channels are a module's outputs, not loudspeakers: WAVE_FORMAT_EXTENSIBLE with a channel
+// mask of none, 32-bit float samples.
+TEST_F(KxhostRender, TheWavIsExtensibleWithoutLoudspeakerPositions) {
+    ASSERT_EQ(run_->status, 0) << run_->err;
+    std::ifstream wav(file("bpm_clock.wav"), std::ios::binary);
+    std::string head(200, '\0');
+    wav.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::size_t fmt = head.find("fmt ");
+    ASSERT_NE(fmt, std::string::npos);
+    auto word = [&head](std::size_t at, std::size_t bytes) {
+        uint32_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(head[at + i])) << (8 * i);
+        }
+        return value;
+    };
+    const std::size_t body = fmt + 8;
+    EXPECT_EQ(word(fmt + 4, 4), 40u);    // the extensible format's chunk size
+    EXPECT_EQ(word(body, 2), 0xFFFEu);   // WAVE_FORMAT_EXTENSIBLE
+    EXPECT_EQ(word(body + 2, 2), 3u);    // channels
+    EXPECT_EQ(word(body + 14, 2), 32u);  // bits per sample
+    EXPECT_EQ(word(body + 16, 2), 22u);  // the extension's size
+    EXPECT_EQ(word(body + 18, 2), 32u);  // valid bits
+    EXPECT_EQ(word(body + 20, 4), 0u);   // channel mask: none
+    EXPECT_EQ(word(body + 24, 4), 3u);   // sub-format: IEEE float
 }
 
 TEST_F(KxhostRender, TheCsvListsEveryEdgeAtTheHostsBeat) {
@@ -208,6 +237,21 @@ TEST_F(KxhostRender, TheSummaryAndThePicture) {
     EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_GT(std::filesystem::file_size(file("bpm_clock.png")), 20000u);
     EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
+}
+
+// The saved script names its files relative to its own folder, so that it draws the picture
+// again when run there, wherever kxhost ran.
+TEST(KxhostRenderPicture, TheScriptRunsFromItsOwnFolder) {
+    const std::string relative = "kxhost-script-" + std::to_string(getpid());
+    std::filesystem::remove_all(relative);
+    const ToolRun run = runKxhost(
+        {"render", KX_BPM_CLOCK_PATH, "--out", relative, "--seconds", "2", "--start-at", "0.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::filesystem::remove(relative + "/bpm_clock.png");
+    const std::string command = "cd '" + relative + "' && gnuplot bpm_clock.gp 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);  // NOLINT(concurrency-mt-unsafe)
+    EXPECT_TRUE(std::filesystem::exists(relative + "/bpm_clock.png"));
+    std::filesystem::remove_all(relative);
 }
 
 TEST(KxhostRenderTransport, StartsAtOneSecondOrSaysItNeverStarted) {

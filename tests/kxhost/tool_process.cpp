@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -32,8 +33,14 @@ std::string freshFolder(const std::string& name) {
     return folder.string();
 }
 
-ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
-                    const std::string& outputPath) {
+namespace {
+
+// The program run with standard input and output on these paths, standard error on a file
+// of its own, the environment's settings in front of the test's own, and, when given, a
+// limit on the size of its files. ToolRun::out stays empty.
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& inPath,
+                const std::string& outPath, const std::vector<std::string>& environment,
+                long fileBytes) {
     static int runs = 0;
     const std::string folder = freshFolder("spawn" + std::to_string(++runs));
     const std::string errPath = folder + "/err";
@@ -45,21 +52,31 @@ ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, KX_KXHOST_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> settings = environment;
+    std::vector<char*> envp;
+    for (std::string& setting : settings) {
+        envp.push_back(setting.data());
+    }
+    for (char** inherited = environ; *inherited != nullptr; ++inherited) {
+        envp.push_back(*inherited);
+    }
+    envp.push_back(nullptr);
 
     ToolRun run;
-    if (spawned != 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(open(inPath.c_str(), O_RDONLY), 0);
+        dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        if (fileBytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(fileBytes), static_cast<rlim_t>(fileBytes)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        execve(KX_KXHOST_PATH, argv.data(), envp.data());
+        _exit(127);
+    }
+    if (child < 0) {
         ADD_FAILURE() << "cannot run " << KX_KXHOST_PATH;
         return run;
     }
@@ -71,16 +88,33 @@ ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string
     return run;
 }
 
-ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input) {
+ToolRun runWithFiles(const std::vector<std::string>& arguments, const std::string& input,
+                     const std::vector<std::string>& environment, long fileBytes) {
     static int runs = 0;
     const std::string folder = freshFolder("run" + std::to_string(++runs));
     const std::string inPath = folder + "/in";
     const std::string outPath = folder + "/out";
     std::ofstream(inPath) << input;
-    ToolRun run = runKxhostOn(arguments, inPath, outPath);
+    ToolRun run = runTool(arguments, inPath, outPath, environment, fileBytes);
     run.out = readFile(outPath);
     std::filesystem::remove_all(folder);
     return run;
+}
+
+}  // namespace
+
+ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
+                    const std::string& outputPath) {
+    return runTool(arguments, inputPath, outputPath, {}, 0);
+}
+
+ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input,
+                  const std::vector<std::string>& environment) {
+    return runWithFiles(arguments, input, environment, 0);
+}
+
+ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes) {
+    return runWithFiles(arguments, "", {}, fileBytes);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

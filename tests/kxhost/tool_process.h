@@ -12,8 +12,14 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the built kxhost with `arguments`, `input` on its standard input.
-ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "");
+// Runs the built kxhost with `arguments`, `input` on its standard input, and the test's
+// environment with `environment` ("NAME=VALUE" each) in front.
+ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "",
+                  const std::vector<std::string>& environment = {});
+
+// The same with the size of every file it writes limited to `fileBytes`, as on a disk that
+// fills: a write beyond fails (the signal that would end the program is ignored).
+ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes);
 
 // The same with standard input and standard output opened on these paths (a directory, a
 // full device); ToolRun::out stays empty.

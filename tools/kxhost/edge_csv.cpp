@@ -1,33 +1,42 @@
 #include "tools/kxhost/edge_csv.h"
 
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <iomanip>
+#include <system_error>
 
 #include "host/host_error.h"
 
 namespace kx::tool {
 
-void writeEdgeCsv(const std::string& path, const std::vector<host::GridEdge>& edges) {
-    std::ofstream file(path);
-    if (!file) {
-        throw host::HostError(path + ": cannot write");
+EdgeCsvWriter::EdgeCsvWriter(const std::string& path) : path_(path), file_(path) {
+    file_ << std::fixed << std::setprecision(9) << "sample,edge,host_beat,phase_error\n";
+    check();
+}
+
+void EdgeCsvWriter::write(const host::GridEdge& edge) {
+    file_ << edge.sample << ',' << (edge.rising ? "rising" : "falling") << ',' << edge.hostBeat
+          << ',';
+    if (edge.correction) {
+        file_ << edge.error;
     }
-    file << "sample,edge,host_beat,phase_error\n";
-    for (const host::GridEdge& edge : edges) {
-        char line[96];
-        int length =
-            std::snprintf(line, sizeof line, "%lld,%s,%.9f,", static_cast<long long>(edge.sample),
-                          edge.rising ? "rising" : "falling", edge.hostBeat);
-        if (edge.correction) {
-            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
-                                    "%.9f", edge.error);
-        }
-        file.write(line, length);
-        file << '\n';
+    file_ << '\n';
+    check();
+}
+
+void EdgeCsvWriter::close() {
+    if (file_.is_open()) {
+        file_.close();
+        check();
     }
-    file.close();
-    if (!file) {
-        throw host::HostError(path + ": cannot write");
+}
+
+void EdgeCsvWriter::check() {
+    if (!file_) {
+        const int error = errno;
+        throw host::HostError(
+            path_ + ": cannot write" +
+            (error != 0 ? std::string(": ") + std::generic_category().message(error) : ""));
     }
 }
 

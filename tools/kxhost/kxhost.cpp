@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/host_error.h"
+#include "host/plugin_calls.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/stream_checks.h"
@@ -153,7 +154,7 @@ int runKxhost(const std::vector<std::string>& words, std::istream& in, std::ostr
         err << "kxhost: " << oneLine(error.what()) << '\n';
         return 1;
     } catch (const std::exception& error) {
-        err << "kxhost: " << oneLine(error.what()) << '\n';
+        err << "kxhost: " << oneLine(host::escapedFromPlugin(error.what())) << '\n';
         return 1;
     }
 }

@@ -1,5 +1,7 @@
 // kxhost: the reference host on the command line. Everything it does lives in the host
 // library and in the command functions; this only hands them the words and the streams.
+// The command runs in a child process, so that a plug-in that crashes or ends the process
+// is reported here in one line instead of taking the tool with it.
 #include <unistd.h>
 
 #include <csignal>
@@ -7,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
+#include "host/isolated_run.h"
 #include "tools/kxhost/commands.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +20,13 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     const std::vector<std::string> words(argv + 1, argv + argc);
-    return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0);
+    const bool terminal = isatty(STDIN_FILENO) != 0;
+    try {
+        return kx::host::runIsolated([&words, terminal] {
+            return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr, terminal);
+        });
+    } catch (const kx::host::HostError& error) {
+        std::cerr << "kxhost: " << error.what() << '\n';
+        return 1;
+    }
 }

@@ -1,23 +1,25 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "host/edge_analysis.h"
 #include "host/host_error.h"
 #include "host/plugin_description.h"
-#include "host/pulse_edges.h"
 #include "host/scripted_render.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
-#include "tools/kxhost/edge_csv.h"
+#include "tools/kxhost/input_signals.h"
 #include "tools/kxhost/progress_bar.h"
 #include "tools/kxhost/render_json.h"
 #include "tools/kxhost/render_picture.h"
 #include "tools/kxhost/render_plan.h"
+#include "tools/kxhost/render_recorder.h"
 #include "tools/kxhost/render_summary.h"
-#include "tools/kxhost/wav_file.h"
 
 namespace kx::tool {
 namespace {
@@ -25,19 +27,26 @@ namespace {
 constexpr const char* RenderUsage = R"(usage: kxhost render PLUGIN [OPTIONS]
 
 Runs PLUGIN, a single-part plug-in with audio outputs, in the reference host for a
-scripted transport, then writes into the output folder:
-  NAME.wav        every audio output, one channel each, 32-bit float
-  NAME-edges.csv  every edge of the first output: sample, rising or falling, the host's
-                  beat position there, and the phase error in beats at each correction
-  NAME.png        the pulses over the host's beat grid around the start and each change,
-                  and the phase error of each correction (NAME.gp draws it again)
-and prints a summary: the edges, when the pulses locked, how far edges stood from the grid
-after the lock, and every announcement the plug-in made. NAME is the plug-in's file name.
+scripted transport, and writes into the output folder as it goes:
+  NAME.wav        every audio output, one channel each, 32-bit float (WAVE_FORMAT_EXTENSIBLE,
+                  no loudspeaker positions)
+  NAME-edges.csv  when an output is a pulse train (two levels, at least two pulses): its
+                  every edge: sample, rising or falling, the host's beat position there, and
+                  the phase error in beats at each correction
+  NAME.png        the pulse train over the host's beat grid around the start and each change,
+                  and the phase error of each correction (NAME.gp, run in the folder, draws
+                  it again)
+and prints a summary: the peak and RMS of each output; for a pulse train the edges, when
+they locked, how far edges stood from the grid after the lock; and every announcement the
+plug-in made. NAME is the plug-in's file name. Renders of any length stream to disk; the
+WAV format holds 4 GB. The folder, the files and gnuplot are checked before the render.
 
 Times T count from the start of the render, in seconds (2.5), as a clock time
 [[hh:]mm:]ss[.frac] (1:30) or in samples (44100s); a rate HZ may be written 48k. The transport stands at beat 0 and starts
 at 1 s unless --start-at or --stopped says otherwise; its changes apply at the first block
-that starts at or after their time, pin values at their own sample.
+that starts at or after their time, pin values at their own sample. Audio inputs hear
+silence unless --input feeds them; every other input gets its default before the first
+sample unless --set gives it a value.
 
   -r, --sample-rate HZ samples per second (44100)
   -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
@@ -54,6 +63,12 @@ that starts at or after their time, pin values at their own sample.
   --no-time-info FROM:TO
                        the host answers without time information from FROM to TO
                        (FROM,TO for clock times); stretches that overlap make one
+  --input NAME=SOURCE  feed audio input NAME from SOURCE: a WAV file (its first channel,
+                       at the render's rate), silence, sine:FREQ[:AMP] or impulse[:AMP]
+  --set NAME=VALUE     set input pin NAME before the first sample: a number, on/off, or
+                       an enumeration's choice by name           (repeatable)
+  --set-at T:NAME=VALUE
+                       set input pin NAME at time T              (repeatable)
   -o, --out DIR        the output folder, made when missing (kxhost-render)
   --stopped            keep the transport stopped unless --start-at starts it
   --no-picture         write no picture
@@ -91,6 +106,31 @@ std::string describeRender(const std::string& path, const RenderPlan& plan) {
     return text.str();
 }
 
+std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
+    std::vector<std::string> names;
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio) {
+            names.push_back(pin.name);
+        }
+    }
+    return names;
+}
+
+// The values the choice pin takes over the run, in time order, as the script sends them.
+std::vector<host::DivideChange> plannedDivides(const RenderPlan& plan) {
+    std::vector<host::DivideChange> divides;
+    if (plan.choicePin) {
+        for (const host::PinEvent& event : plan.script.pinEvents) {
+            if (event.pin == plan.choicePin->index) {
+                divides.push_back({event.at, event.value});
+            }
+        }
+    }
+    std::stable_sort(divides.begin(), divides.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+    return divides;
+}
+
 // The files written, one line each.
 std::string wroteText(const std::vector<WrittenFile>& files) {
     std::string text = "wrote:\n";
@@ -101,7 +141,8 @@ std::string wroteText(const std::vector<WrittenFile>& files) {
                 names += (names.empty() ? "" : ", ") + channel;
             }
             text += "  " + file.path + "  (" + std::to_string(file.channels.size()) +
-                    " channels, 32-bit float: " + names + ")\n";
+                    (file.channels.size() == 1 ? " channel" : " channels") +
+                    ", 32-bit float: " + names + ")\n";
         } else if (file.kind == "edges-csv") {
             text += "  " + file.path + "  (" + std::to_string(file.edges.value_or(0)) + " edges)\n";
         } else if (file.kind == "picture") {
@@ -124,50 +165,89 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         throw host::HostError(path + ": a split plug-in; render runs single-part plug-ins");
     }
     const RenderPlan plan = planRender(arguments, description);
-
     const bool quiet = arguments.has("quiet");
-    if (arguments.has("verbose")) {
-        streams.err << describeRender(path, plan);
+    const std::vector<std::string> outputs = audioOutputNames(description);
+    if (outputs.empty()) {
+        throw host::HostError(path + ": has no audio output to render");
     }
 
-    const host::SinglePartPlugin plugin(path);
-    host::RenderTake take;
-    {
-        ProgressBar bar(quiet ? nullptr : stderr);
-        take = host::renderScript(plugin, plan.script,
-                                  [&bar](int64_t done, int64_t total) { bar.update(done, total); });
-    }
-
-    std::vector<host::PulseEdge> pulseEdges;
-    float level = 0.0f;
-    host::appendEdges(take.outputs.front().samples, 0, level, pulseEdges);
-    const std::vector<host::GridEdge> edges =
-        host::measureEdges(pulseEdges, take.beats, divideChanges(plan, take), take.callStarts);
-    const std::vector<Moment> moments = runMoments(plan, take);
-    const std::vector<host::LockStretch> stretches =
-        host::lockStretches(edges, take.beats, boundaries(moments));
-    const RenderReport report{description, plan, take, edges, stretches, moments};
-
+    // Whatever can fail without the render is found before it.
     std::error_code error;
     std::filesystem::create_directories(plan.outDir, error);
     if (error) {
         throw host::HostError(plan.outDir + ": cannot make the folder: " + error.message());
     }
-    const std::string base = (std::filesystem::path(plan.outDir) / fileStem(path)).string();
-    writeWav(base + ".wav", take.outputs, static_cast<int>(plan.script.sampleRate));
-    writeEdgeCsv(base + "-edges.csv", edges);
-    std::vector<std::string> channels;
-    for (const host::RenderedOutput& output : take.outputs) {
-        channels.push_back(output.name);
+    if (plan.picture && !gnuplotInstalled()) {
+        throw host::HostError(
+            "cannot draw the picture: gnuplot is not installed (tools/setup-machine installs "
+            "it; --no-picture renders without it)");
     }
-    std::vector<WrittenFile> files = {{"wav", base + ".wav", channels, std::nullopt},
-                                      {"edges-csv", base + "-edges.csv", {}, edges.size()}};
-    if (plan.picture) {
-        const std::string scriptPath = base + ".gp";
-        std::ofstream(scriptPath) << pictureScript(report, base + ".png");
-        runGnuplot(scriptPath);
-        files.push_back({"picture", base + ".png", {}, std::nullopt});
-        files.push_back({"picture-script", scriptPath, {}, std::nullopt});
+    const std::string stem = fileStem(path);
+    const std::string base = (std::filesystem::path(plan.outDir) / stem).string();
+    RenderRecorder recorder(base + ".wav", base + "-edges.csv", outputs,
+                            static_cast<int>(plan.script.sampleRate), plannedDivides(plan));
+
+    if (arguments.has("verbose")) {
+        streams.err << describeRender(path, plan);
+    }
+
+    // The inputs' files are opened before the render too; an input without --input hears
+    // silence.
+    std::map<int32_t, std::unique_ptr<InputSignal>> inputs;
+    for (const InputPlan& input : plan.inputs) {
+        inputs[input.pin] = openInput(input, static_cast<double>(plan.script.sampleRate));
+    }
+    const host::RenderFeed feed = [&inputs](int32_t pin, int64_t first, std::span<float> samples) {
+        const auto found = inputs.find(pin);
+        if (found != inputs.end()) {
+            found->second->fill(first, samples);
+        }
+    };
+
+    const host::SinglePartPlugin plugin(path);
+    host::RenderTake take;
+    {
+        ProgressBar bar(quiet ? nullptr : stderr);
+        take = host::streamScript(
+            plugin, plan.script,
+            [&recorder](const host::RenderedBlock& block, const host::RenderTake& soFar) {
+                recorder.block(block, soFar);
+            },
+            [&bar](int64_t done, int64_t total) { bar.update(done, total); },
+            inputs.empty() ? host::RenderFeed{} : feed);
+    }
+    recorder.finish();
+
+    const std::vector<Moment> moments = runMoments(plan, take);
+    const std::optional<PulseTrain>& pulse = recorder.pulseTrain();
+    const std::vector<host::LockStretch> stretches =
+        pulse ? host::lockStretches(pulse->edges, take.beats, boundaries(moments))
+              : std::vector<host::LockStretch>{};
+    const RenderReport report{
+        description, plan, take, recorder.outputs(), pulse ? &*pulse : nullptr, stretches, moments};
+    std::vector<std::string> failures = recorder.failures();
+    std::vector<WrittenFile> files;
+    if (recorder.wavWritten()) {
+        files.push_back({"wav", base + ".wav", outputs, std::nullopt});
+    }
+    if (pulse && recorder.csvWritten()) {
+        files.push_back({"edges-csv", base + "-edges.csv", {}, pulse->edges.size()});
+    }
+    if (plan.picture && pulse) {
+        try {
+            const std::string scriptName = stem + ".gp";
+            std::ofstream script(base + ".gp");
+            script << pictureScript(report, stem + ".png");
+            script.close();
+            if (!script) {
+                throw host::HostError(base + ".gp: cannot write");
+            }
+            runGnuplot(plan.outDir, scriptName);
+            files.push_back({"picture", base + ".png", {}, std::nullopt});
+            files.push_back({"picture-script", base + ".gp", {}, std::nullopt});
+        } catch (const host::HostError& failure) {
+            failures.emplace_back(failure.what());
+        }
     }
     if (arguments.has("json")) {
         out << renderAsJson(report, files)
@@ -175,6 +255,14 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
             << '\n';
     } else if (!quiet) {
         out << renderSummary(report) << wroteText(files);
+    }
+    out.flush();
+    if (!failures.empty()) {
+        std::string message;
+        for (const std::string& failure : failures) {
+            message += (message.empty() ? "" : "; ") + failure;
+        }
+        throw host::HostError(message);
     }
     return 0;
 }

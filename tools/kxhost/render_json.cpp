@@ -68,14 +68,29 @@ ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenF
     json["seed"] = script.seed;
     json["tempo"] = script.tempo;
     json["transportStarted"] = transportStarted(report);
-    json["output"] = report.take.outputs.front().name;
-    json["edges"] = report.edges.size();
-    json["corrections"] = std::count_if(report.edges.begin(), report.edges.end(),
-                                        [](const host::GridEdge& edge) { return edge.correction; });
+    json["outputs"] = ordered_json::array();
+    for (const OutputStats& output : report.outputs) {
+        json["outputs"].push_back(
+            {{"pin", output.pin},
+             {"name", output.name},
+             {"peak", output.peak},
+             {"rms", output.rms()},
+             {"pulseTrain", report.pulse != nullptr && report.pulse->name == output.name}});
+    }
+    // The edge analysis is that of the pulse train; null without one.
+    const PulseTrain* pulse = report.pulse;
+    json["output"] = pulse != nullptr ? ordered_json(pulse->name) : nullptr;
+    json["edges"] = pulse != nullptr ? ordered_json(pulse->edges.size()) : nullptr;
+    json["corrections"] = pulse != nullptr
+                              ? ordered_json(std::count_if(
+                                    pulse->edges.begin(), pulse->edges.end(),
+                                    [](const host::GridEdge& edge) { return edge.correction; }))
+                              : nullptr;
     json["stretches"] = ordered_json::array();
     for (const host::LockStretch& stretch : report.stretches) {
         json["stretches"].push_back(stretchAsJson(report, stretch));
     }
+    json["announcementCount"] = report.take.announcementCount;
     json["announcements"] = ordered_json::array();
     for (const host::HostCall& call : report.take.announcements) {
         json["announcements"].push_back({{"time", static_cast<uint32_t>(call.p)},

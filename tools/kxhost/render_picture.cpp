@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sys/wait.h>
 #include <system_error>
@@ -120,7 +122,7 @@ private:
     std::string title() const {
         const host::RenderScript& script = report_.plan.script;
         std::string text = report_.description.name.value_or("plug-in") + ": " +
-                           report_.take.outputs.front().name + ", " +
+                           report_.pulse->name + ", " +
                            secondsText(script.length, script.sampleRate) + " at " + number(rate_) +
                            " Hz, tempo " + shortNumber(script.tempo);
         if (report_.moments.size() + 1 > MostWindows) {
@@ -178,17 +180,18 @@ private:
 
     // The pulse train as steps: its level at the window's start, then each edge.
     std::vector<std::vector<double>> pulseSteps(const Window& window) const {
-        const std::vector<float>& samples = report_.take.outputs.front().samples;
+        const PulseTrain& pulse = *report_.pulse;
         std::vector<std::vector<double>> steps;
-        auto levelAt = [&samples](int64_t sample) {
-            return static_cast<double>(samples[static_cast<std::size_t>(sample)]);
+        auto levelAt = [&pulse](int64_t sample) {
+            return static_cast<double>(pulse.levelAt(sample));
         };
         steps.push_back({secondsOf(static_cast<double>(window.from)), levelAt(window.from)});
-        for (const host::GridEdge& edge : report_.edges) {
-            if (edge.sample > window.from && edge.sample < window.to) {
-                steps.push_back(
-                    {secondsOf(static_cast<double>(edge.sample)), levelAt(edge.sample)});
-            }
+        // The edges inside the window, found by their samples.
+        const auto first = std::upper_bound(
+            pulse.edges.begin(), pulse.edges.end(), window.from,
+            [](int64_t at, const host::GridEdge& edge) { return at < edge.sample; });
+        for (auto edge = first; edge != pulse.edges.end() && edge->sample < window.to; ++edge) {
+            steps.push_back({secondsOf(static_cast<double>(edge->sample)), levelAt(edge->sample)});
         }
         steps.push_back({secondsOf(static_cast<double>(window.to)), levelAt(window.to - 1)});
         return steps;
@@ -227,10 +230,8 @@ private:
     }
 
     void windowPanel(const Window& window, std::size_t index) {
-        const std::vector<float>& samples = report_.take.outputs.front().samples;
-        const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
-        const double bottom = static_cast<double>(*low);
-        const double span = std::max(static_cast<double>(*high) - bottom, 0.1);
+        const double bottom = static_cast<double>(report_.pulse->low);
+        const double span = std::max(static_cast<double>(report_.pulse->high) - bottom, 0.1);
         const std::string name = "w" + std::to_string(index);
         script_.data(name + "pulse", pulseSteps(window));
         script_.data(name + "beat", beatGrid(window));
@@ -243,7 +244,7 @@ private:
                      number(secondsOf(static_cast<double>(window.to))) + "]");
         script_.line("set yrange [" + number(yLow) + ":" + number(yHigh) + "]");
         script_.line("set xlabel 'time (s)' offset 0,0.5");
-        script_.line("set ylabel " + quoted(report_.take.outputs.front().name) + " offset 1,0");
+        script_.line("set ylabel " + quoted(report_.pulse->name) + " offset 1,0");
         script_.line("set ytics (" + number(bottom) + ", " + number(bottom + span) + ")");
         script_.line("set xtics auto; unset key; set grid noxtics noytics");
         script_.line("unset logscale y; set format y '%g'");
@@ -264,7 +265,7 @@ private:
     void errorPanel() {
         std::vector<std::vector<double>> ahead;
         std::vector<std::vector<double>> behind;
-        for (const host::GridEdge& edge : report_.edges) {
+        for (const host::GridEdge& edge : report_.pulse->edges) {
             if (edge.correction) {
                 const std::vector<double> point = {secondsOf(static_cast<double>(edge.sample)),
                                                    std::max(std::abs(edge.error), SmallestError)};
@@ -360,9 +361,25 @@ std::string pictureScript(const RenderReport& report, const std::string& pngPath
     return Picture(report).script(pngPath);
 }
 
-void runGnuplot(const std::string& scriptPath) {
+bool gnuplotInstalled() {
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t colon = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, colon - start);
+        const std::string program = (folder.empty() ? "." : folder) + "/gnuplot";
+        if (access(program.c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = colon + 1;
+    }
+    return false;
+}
+
+void runGnuplot(const std::string& folder, const std::string& scriptName) {
     std::string program = "gnuplot";
-    std::string argument = scriptPath;
+    std::string argument = scriptName;
     char* const arguments[] = {program.data(), argument.data(), nullptr};
     // gnuplot's own messages are kept, to follow kxhost's line rather than come before it.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> messages(std::tmpfile(), &std::fclose);
@@ -371,6 +388,8 @@ void runGnuplot(const std::string& scriptPath) {
     if (messages) {
         posix_spawn_file_actions_adddup2(&actions, fileno(messages.get()), STDERR_FILENO);
     }
+    // The script names its picture relative to its own folder: it runs there.
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t child = 0;
     const int error = posix_spawnp(&child, "gnuplot", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -381,7 +400,8 @@ void runGnuplot(const std::string& scriptPath) {
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw host::HostError("cannot draw the picture: gnuplot failed on " + scriptPath +
+        throw host::HostError("cannot draw the picture: gnuplot failed on " +
+                              (std::filesystem::path(folder) / scriptName).string() +
                               lastMessage(messages.get()));
     }
 }

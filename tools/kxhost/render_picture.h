@@ -6,14 +6,19 @@
 
 namespace kx::tool {
 
-// A gnuplot script that draws the render as a PNG at `pngPath`: one panel around the start
+// A gnuplot script that draws the render's pulse train as a PNG at `pngPath`, a path
+// relative to the folder the script is run in: one panel around the start
 // and around each moment (at most eight), with the pulse train over the host's beats and
 // the 1/divide grid that its falling edges lock to; below them, across the whole run, the
 // phase error of every correction on a logarithmic axis with the lock threshold, so that
 // the lock's convergence shows as a falling line. The data are inside the script.
 std::string pictureScript(const RenderReport& report, const std::string& pngPath);
 
-// Runs gnuplot on the script. Throws HostError when gnuplot is missing or fails.
-void runGnuplot(const std::string& scriptPath);
+// Whether a program named gnuplot is on the search path.
+bool gnuplotInstalled();
+
+// Runs gnuplot on the script `scriptName` in `folder`. Throws HostError when gnuplot is
+// missing or fails.
+void runGnuplot(const std::string& folder, const std::string& scriptName);
 
 }  // namespace kx::tool

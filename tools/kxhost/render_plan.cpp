@@ -1,10 +1,12 @@
 #include "tools/kxhost/render_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
 #include "host/host_error.h"
+#include "tools/kxhost/pin_settings.h"
 #include "tools/kxhost/typed_values.h"
 
 namespace kx::tool {
@@ -12,10 +14,23 @@ namespace {
 
 using Change = host::Transport::Change;
 
-// The outputs are kept whole in memory: about six minutes at 44100 samples per second.
-constexpr int64_t MostSamples = int64_t{1} << 24;
 constexpr int64_t MostBlockSize = 65536;
 constexpr double DefaultStartSeconds = 1.0;
+
+// A WAV file counts its bytes in 32 bits; the header takes the rest.
+constexpr double MostWavBytes = 4294967295.0 - 4096.0;
+
+// Beat positions are doubles: beyond 2^53 beats a transport cannot move by one sample.
+constexpr double MostBeat = 9007199254740992.0;
+
+// The beat that `tempo` reaches over the whole render, from the largest jump.
+void checkTempo(std::string_view option, std::string_view text, double tempo, double seconds) {
+    if (tempo / 60.0 * seconds > MostBeat) {
+        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
+                         "' would carry the beat past 2^53 within the render, where a "
+                         "transport's beat position stops moving");
+    }
+}
 
 std::optional<ChoicePin> findChoicePin(const host::PluginDescription& description) {
     for (const host::PinDescription& pin : description.pins) {
@@ -70,6 +85,8 @@ public:
         return sample;
     }
 
+    double seconds() const noexcept { return static_cast<double>(length_) / sampleRate_; }
+
     // The end of a stretch: any time after its start, the render's end at the latest.
     int64_t endAt(std::string_view option, std::string_view text) const {
         return std::min(parseTimeSample(option, text, sampleRate_), length_);
@@ -119,11 +136,19 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     }
     for (const std::string& text : arguments.values("jump-at")) {
         const auto [at, beat] = splitPair("jump-at", text, "TIME:BEAT");
-        schedule(time.sampleAt("jump-at", at), Change::Jump, parseNumber("jump-at", beat));
+        const double position = parseNumber("jump-at", beat);
+        if (!(std::abs(position) <= MostBeat)) {
+            throw UsageError("--jump-at: '" + text +
+                             "': the beat is beyond 2^53, where a transport's beat position "
+                             "stops moving");
+        }
+        schedule(time.sampleAt("jump-at", at), Change::Jump, position);
     }
     for (const std::string& text : arguments.values("tempo-at")) {
         const auto [at, tempo] = splitPair("tempo-at", text, "TIME:BPM");
-        schedule(time.sampleAt("tempo-at", at), Change::Tempo, parsePositive("tempo-at", tempo));
+        const double value = parsePositive("tempo-at", tempo);
+        checkTempo("tempo-at", text, value, time.seconds());
+        schedule(time.sampleAt("tempo-at", at), Change::Tempo, value);
     }
     std::vector<std::pair<int64_t, int64_t>> silent;
     for (const std::string& text : arguments.values("no-time-info")) {
@@ -148,38 +173,89 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     }
 }
 
-void readChoices(const ParsedArguments& arguments, const host::PluginDescription& description,
-                 const TimeReader& time, RenderPlan& plan) {
+// "T:NAME=VALUE": the time ends at the last colon before the value's equals sign.
+std::pair<std::string, std::string> splitTimedSetting(std::string_view option,
+                                                      std::string_view text) {
+    const std::size_t equals = text.find('=');
+    const std::size_t colon =
+        equals == std::string_view::npos ? std::string_view::npos : text.rfind(':', equals);
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 >= equals) {
+        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
+                         "' is not TIME:NAME=VALUE");
+    }
+    return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+std::string eventText(const host::PluginDescription& description, const host::PinEvent& event) {
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.index != event.pin) {
+            continue;
+        }
+        if (pin.datatype == PinDatatype::Float) {
+            return pin.name + " " +
+                   shortNumber(static_cast<double>(std::bit_cast<float>(event.value)));
+        }
+        if (pin.datatype == PinDatatype::Enumeration && pin.datatypeExtra) {
+            try {
+                for (const host::PinChoice& choice : host::parseChoices(*pin.datatypeExtra)) {
+                    if (choice.number == event.value) {
+                        return pin.name + " " + choice.text;
+                    }
+                }
+            } catch (const host::HostError&) {
+                // the number stands for itself
+            }
+        }
+        return pin.name + " " + std::to_string(event.value);
+    }
+    return "pin " + std::to_string(event.pin) + " " + std::to_string(event.value);
+}
+
+void readPinEvents(const ParsedArguments& arguments, const host::PluginDescription& description,
+                   const TimeReader& time, RenderPlan& plan) {
     plan.choicePin = findChoicePin(description);
+    std::vector<host::PinEvent> atStart;
     const std::optional<std::string> initial = arguments.value("divide");
     if (initial) {
         const host::PinChoice choice = choiceFor(plan.choicePin, "divide", *initial);
-        plan.script.pinEvents.push_back({0, plan.choicePin->index, choice.number});
-    } else if (plan.choicePin) {
-        // The host delivers the pin's default before the first sample.
-        const std::optional<host::PinChoice> choice =
-            host::findChoice(plan.choicePin->choices, plan.choicePin->defaultValue);
-        if (choice) {
-            plan.script.pinEvents.push_back({0, plan.choicePin->index, choice->number});
+        atStart.push_back({0, plan.choicePin->index, choice.number});
+    }
+    for (const std::string& text : arguments.values("set")) {
+        atStart.push_back(pinSetting(description, "set", text, text, 0));
+    }
+    // The host delivers each input's default before the first sample, unless the command
+    // line sets the pin there.
+    for (const host::PinEvent& event : defaultPinEvents(description)) {
+        if (std::none_of(atStart.begin(), atStart.end(),
+                         [&event](const host::PinEvent& set) { return set.pin == event.pin; })) {
+            plan.script.pinEvents.push_back(event);
         }
     }
+    plan.script.pinEvents.insert(plan.script.pinEvents.end(), atStart.begin(), atStart.end());
+
+    std::vector<host::PinEvent> later;
     for (const std::string& text : arguments.values("divide-at")) {
         const auto [at, value] = splitPair("divide-at", text, "TIME:N");
         const host::PinChoice choice = choiceFor(plan.choicePin, "divide-at", value);
-        plan.script.pinEvents.push_back(
-            {time.sampleAt("divide-at", at), plan.choicePin->index, choice.number});
+        later.push_back({time.sampleAt("divide-at", at), plan.choicePin->index, choice.number});
     }
-}
-
-std::string choiceText(const std::optional<ChoicePin>& pin, int32_t number) {
-    if (pin) {
-        for (const host::PinChoice& choice : pin->choices) {
-            if (choice.number == number) {
-                return choice.text;
-            }
+    for (const std::string& text : arguments.values("set-at")) {
+        const auto [at, setting] = splitTimedSetting("set-at", text);
+        const int64_t sample = time.sampleAt("set-at", at);
+        later.push_back(pinSetting(description, "set-at", text, setting, sample));
+    }
+    for (const host::PinEvent& event : later) {
+        plan.script.pinEvents.push_back(event);
+        plan.eventLabels.push_back({event, eventText(description, event)});
+    }
+    for (const std::string& text : arguments.values("input")) {
+        InputPlan input = parseInput(description, text);
+        if (std::any_of(plan.inputs.begin(), plan.inputs.end(),
+                        [&input](const InputPlan& fed) { return fed.pin == input.pin; })) {
+            throw UsageError("--input: '" + text + "': " + input.name + " is fed twice");
         }
+        plan.inputs.push_back(std::move(input));
     }
-    return std::to_string(number);
 }
 
 std::string changeLabel(const host::Transport::ScheduledChange& change) {
@@ -216,6 +292,9 @@ const std::vector<OptionRule>& renderOptions() {
         {"tempo-at", true, true},
         {"divide-at", true, true},
         {"no-time-info", true, true},
+        {"input", true, true},
+        {"set", true, true},
+        {"set-at", true, true},
         {"out", true, false, 'o'},
         {"stopped", false},
         {"no-picture", false},
@@ -241,17 +320,28 @@ RenderPlan planRender(const ParsedArguments& arguments,
     if (script.length == 0) {
         throw UsageError("--seconds: '" + lengthText + "' must be above 0");
     }
-    if (script.length > MostSamples || script.length < 1) {
+    if (script.length < 1) {
         throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
-                         "' gives a render of " + std::to_string(script.length) +
-                         " samples; kxhost renders 1 to " + std::to_string(MostSamples));
+                         "' gives a render of no samples");
+    }
+    const auto channels = static_cast<double>(std::count_if(
+        description.pins.begin(), description.pins.end(), [](const host::PinDescription& pin) {
+            return pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio;
+        }));
+    if (static_cast<double>(script.length) * channels * 4.0 > MostWavBytes) {
+        throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
+                         "' makes a WAV file of more than 4 GB, the most the format holds (" +
+                         shortNumber(channels) + " channels of 32-bit float)");
     }
     readBlockSizes(arguments, script);
-    script.tempo = parsePositive("tempo", arguments.value("tempo").value_or("120"));
+    const std::string tempo = arguments.value("tempo").value_or("120");
+    script.tempo = parsePositive("tempo", tempo);
+    checkTempo("tempo", tempo, script.tempo,
+               static_cast<double>(script.length) / static_cast<double>(script.sampleRate));
 
     const TimeReader time(static_cast<double>(script.sampleRate), script.length);
     readTransport(arguments, time, script);
-    readChoices(arguments, description, time, plan);
+    readPinEvents(arguments, description, time, plan);
     plan.outDir = arguments.value("out").value_or("kxhost-render");
     plan.picture = !arguments.has("no-picture");
     return plan;
@@ -278,9 +368,15 @@ std::vector<Moment> runMoments(const RenderPlan& plan, const host::RenderTake& t
         }
     }
     for (const host::PinEvent& event : take.pinEvents) {
-        if (event.at > 0 && plan.choicePin && event.pin == plan.choicePin->index) {
-            moments.push_back(
-                {event.at, plan.choicePin->name + " " + choiceText(plan.choicePin, event.value)});
+        if (event.at <= 0) {
+            continue;
+        }
+        for (const PinEventLabel& label : plan.eventLabels) {
+            if (label.event.at == event.at && label.event.pin == event.pin &&
+                label.event.value == event.value) {
+                moments.push_back({event.at, label.label});
+                break;
+            }
         }
     }
     std::stable_sort(moments.begin(), moments.end(),

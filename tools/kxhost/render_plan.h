@@ -10,6 +10,7 @@
 #include "host/plugin_description.h"
 #include "host/scripted_render.h"
 #include "tools/kxhost/command_line.h"
+#include "tools/kxhost/input_signals.h"
 
 namespace kx::tool {
 
@@ -25,9 +26,17 @@ struct ChoicePin {
 };
 
 // A render as the command line asks for it.
+// A pin event of the plan as a moment's label names it: "Gain 2", "Pulse Divide 8".
+struct PinEventLabel {
+    host::PinEvent event;
+    std::string label;
+};
+
 struct RenderPlan {
     host::RenderScript script;
     std::optional<ChoicePin> choicePin;
+    std::vector<InputPlan> inputs;           // the audio inputs that --input feeds
+    std::vector<PinEventLabel> eventLabels;  // the events after the first sample
     std::string outDir;
     bool picture = true;
 };

@@ -1,7 +1,8 @@
 #include "tools/kxhost/render_summary.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 
 #include "single_part/opcodes.h"
 #include "tools/kxhost/text_table.h"
@@ -10,9 +11,9 @@ namespace kx::tool {
 namespace {
 
 std::string fixed(double value, int decimals) {
-    char text[48];
-    static_cast<void>(std::snprintf(text, sizeof text, "%.*f", decimals, value));
-    return text;
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
 }
 
 std::string blocksText(const host::RenderScript& script) {
@@ -112,26 +113,43 @@ std::string renderSummary(const RenderReport& report) {
         text += "the transport never started (--start-at T starts it)\n";
     }
 
-    const std::size_t corrections = static_cast<std::size_t>(
-        std::count_if(report.edges.begin(), report.edges.end(),
-                      [](const host::GridEdge& edge) { return edge.correction; }));
-    text += report.take.outputs.front().name + ": " + std::to_string(report.edges.size()) +
-            " edges, " + std::to_string(corrections) + " of them corrections\n";
-
-    std::vector<std::vector<std::string>> rows = {{"from", "what", "corrections",
-                                                   "locked (error below 0.001 beat)",
-                                                   "largest distance after lock", "last edge"}};
-    for (const host::LockStretch& stretch : report.stretches) {
-        rows.push_back({secondsText(stretch.from, script.sampleRate), stretchLabel(report, stretch),
-                        std::to_string(stretch.corrections), lockText(report, stretch),
-                        stretch.lockedAt ? fixed(stretch.largestDistance, 2) + " samples" : "-",
-                        stretch.lastDistance && stretch.corrections > 0
-                            ? fixed(*stretch.lastDistance, 2) + " samples"
-                            : "-"});
+    std::vector<std::vector<std::string>> levels = {{"output", "peak", "RMS"}};
+    for (const OutputStats& output : report.outputs) {
+        levels.push_back({output.name, shortNumber(static_cast<double>(output.peak)),
+                          shortNumber(output.rms())});
     }
-    text += formatTable(rows);
+    text += formatTable(levels, "");
 
-    text += "announcements (host service 0), " + std::to_string(report.take.announcements.size()) +
+    if (report.pulse == nullptr) {
+        text += "no output is a pulse train (two levels, changing at least " +
+                std::to_string(LeastPulseEdges) + " times): no edge or lock analysis\n";
+    } else {
+        const std::vector<host::GridEdge>& edges = report.pulse->edges;
+        const std::size_t corrections = static_cast<std::size_t>(
+            std::count_if(edges.begin(), edges.end(),
+                          [](const host::GridEdge& edge) { return edge.correction; }));
+        text += report.pulse->name + ": " + std::to_string(edges.size()) + " edges, " +
+                std::to_string(corrections) + " of them corrections\n";
+
+        std::vector<std::vector<std::string>> rows = {{"from", "what", "corrections",
+                                                       "locked (error below 0.001 beat)",
+                                                       "largest distance after lock", "last edge"}};
+        for (const host::LockStretch& stretch : report.stretches) {
+            rows.push_back({secondsText(stretch.from, script.sampleRate),
+                            stretchLabel(report, stretch), std::to_string(stretch.corrections),
+                            lockText(report, stretch),
+                            stretch.lockedAt ? fixed(stretch.largestDistance, 2) + " samples" : "-",
+                            stretch.lastDistance && stretch.corrections > 0
+                                ? fixed(*stretch.lastDistance, 2) + " samples"
+                                : "-"});
+        }
+        text += formatTable(rows);
+    }
+
+    text += "announcements (host service 0), " + std::to_string(report.take.announcementCount) +
+            (report.take.announcementCount > report.take.announcements.size()
+                 ? ", the first " + std::to_string(report.take.announcements.size())
+                 : std::string()) +
             ":\n";
     std::vector<std::vector<std::string>> calls;
     for (const host::HostCall& call : report.take.announcements) {

@@ -8,6 +8,7 @@
 #include "host/plugin_description.h"
 #include "host/scripted_render.h"
 #include "tools/kxhost/render_plan.h"
+#include "tools/kxhost/render_recorder.h"
 
 namespace kx::tool {
 
@@ -16,8 +17,9 @@ struct RenderReport {
     const host::PluginDescription& description;
     const RenderPlan& plan;
     const host::RenderTake& take;
-    const std::vector<host::GridEdge>& edges;  // of the first audio output
-    const std::vector<host::LockStretch>& stretches;
+    const std::vector<OutputStats>& outputs;          // one per audio output, in the take's order
+    const PulseTrain* pulse;                          // the first output that is one; null without
+    const std::vector<host::LockStretch>& stretches;  // of the pulse train
     const std::vector<Moment>& moments;
 };
 
@@ -34,10 +36,10 @@ std::optional<std::string> pinName(const RenderReport& report, int32_t pin);
 // Whether a start of the transport applied during the render.
 bool transportStarted(const RenderReport& report);
 
-// The summary for the terminal: the run, the number of edges, for each stretch between
-// moments when the pulses locked (phase error below 0.001 beat), how far an edge stood from
-// the grid after that and how far the stretch's last edge stood, in samples, and every
-// announcement the plug-in made.
+// The summary for the terminal: the run, each audio output's peak and RMS; for a pulse
+// train the number of edges, for each stretch between moments when the pulses locked (phase
+// error below 0.001 beat), how far an edge stood from the grid after that and how far the
+// stretch's last edge stood, in samples; and every announcement the plug-in made.
 std::string renderSummary(const RenderReport& report);
 
 // The seconds of a sample at the render's rate, with three decimals: "5.001 s".

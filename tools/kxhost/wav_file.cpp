@@ -3,56 +3,95 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "host/host_error.h"
 
 namespace kx::tool {
+
 namespace {
 
-struct SoundFileCloser {
-    void operator()(SNDFILE* file) const noexcept { sf_close(file); }
-};
-
-constexpr std::size_t FramesPerWrite = 4096;
+constexpr std::size_t FramesPerWrite = 8192;
 
 }  // namespace
 
-void writeWav(const std::string& path, const std::vector<host::RenderedOutput>& outputs,
-              int sampleRate) {
-    if (outputs.empty()) {
+struct WavWriter::File {
+    SNDFILE* handle = nullptr;
+    std::size_t channels = 0;
+};
+
+WavWriter::WavWriter(const std::string& path, const std::vector<std::string>& channels,
+                     int sampleRate)
+    : path_(path), file_(std::make_unique<File>()) {
+    if (channels.empty()) {
         throw host::HostError(path + ": no output to write");
     }
     SF_INFO format{};
     format.samplerate = sampleRate;
-    format.channels = static_cast<int>(outputs.size());
-    format.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    const std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open(path.c_str(), SFM_WRITE, &format));
-    if (!file) {
+    format.channels = static_cast<int>(channels.size());
+    format.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
+    file_->handle = sf_open(path.c_str(), SFM_WRITE, &format);
+    if (file_->handle == nullptr) {
         throw host::HostError(path + ": cannot write: " + sf_strerror(nullptr));
     }
-    std::string channels = "channels:";
-    for (const host::RenderedOutput& output : outputs) {
-        channels += (&output == &outputs.front() ? " " : ", ") + output.name;
+    file_->channels = channels.size();
+    std::string comment = "channels:";
+    for (const std::string& channel : channels) {
+        comment += (&channel == &channels.front() ? " " : ", ") + channel;
     }
-    sf_set_string(file.get(), SF_STR_COMMENT, channels.c_str());
-    sf_set_string(file.get(), SF_STR_SOFTWARE, "kxhost");
+    sf_set_string(file_->handle, SF_STR_COMMENT, comment.c_str());
+    sf_set_string(file_->handle, SF_STR_SOFTWARE, "kxhost");
+}
 
-    const std::size_t frames = outputs.front().samples.size();
-    std::vector<float> interleaved;
-    interleaved.reserve(FramesPerWrite * outputs.size());
-    for (std::size_t first = 0; first < frames; first += FramesPerWrite) {
-        const std::size_t count = std::min(FramesPerWrite, frames - first);
-        interleaved.clear();
-        for (std::size_t frame = first; frame < first + count; ++frame) {
-            for (const host::RenderedOutput& output : outputs) {
-                interleaved.push_back(frame < output.samples.size() ? output.samples[frame] : 0.0f);
-            }
+WavWriter::~WavWriter() {
+    if (file_->handle != nullptr) {
+        sf_close(file_->handle);
+    }
+}
+
+void WavWriter::write(std::span<const std::span<const float>> channels) {
+    if (file_->handle == nullptr || channels.size() != file_->channels) {
+        throw host::HostError(path_ + ": cannot write: the file is closed");
+    }
+    const std::size_t count = channels.size();
+    const std::size_t frames = channels.front().size();
+    if ((frames_ + frames) * count > interleaved_.size()) {
+        flush();
+        interleaved_.resize(std::max(FramesPerWrite, frames) * count);
+    }
+    float* const into = interleaved_.data() + frames_ * count;
+    for (std::size_t channel = 0; channel < count; ++channel) {
+        const std::span<const float> samples = channels[channel];
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            into[frame * count + channel] = frame < samples.size() ? samples[frame] : 0.0f;
         }
-        const auto wanted = static_cast<sf_count_t>(count);
-        if (sf_writef_float(file.get(), interleaved.data(), wanted) != wanted) {
-            throw host::HostError(path + ": cannot write: " + sf_strerror(file.get()));
-        }
+    }
+    frames_ += frames;
+}
+
+void WavWriter::flush() {
+    if (frames_ == 0) {
+        return;
+    }
+    const auto wanted = static_cast<sf_count_t>(frames_);
+    frames_ = 0;
+    if (sf_writef_float(file_->handle, interleaved_.data(), wanted) != wanted) {
+        throw host::HostError(path_ + ": cannot write: " + sf_strerror(file_->handle));
+    }
+}
+
+void WavWriter::close() {
+    if (file_->handle == nullptr) {
+        return;
+    }
+    flush();
+    sf_write_sync(file_->handle);
+    const int error = sf_error(file_->handle);
+    const std::string reason = error != 0 ? sf_strerror(file_->handle) : "";
+    const int closed = sf_close(file_->handle);
+    file_->handle = nullptr;
+    if (error != 0 || closed != 0) {
+        throw host::HostError(
+            path_ + ": cannot write: " + (reason.empty() ? sf_error_number(closed) : reason));
     }
 }
 

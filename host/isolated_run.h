@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+namespace kx::host {
+
+// Runs `body` in a child process, so that a plug-in that crashes, aborts or ends the process
+// takes only the child with it. The child's exit status is returned as it is when the
+// child ended outside any plug-in entry. When it died or exited inside one, throws HostError
+// naming the library, the entry, what happened and the block's sample:
+// "bpm_clock.so crashed (segmentation fault) in its process entry at sample 4096".
+// The child shares the caller's standard streams; it flushes them before it ends.
+int runIsolated(const std::function<int()>& body);
+
+}  // namespace kx::host

@@ -1,0 +1,82 @@
+// A plug-in that gives up inside kxhost (a fault, an abort, an exit of the process, an
+// exception let out of an entry) ends the command with one line that names the library,
+// what happened and in which entry, and exit status 1: for every command and every entry
+// that command calls.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/kxhost/tool_process.h"
+
+namespace kx::test {
+namespace {
+
+struct Way {
+    const char* name;  // as in the module's file name
+    std::string what;  // what kxhost says happened
+};
+
+const Way Ways[] = {
+    {"segfault", "crashed (segmentation fault)"},
+    {"abort", "crashed (aborted)"},
+    {"exit", "ended the process (exit status 3)"},
+    {"throw", "threw an exception (the crashing module gives up)"},
+};
+
+struct Entry {
+    std::vector<std::string> command;  // the words before the module
+    std::string module;                // the file name without the way and suffix
+    std::string phrase;
+};
+
+// Each command with every entry of a module that it calls before it is done.
+const std::vector<Entry>& entries() {
+    static const std::vector<Entry> all = {
+        {{"info"}, "crashing_load", "while it was loaded"},
+        {{"info"}, "crashing_main", "in its main entry"},
+        {{"info"}, "crashing_dispatcher", "in its dispatcher entry (opcode 9)"},
+        {{"info"}, "crashing_split_load", "while it was loaded"},
+        {{"info"}, "crashing_split_properties", "in its getModuleProperties entry"},
+        {{"info"}, "crashing_split_make_module", "in its makeModule entry"},
+        {{"info"}, "crashing_split_dispatcher", "in its dispatcher entry (opcode 6)"},
+        {{"render"}, "crashing_load", "while it was loaded"},
+        {{"render"}, "crashing_main", "in its main entry"},
+        {{"render"}, "crashing_dispatcher", "in its dispatcher entry (opcode 9)"},
+        {{"render"}, "crashing_process", "in its process entry at sample 4096"},
+        {{"switch"}, "crashing_split_load", "while it was loaded"},
+        {{"switch"}, "crashing_split_properties", "in its getModuleProperties entry"},
+        {{"switch"}, "crashing_split_make_module", "in its makeModule entry"},
+        {{"switch"}, "crashing_split_dispatcher", "in its dispatcher entry (opcode 6)"},
+        {{"switch"}, "crashing_split_editor", "in its editor's dispatcher entry (opcode 7)"},
+    };
+    return all;
+}
+
+// The sanitizers' own handlers would report the fault and the leaks of a process that ends
+// half way; here the plain signal and exit are what is tested.
+const std::vector<std::string> PlainSignals = {
+    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:detect_leaks=0:allocator_may_return_null=1"};
+
+TEST(KxhostCrashingPlugin, OneLineNamingTheLibraryTheEntryAndWhatHappened) {
+    const std::string folder = freshFolder("crash");
+    for (const Way& way : Ways) {
+        for (const Entry& entry : entries()) {
+            const bool split = entry.module.rfind("crashing_split_", 0) == 0;
+            const std::string file = entry.module + "_" + way.name + (split ? ".kxm" : ".so");
+            std::vector<std::string> words = entry.command;
+            words.push_back(std::string(KX_TEST_MODULES_DIR) + "/" + file);
+            if (entry.command[0] == "render") {
+                words.insert(words.end(), {"--out", folder, "--no-picture", "--seconds", "1"});
+            }
+            if (entry.command[0] == "switch") {
+                words.push_back("1");
+            }
+            SCOPED_TRACE(testing::PrintToString(words));
+            const ToolRun run = runKxhost(words, "", PlainSignals);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "kxhost: " + file + " " + way.what + " " + entry.phrase + "\n");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,68 @@
+// kxhost render checks what it needs before it renders (the output folder, the files, the
+// picture's program), so that nothing is rendered in vain; and a file that fails while it is
+// written does not take the others or the summary with it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/kxhost/tool_process.h"
+
+namespace kx::test {
+namespace {
+
+using testing::HasSubstr;
+
+// A module that would end the process at sample 4096: a check made after the render would
+// never be reached.
+const std::string LateExit = std::string(KX_TEST_MODULES_DIR) + "/crashing_process_exit.so";
+
+TEST(KxhostRenderChecks, WhatTheRenderNeedsIsCheckedBeforeIt) {
+    const std::string folder = freshFolder("checks");
+    std::filesystem::create_directories(folder + "/crashing_process_exit.wav");
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> environment;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"render", LateExit, "-o", "/proc/kxhost-out"}, {}, "/proc/kxhost-out: cannot make"},
+        {{"render", LateExit, "-o", folder, "--no-picture"},
+         {},
+         "crashing_process_exit.wav: cannot write"},
+        {{"render", LateExit, "-o", folder + "/other"},
+         {"PATH=/nonexistent"},
+         "gnuplot is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        const ToolRun run = runKxhost(c.words, "", c.environment);
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> lines = linesOf(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_THAT(lines[0], HasSubstr(c.message));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The disk fills under the WAV: the CSV, the picture and the summary still come, and the
+// WAV's failure is the one line on standard error.
+TEST(KxhostRenderChecks, AFileThatFailsLeavesTheOthers) {
+    const std::string folder = freshFolder("full");
+    const ToolRun run = runKxhostWithFileLimit(
+        {"render", KX_BPM_CLOCK_PATH, "-o", folder, "--seconds", "3", "--start-at", "0.5"}, 200000);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_THAT(lines[0], HasSubstr(folder + "/bpm_clock.wav: cannot write"));
+    EXPECT_THAT(run.out, HasSubstr("Pulse Out: "));
+    EXPECT_THAT(run.out, HasSubstr("bpm_clock-edges.csv"));
+    EXPECT_THAT(run.out, HasSubstr("bpm_clock.png"));
+    EXPECT_THAT(run.out, testing::Not(HasSubstr("bpm_clock.wav")));
+    EXPECT_GT(std::filesystem::file_size(folder + "/bpm_clock-edges.csv"), 1000u);
+    EXPECT_GT(std::filesystem::file_size(folder + "/bpm_clock.png"), 10000u);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kx::test

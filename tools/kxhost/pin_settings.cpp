@@ -1,0 +1,126 @@
+#include "tools/kxhost/pin_settings.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "host/host_error.h"
+#include "host/pin_choices.h"
+#include "tools/kxhost/command_line.h"
+
+namespace kx::tool {
+namespace {
+
+std::string settableInputs(const host::PluginDescription& description) {
+    std::string names;
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction == PinDirection::Input && pin.datatype != PinDatatype::Audio &&
+            pin.datatype != PinDatatype::Text) {
+            names += (names.empty() ? "" : ", ") + pin.name;
+        }
+    }
+    return names.empty() ? "none" : names;
+}
+
+std::optional<double> number(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+const host::PinDescription* findInputPin(const host::PluginDescription& description,
+                                         std::string_view name) {
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction == PinDirection::Input && pin.name == name) {
+            return &pin;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<int32_t> pinEventValue(const host::PinDescription& pin, std::string_view text) {
+    switch (pin.datatype) {
+    case PinDatatype::Enumeration: {
+        std::vector<host::PinChoice> choices;
+        try {
+            choices = host::parseChoices(pin.datatypeExtra.value_or(""));
+        } catch (const host::HostError&) {
+            return std::nullopt;
+        }
+        const std::optional<host::PinChoice> choice = host::findChoice(choices, text);
+        return choice ? std::optional<int32_t>(choice->number) : std::nullopt;
+    }
+    case PinDatatype::Float: {
+        const std::optional<double> value = number(text);
+        if (!value || std::abs(*value) > 3.4e38) {
+            return std::nullopt;
+        }
+        return std::bit_cast<int32_t>(static_cast<float>(*value));
+    }
+    case PinDatatype::Boolean:
+        if (text == "1" || text == "on" || text == "true") {
+            return 1;
+        }
+        if (text == "0" || text == "off" || text == "false") {
+            return 0;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+host::PinEvent pinSetting(const host::PluginDescription& description, std::string_view option,
+                          std::string_view given, std::string_view setting, int64_t at) {
+    const std::string quoted = "--" + std::string(option) + ": '" + std::string(given) + "'";
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        throw UsageError(quoted + " is not NAME=VALUE");
+    }
+    const std::string_view name = setting.substr(0, equals);
+    const std::string_view text = setting.substr(equals + 1);
+    const host::PinDescription* pin = findInputPin(description, name);
+    if (pin == nullptr || pin->datatype == PinDatatype::Audio ||
+        pin->datatype == PinDatatype::Text) {
+        throw UsageError(quoted + ": no input pin '" + std::string(name) +
+                         "' to set (inputs: " + settableInputs(description) + ")");
+    }
+    const std::optional<int32_t> value = pinEventValue(*pin, text);
+    if (!value) {
+        std::string wanted;
+        switch (pin->datatype) {
+        case PinDatatype::Enumeration:
+            wanted = "one of its choices (" + pin->datatypeExtra.value_or("none") + ")";
+            break;
+        case PinDatatype::Float:
+            wanted = "a number";
+            break;
+        default:
+            wanted = "on or off (1, 0, true, false)";
+            break;
+        }
+        throw UsageError(quoted + ": " + pin->name + " takes " + wanted);
+    }
+    return {at, pin->index, *value};
+}
+
+std::vector<host::PinEvent> defaultPinEvents(const host::PluginDescription& description) {
+    std::vector<host::PinEvent> events;
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction != PinDirection::Input || !pin.defaultValue) {
+            continue;
+        }
+        if (const std::optional<int32_t> value = pinEventValue(pin, *pin.defaultValue)) {
+            events.push_back({0, pin.index, *value});
+        }
+    }
+    return events;
+}
+
+}  // namespace kx::tool
