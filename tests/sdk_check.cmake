@@ -1,7 +1,7 @@
 # Installs the build's SDK into PREFIX (left there for module authors to use), builds each
 # example under EXAMPLES as a project of its own against it into OUT, and checks the
-# plug-ins as the host sees them: on Linux the installed kxhost describes them (and
-# validates them when it has that command); on Windows each DLL exports exactly its entries.
+# plug-ins as the host sees them: on Linux the installed kxhost describes and validates
+# them; on Windows each DLL exports exactly its entries.
 file(REMOVE_RECURSE "${PREFIX}" "${OUT}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -78,16 +78,13 @@ foreach(example IN LISTS examples)
     if(NOT status EQUAL 0 OR NOT out MATCHES "name +${name}\n")
       message(FATAL_ERROR "${folder}: kxhost info: ${status}\n${out}${err}")
     endif()
-    execute_process(COMMAND "${kxhost}" --help OUTPUT_VARIABLE help)
-    if(help MATCHES "\n  validate ")
-      execute_process(COMMAND "${kxhost}" validate "${plugin}"
-                      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-      if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${folder}: kxhost validate: ${status}\n${out}${err}")
-      endif()
-    else()
-      message(STATUS "${folder}: this kxhost has no validate command")
+    execute_process(COMMAND "${kxhost}" validate "${plugin}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${folder}: kxhost validate: ${status}\n${out}${err}")
     endif()
+    string(REGEX MATCH "[0-9]+ of [0-9]+ tests passed" passed "${out}")
+    message(STATUS "${folder}: kxhost validate: ${passed}")
   endif()
   message(STATUS "${folder}: ${file} built against the installed SDK and checked")
 endforeach()
