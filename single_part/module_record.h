@@ -14,7 +14,7 @@ struct ModuleRecord;
 using ModuleDispatchEntry = int32_t(KX_CDECL*)(ModuleRecord* record, int32_t opcode, int32_t a,
                                                int32_t b, intptr_t p, float f);
 // Called once per audio block for buffer indexes start to start + count - 1, after open; a
-// count of 0 processes nothing. Allocates nothing, takes no lock.
+// count of 0 or less writes no sample. Allocates nothing, takes no lock.
 using ModuleProcessEntry = void(KX_CDECL*)(ModuleRecord* record, int32_t start, int32_t count);
 
 // The host's handle to a single-part module instance. It is embedded in the module object
