@@ -365,6 +365,7 @@ void placeBeatTimed(const host::PluginDescription& description, const BeatTimedP
 
     for (const BeatTimedPlan::Event& timed : beatTimed.later) {
         host::PinEvent event = timed.event;
+        event.at = timed.at.sample;
         if (timed.at.beat) {
             if (!found.beats[beat]) {
                 throw refuse(timed.asked, *timed.at.beat);
