@@ -33,9 +33,10 @@ std::optional<int64_t> reachedWithin(const Transport& transport, int64_t first, 
     // The estimate from the rate, then the transport's own arithmetic decides the sample.
     const double steps = (beat - at(first)) / rate;
     const int64_t end = first + count;
-    int64_t sample = steps < static_cast<double>(count)
-                         ? std::clamp<int64_t>(first + static_cast<int64_t>(steps), first + 1, end - 1)
-                         : end - 1;
+    int64_t sample =
+        steps < static_cast<double>(count)
+            ? std::clamp<int64_t>(first + static_cast<int64_t>(steps), first + 1, end - 1)
+            : end - 1;
     while (sample > first + 1 && at(sample - 1) >= beat) {
         --sample;
     }
@@ -61,8 +62,8 @@ public:
             note(transport, first);
             std::vector<std::size_t> reached;
             for (std::size_t i = 0; i < changes_.size(); ++i) {
-                if (!found_.changes[i] && transport.beatAt(static_cast<uint64_t>(first)) >=
-                                              changes_[i].beat) {
+                if (!found_.changes[i] &&
+                    transport.beatAt(static_cast<uint64_t>(first)) >= changes_[i].beat) {
                     reached.push_back(i);
                 }
             }

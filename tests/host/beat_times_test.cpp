@@ -16,7 +16,8 @@ using Change = host::Transport::Change;
 using Samples = std::vector<std::optional<int64_t>>;
 
 // 120 beats per minute at 44100 Hz: a beat every 22050 samples.
-host::RenderScript script(int32_t blockSize, std::vector<host::Transport::ScheduledChange> changes) {
+host::RenderScript script(int32_t blockSize,
+                          std::vector<host::Transport::ScheduledChange> changes) {
     host::RenderScript result;
     result.sampleRate = 44100.0f;
     result.tempo = 120.0;

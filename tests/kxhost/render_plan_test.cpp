@@ -215,12 +215,12 @@ TEST(RenderPlan, TimesInBeatsAreWhereTheTransportReachesThem) {
               "--no-time-info", "2b:4b", "--no-time-info", "3:5"});
     // Beat 4 at 44160 + 88200; the tempo applies from the next block start, 132416.
     EXPECT_THAT(beats.script.transport,
-                testing::UnorderedElementsAre(
-                    IsChange(44100, Change::Start, 0.0), IsChange(132360, Change::Tempo, 60.0),
-                    // Beat 2 at 44160 + 44100; 3 s (132300) falls inside, so the stretches
-                    // are one, to 5 s.
-                    IsChange(88260, Change::AnswerNull, 0.0),
-                    IsChange(220500, Change::AnswerRecords, 0.0)));
+                testing::UnorderedElementsAre(IsChange(44100, Change::Start, 0.0),
+                                              IsChange(132360, Change::Tempo, 60.0),
+                                              // Beat 2 at 44160 + 44100; 3 s (132300) falls inside,
+                                              // so the stretches are one, to 5 s.
+                                              IsChange(88260, Change::AnswerNull, 0.0),
+                                              IsChange(220500, Change::AnswerRecords, 0.0)));
     EXPECT_THAT(beats.script.pinEvents,
                 ElementsAre(IsPinEvent(0, 3, 4), IsPinEvent(44160 + 66150, 3, 8),
                             IsPinEvent(44160 + 11025, 3, 2)));

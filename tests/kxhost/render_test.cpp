@@ -278,12 +278,12 @@ TEST(KxhostRenderTransport, TimesInBeatsFollowTheTransport) {
     EXPECT_EQ(beats.status, 0) << beats.err;
     EXPECT_THAT(linesOf(beats.out), testing::Contains(testing::StartsWith("  3.003 s  tempo 60 ")));
 
-    const ToolRun never =
-        runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture", "--seconds", "20",
-                   "--start-at", "0", "--tempo-at", "64b:90"});
+    const ToolRun never = runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture",
+                                     "--seconds", "20", "--start-at", "0", "--tempo-at", "64b:90"});
     EXPECT_EQ(never.status, 2);  // a usage error
-    EXPECT_EQ(never.err, "kxhost: --tempo-at: '64b:90': beat 64 is never reached: the render "
-                         "ends at beat 40\n");
+    EXPECT_EQ(never.err,
+              "kxhost: --tempo-at: '64b:90': beat 64 is never reached: the render "
+              "ends at beat 40\n");
     std::filesystem::remove_all(folder);
 }
 

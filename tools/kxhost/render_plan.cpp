@@ -294,8 +294,9 @@ void readPinEvents(const ParsedArguments& arguments, const host::PluginDescripti
     for (const std::string& text : arguments.values("set-at")) {
         const auto [at, setting] = splitTimedSetting("set-at", text);
         const When when = time.whenAt("set-at", at);
-        beatTimed.later.push_back(
-            {when, pinSetting(description, "set-at", text, setting, when.sample), {"set-at", text}});
+        beatTimed.later.push_back({when,
+                                   pinSetting(description, "set-at", text, setting, when.sample),
+                                   {"set-at", text}});
     }
     for (const std::string& text : arguments.values("input")) {
         InputPlan input = parseInput(description, text);
