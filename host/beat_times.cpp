@@ -147,13 +147,7 @@ BeatSamples findBeatSamples(const RenderScript& script, std::span<const BeatTime
     // Set up as the render sets up its instance's transport.
     Transport transport;
     transport.setSampleRate(static_cast<double>(script.sampleRate));
-    transport.setTempo(script.tempo);
-    std::vector<Transport::ScheduledChange> scheduled = script.transport;
-    std::stable_sort(scheduled.begin(), scheduled.end(),
-                     [](const auto& a, const auto& b) { return a.at < b.at; });
-    for (const Transport::ScheduledChange& change : scheduled) {
-        transport.schedule(change);
-    }
+    static_cast<void>(scheduleScript(transport, script));
 
     BeatSearch search(changes, beats);
     BlockSizes sizes(script);

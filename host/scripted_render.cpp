@@ -53,6 +53,18 @@ void checkScript(const RenderScript& script) {
     }
 }
 
+std::vector<Transport::ScheduledChange> scheduleScript(Transport& transport,
+                                                       const RenderScript& script) {
+    transport.setTempo(script.tempo);
+    std::vector<Transport::ScheduledChange> changes = script.transport;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+    for (const Transport::ScheduledChange& change : changes) {
+        transport.schedule(change);
+    }
+    return changes;
+}
+
 RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& script,
                         const RenderSink& sink, const RenderProgress& progress,
                         const RenderFeed& feed) {
@@ -72,12 +84,7 @@ RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& scri
     }
 
     Transport& transport = instance.transport();
-    transport.setTempo(script.tempo);
-    std::vector<Transport::ScheduledChange> changes = script.transport;
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const auto& a, const auto& b) { return a.at < b.at; });
-    for (const Transport::ScheduledChange& change : changes) {
-        transport.schedule(change);
+    for (const Transport::ScheduledChange& change : scheduleScript(transport, script)) {
         take.transport.push_back({change, std::nullopt});
     }
     std::vector<PinEvent> events = script.pinEvents;

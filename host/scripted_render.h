@@ -96,6 +96,12 @@ using RenderProgress = std::function<void(int64_t done, int64_t total)>;
 // a positive number, block sizes below 1 or the largest first, a negative length.
 void checkScript(const RenderScript& script);
 
+// Sets `transport` up for the script as a render does: the script's tempo, then its changes
+// scheduled. Returns the changes in time order, those due at the same sample in the order
+// given.
+std::vector<Transport::ScheduledChange> scheduleScript(Transport& transport,
+                                                       const RenderScript& script);
+
 // Runs `plugin` as the host does: sample rate and block size, open, then block after block
 // with the script's events and transport changes, feeding its audio inputs (silence without
 // a feed) and handing every block to `sink`. Stretches begin at each block start and at each

@@ -31,6 +31,15 @@ MATCHER_P3(IsPinEvent, at, pin, value, "") {
     return arg.at == at && arg.pin == pin && arg.value == value;
 }
 
+void expectRefused(const std::vector<std::string>& words, const char* message) {
+    try {
+        plan(words);
+        ADD_FAILURE() << "accepted " << testing::PrintToString(words);
+    } catch (const tool::UsageError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(message)) << testing::PrintToString(words);
+    }
+}
+
 TEST(RenderPlan, DefaultsSendThePinsDefaultBeforeTheFirstSample) {
     const tool::RenderPlan defaults = plan({});
     EXPECT_EQ(defaults.script.sampleRate, 44100.0f);
@@ -198,12 +207,7 @@ TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
         {{"--no-picture=yes"}, "--no-picture takes no value"},
     };
     for (const Case& c : cases) {
-        try {
-            plan(c.words);
-            ADD_FAILURE() << "accepted " << testing::PrintToString(c.words);
-        } catch (const tool::UsageError& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.message)) << testing::PrintToString(c.words);
-        }
+        expectRefused(c.words, c.message);
     }
 }
 
@@ -267,12 +271,7 @@ TEST(RenderPlan, ABeatTheTransportNeverReachesIsRefused) {
         {{"--start-at", "fourb"}, "is not a number"},
     };
     for (const Case& c : cases) {
-        try {
-            plan(c.words);
-            ADD_FAILURE() << "accepted " << testing::PrintToString(c.words);
-        } catch (const tool::UsageError& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.message)) << testing::PrintToString(c.words);
-        }
+        expectRefused(c.words, c.message);
     }
 }
 
