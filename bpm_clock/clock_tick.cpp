@@ -78,9 +78,10 @@ BpmClock::HostTime BpmClock::readHostTime(const void* record) noexcept {
 
 // The first tick of a call, and every further one until the host answers: reduces the pulse
 // counter, asks the host, and takes from its record what it can give. The transport and the
-// tempo it states are always taken (Tempo Out only as a finite value); the half period and
-// the phase correction only when the tempo gives a half period the countdown can count,
-// otherwise the pulses keep the last usable pace. False when the host gave no record.
+// tempo it states are always taken (Tempo Out only as a finite value, a subnormal one as 0);
+// the half period and the phase correction only when the tempo gives a half period the
+// countdown can count, otherwise the pulses keep the last usable pace. False when the host
+// gave no record.
 bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     if (pulseDivide > 0) {
         usableDivide = pulseDivide;  // a divide of 0 or below never reaches the division
@@ -110,8 +111,13 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
             correctPhase(host, perMinute, tick, halfPeriod);
         }
     }
-    const float newTempo =
+    float newTempo =
         single(static_cast<double>(single(host.tempo)) * static_cast<double>(TempoScale));
+    if (std::fpclassify(newTempo) == FP_SUBNORMAL) {
+        // A tempo this close to 0 would put a subnormal value on every sample of Tempo Out,
+        // which slows every module that reads it; it shows as the 0 it practically is.
+        newTempo = 0.0f;
+    }
     if (std::isfinite(newTempo) && newTempo != tempoValue) {
         tempoValue = newTempo;
         announce(TempoOutPin);

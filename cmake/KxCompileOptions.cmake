@@ -28,3 +28,12 @@ if(KX_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+if(KX_FUZZ)
+  # The plug-ins, the frameworks and the host report their branches to libFuzzer; only the
+  # fuzz targets link libFuzzer itself.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KX_FUZZ needs clang (use the fuzz preset)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

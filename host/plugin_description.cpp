@@ -1,6 +1,7 @@
 #include "host/plugin_description.h"
 
 #include "common/module_properties.h"
+#include "host/describe_limit.h"
 #include "host/host_error.h"
 #include "host/processing_pins.h"
 #include "host/single_part_host.h"
@@ -8,9 +9,6 @@
 
 namespace kx::host {
 namespace {
-
-// A module that never stops answering true would keep the host asking for ever.
-constexpr int32_t MostPins = 4096;
 
 std::optional<std::string> text(const char* value) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
@@ -38,9 +36,9 @@ void describeSinglePart(PluginDescription& description) {
         description.about = text(properties.about);
     }
     for (int32_t index = 0;; ++index) {
-        if (index == MostPins) {
-            throw HostError(description.path + ": describes more than " + std::to_string(MostPins) +
-                            " pins");
+        if (index == MostDescribedPins) {
+            throw HostError(description.path + ": describes more than " +
+                            std::to_string(MostDescribedPins) + " pins");
         }
         PinDescriptor descriptor{};
         if (!instance.pinDescriptor(index, descriptor)) {

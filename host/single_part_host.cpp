@@ -1,11 +1,13 @@
 #include "host/single_part_host.h"
 
+#include <bit>
 #include <cstring>
-#include <limits>
 
 #include "common/time_info.h"
+#include "host/describe_limit.h"
 #include "host/host_error.h"
 #include "host/plugin_calls.h"
+#include "host/realtime_watch.h"
 #include "host/record_registry.h"
 #include "single_part/opcodes.h"
 
@@ -17,9 +19,11 @@ RecordRegistry<SinglePartInstance>& instances() { return registryOf<SinglePartIn
 }  // namespace
 
 SinglePartPlugin::SinglePartPlugin(const std::string& path)
-    : library_(path), main_(reinterpret_cast<MainEntry>(library_.requireSymbol("main"))) {}
+    : library_(std::make_shared<const PluginLibrary>(path)),
+      main_(reinterpret_cast<MainEntry>(library_->requireSymbol("main"))) {}
 
-SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin) : file_(plugin.file()) {
+SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
+    : library_(plugin.library()), file_(plugin.file()) {
     record_ = callPlugin(file_, PluginEntry::Main, -1, -1, [&plugin] {
         return plugin.mainEntry()(&answerThroughRegistry<SinglePartInstance>);
     });
@@ -35,7 +39,7 @@ SinglePartInstance::~SinglePartInstance() {
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return dispatchRecord(record_, instances(), ModuleOpcode::Close, "the instance is closed",
-                          file_, PluginEntry::Dispatcher, opcode, a, b, p, f);
+                          file_, PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
@@ -63,6 +67,10 @@ void SinglePartInstance::describePins() {
     }
     described_ = true;
     for (int32_t index = 0;; ++index) {
+        if (index == MostDescribedPins) {
+            throw HostError("the module describes more than " + std::to_string(MostDescribedPins) +
+                            " pins");
+        }
         PinDescriptor descriptor{};
         if (!pinDescriptor(index, descriptor)) {
             break;
@@ -82,10 +90,24 @@ void SinglePartInstance::open() {
 
 void SinglePartInstance::close() { dispatch(ModuleOpcode::Close); }
 
+void SinglePartInstance::setGuardedRecords(bool guarded) {
+    timeInfoPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+    eventPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+}
+
+intptr_t SinglePartInstance::handOver(const void* bytes, std::size_t size,
+                                      GuardedPage* page) noexcept {
+    if (bytes == nullptr || page == nullptr) {
+        return reinterpret_cast<intptr_t>(bytes);
+    }
+    return reinterpret_cast<intptr_t>(page->place(bytes, size));
+}
+
 void SinglePartInstance::sendEvent(const ModuleEvent& event) {
+    // The host's record is the event's first five fields and nothing after them.
     ModuleEvent hostRecord = event;
     hostRecord.next = nullptr;
-    dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(&hostRecord));
+    dispatch(ModuleOpcode::Event, 0, 0, handOver(&hostRecord, HostEventSize, eventPage_.get()));
 }
 
 void SinglePartInstance::setPin(int32_t pin, int32_t value, uint32_t time, int32_t state) {
@@ -97,7 +119,8 @@ void SinglePartInstance::setPinNow(int32_t pin, int32_t value, int32_t state) {
 }
 
 void SinglePartInstance::placeBuffers(int32_t count, int32_t start) {
-    const auto needed = static_cast<std::size_t>(start) + static_cast<std::size_t>(count);
+    const auto needed = static_cast<std::size_t>(start) + static_cast<std::size_t>(count) +
+                        static_cast<std::size_t>(GuardSamples);
     for (std::size_t index = 0; index < pins_.size(); ++index) {
         const PinDescriptor& pin = pins_[index];
         if (pin.datatype != PinDatatype::Audio || pin.variable == nullptr) {
@@ -108,7 +131,7 @@ void SinglePartInstance::placeBuffers(int32_t count, int32_t start) {
             buffer.resize(needed);
         }
         const float fill =
-            pin.direction == PinDirection::Output ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+            pin.direction == PinDirection::Output ? std::bit_cast<float>(MarkedNan) : 0.0f;
         std::fill(buffer.begin(), buffer.end(), fill);
         // The host writes the buffer's address into the module's member for the pin.
         float* address = buffer.data();
@@ -138,11 +161,26 @@ void SinglePartInstance::process(int32_t count, int32_t start) {
     bufferClock_ = clock_ - static_cast<uint32_t>(start);
     lastStart_ = start;
     lastCount_ = count < 0 ? 0 : count;
+    if (timeInfoOverride_ && timeInfo_ != nullptr) {
+        timeInfo_ = &*timeInfoOverride_;
+    }
     ModuleRecord* const record = record_;
-    callPlugin(file_, PluginEntry::Process, -1, clock_,
-               [record, start, count] { record->process(record, start, count); });
+    callPlugin(file_, PluginEntry::Process, -1, clock_, [this, record, start, count] {
+        const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
+        callEntry(record->process, misalignment_, record, start, count);
+    });
+    checkBuffers();
     transport_.endBlock(count);
     clock_ += static_cast<uint32_t>(lastCount_);
+}
+
+void SinglePartInstance::checkBuffers() {
+    blockCheck_ = BlockCheck{};
+    for (std::size_t index = 0; index < pins_.size(); ++index) {
+        if (pins_[index].direction == PinDirection::Output && !buffers_[index].empty()) {
+            checkOutput(buffers_[index], lastStart_, lastCount_, blockCheck_);
+        }
+    }
 }
 
 std::span<const float> SinglePartInstance::output(int32_t pin) const {
@@ -174,7 +212,9 @@ int32_t SinglePartInstance::answer(int32_t opcode, int32_t a, int32_t b, intptr_
         result = static_cast<int32_t>(bufferClock_);
         break;
     case ModuleService::TimeInfo:
-        result = static_cast<int32_t>(reinterpret_cast<intptr_t>(timeInfo_));
+        // The interface gives the record up to its flags byte at offset 84.
+        result = static_cast<int32_t>(
+            handOver(timeInfo_, offsetof(TimeInfo, flags) + 1, timeInfoPage_.get()));
         break;
     case ModuleService::PinCount:
         result = reportedPinCount_ < 0 ? 0 : reportedPinCount_;

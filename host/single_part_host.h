@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -10,7 +12,9 @@
 #include "common/host_callback.h"
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
+#include "host/block_check.h"
 #include "host/call_log.h"
+#include "host/guarded_page.h"
 #include "host/plugin_library.h"
 #include "host/transport.h"
 #include "single_part/module_event.h"
@@ -27,12 +31,15 @@ public:
     explicit SinglePartPlugin(const std::string& path);
 
     MainEntry mainEntry() const noexcept { return main_; }
-    const std::string& path() const noexcept { return library_.path(); }
+    const std::string& path() const noexcept { return library_->path(); }
     // The library's file name, as reports name it.
-    const std::string& file() const noexcept { return library_.file(); }
+    const std::string& file() const noexcept { return library_->file(); }
+    // The loaded library; every instance holds it too, so that it stays loaded until the
+    // last instance made from it is gone.
+    const std::shared_ptr<const PluginLibrary>& library() const noexcept { return library_; }
 
 private:
-    PluginLibrary library_;
+    std::shared_ptr<const PluginLibrary> library_;
     MainEntry main_;
 };
 
@@ -79,9 +86,12 @@ public:
     void setInputFeed(InputFeed feed) { inputFeed_ = std::move(feed); }
 
     // One audio block of `count` samples at buffer indexes start to start + count - 1. The
-    // buffers of output pins are filled with NaN beforehand, so that a sample the module
-    // does not write shows; those of inputs with silence, then with what the feed gives.
+    // buffers of output pins, with a guard zone after the block, are filled with the marked
+    // NaN beforehand, so that a sample the module does not write shows, and blockCheck()
+    // tells what it wrote where; those of inputs with silence, then with what the feed gives.
     void process(int32_t count, int32_t start = 0);
+    // What the last block left in the output buffers.
+    const BlockCheck& blockCheck() const noexcept { return blockCheck_; }
 
     // The samples of an audio pin at the last block's indexes.
     std::span<const float> output(int32_t pin) const;
@@ -101,13 +111,30 @@ public:
     // of described pins.
     void setReportedPinCount(int32_t count) noexcept { reportedPinCount_ = count; }
 
+    // With true, every record the host hands over (time information, events) is copied so
+    // that it ends where the readable memory ends: the byte after what the interface gives
+    // cannot be read.
+    void setGuardedRecords(bool guarded);
+    // The record service 9 answers with from now on, in place of the transport's; nullopt
+    // returns to the transport. The transport's setAnswersNull still answers null.
+    void overrideTimeInfo(const std::optional<TimeInfo>& info) { timeInfoOverride_ = info; }
+
+    // Every later call of the dispatcher and process entries made with the stack pointer this
+    // many bytes (0, 4, 8 or 12) past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
+
     // Answers one service call of the module; called through the host's callback.
     int32_t answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
 
 private:
     void describePins();
     void placeBuffers(int32_t count, int32_t start);
+    void checkBuffers();
+    intptr_t handOver(const void* bytes, std::size_t size, GuardedPage* page) noexcept;
 
+    // Declared first, so that it is released last: the library is unloaded, if this was its
+    // last holder, only after the instance is closed.
+    std::shared_ptr<const PluginLibrary> library_;
     ModuleRecord* record_ = nullptr;
     std::vector<PinDescriptor> pins_;
     bool described_ = false;
@@ -120,6 +147,11 @@ private:
     uint32_t clock_ = 0;
     uint32_t bufferClock_ = 0;  // the sample clock at buffer index 0 of the current block
     int32_t reportedPinCount_ = -1;
+    BlockCheck blockCheck_;
+    unsigned misalignment_ = 0;
+    std::optional<TimeInfo> timeInfoOverride_;
+    std::unique_ptr<GuardedPage> timeInfoPage_;
+    std::unique_ptr<GuardedPage> eventPage_;
     InputFeed inputFeed_;
     std::string file_;  // the library's file name, for reports of its failures
 };

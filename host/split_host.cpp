@@ -5,8 +5,10 @@
 #include <exception>
 #include <utility>
 
+#include "host/describe_limit.h"
 #include "host/host_error.h"
 #include "host/plugin_calls.h"
+#include "host/realtime_watch.h"
 #include "host/record_registry.h"
 #include "split/opcodes.h"
 
@@ -37,11 +39,11 @@ constexpr int32_t MaxEchoDepth = 8;
 // --- SplitPlugin ---------------------------------------------------------------------------
 
 SplitPlugin::SplitPlugin(const std::string& path)
-    : library_(path),
+    : library_(std::make_shared<const PluginLibrary>(path)),
       getModuleProperties_(reinterpret_cast<GetModulePropertiesEntry>(
-          library_.requireEntry("getModuleProperties", GetModulePropertiesOrdinal))),
+          library_->requireEntry("getModuleProperties", GetModulePropertiesOrdinal))),
       makeModule_(reinterpret_cast<MakeModuleEntry>(
-          library_.requireEntry("makeModule", MakeModuleOrdinal))) {}
+          library_->requireEntry("makeModule", MakeModuleOrdinal))) {}
 
 int32_t SplitPlugin::getModuleProperties(int32_t index, ModuleProperties* properties) const {
     return callPlugin(file(), PluginEntry::GetModuleProperties, -1, -1,
@@ -87,7 +89,7 @@ int32_t ServiceAnswers::apply(int32_t service, int32_t ownAnswer) const noexcept
 // --- SplitProcessor ------------------------------------------------------------------------
 
 SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options)
-    : file_(plugin.file()) {
+    : library_(plugin.library()), file_(plugin.file()) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Process,
                           options.withCallback ? AnswerProcessor : nullptr, options.hostData);
@@ -103,9 +105,9 @@ SplitProcessor::~SplitProcessor() {
 }
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    const int32_t result = dispatchRecord(record_, processors(), ProcessOpcode::Close,
-                                          "the processing object is closed", file_,
-                                          PluginEntry::Dispatcher, opcode, a, b, p, f);
+    const int32_t result = dispatchRecord(
+        record_, processors(), ProcessOpcode::Close, "the processing object is closed", file_,
+        PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
     if (record_ == nullptr) {
         opened_ = false;
         pending_.clear();
@@ -122,6 +124,10 @@ const std::vector<PinDescriptor>& SplitProcessor::describePins() {
     if (!described_) {
         described_ = true;
         for (int32_t index = 0;; ++index) {
+            if (index == MostDescribedPins) {
+                throw HostError("the processing object describes more than " +
+                                std::to_string(MostDescribedPins) + " pins");
+            }
             PinDescriptor descriptor{};
             if (!pinDescriptor(index, descriptor)) {
                 break;
@@ -184,12 +190,10 @@ void SplitProcessor::deliverDueEvents(int32_t count) {
         if (next == pending_.end()) {
             break;
         }
-        ProcessEvent copy = *next;
+        const ProcessEvent copy = *next;
         pending_.erase(next);
         clock_ = offsetFrom(start, copy.time) > 0 ? copy.time : start;  // overdue: at once
-        ProcessRecord* const record = record_;
-        callPlugin(file_, PluginEntry::Event, -1, clock_,
-                   [record, &copy] { record->event(record->owner, &copy); });
+        deliver(copy);
     }
     clock_ = start;
 }
@@ -204,17 +208,34 @@ void SplitProcessor::process(int32_t count) {
     // The entry is read again for every block: the object may have bound another one.
     if (ObjectFunction entry = record_->process) {
         auto* const owner = record_->owner;
-        callPlugin(file_, PluginEntry::Process, -1, clock_, [entry, owner] { entry(owner); });
+        callPlugin(file_, PluginEntry::Process, -1, clock_, [this, entry, owner] {
+            const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
+            callEntry(entry, misalignment_, owner);
+        });
     }
     clock_ += static_cast<uint32_t>(count);
 }
 
 void SplitProcessor::sendEvent(const ProcessEvent& event) {
     requireOpen("take an event");
+    deliver(event);
+}
+
+void SplitProcessor::setGuardedRecords(bool guarded) {
+    eventPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+}
+
+void SplitProcessor::deliver(const ProcessEvent& event) {
     ProcessEvent copy = event;
+    auto* handed = &copy;
+    if (eventPage_ != nullptr) {
+        handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
+    }
     ProcessRecord* const record = record_;
-    callPlugin(file_, PluginEntry::Event, -1, clock_,
-               [record, &copy] { record->event(record->owner, &copy); });
+    callPlugin(file_, PluginEntry::Event, -1, clock_, [this, record, handed] {
+        const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
+        callEntry(record->event, misalignment_, record->owner, handed);
+    });
 }
 
 std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
@@ -274,7 +295,7 @@ int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
 
 SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
                          const SplitObjectOptions& options)
-    : pins_(pins), file_(plugin.file()) {
+    : library_(plugin.library()), pins_(pins), file_(plugin.file()) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
                           options.withCallback ? AnswerEditor : nullptr, options.hostData);
@@ -291,7 +312,7 @@ SplitEditor::~SplitEditor() {
 
 int32_t SplitEditor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     return dispatchRecord(record_, editors(), EditorOpcode::Close, "the editor object is closed",
-                          file_, PluginEntry::EditorDispatcher, opcode, a, b, p, f);
+                          file_, PluginEntry::EditorDispatcher, opcode, a, b, p, f, misalignment_);
 }
 
 void SplitEditor::open(bool restoreFromPins) {
@@ -352,6 +373,20 @@ int32_t SplitEditor::writeWideText(int32_t index, int32_t room, intptr_t p) cons
     return room;
 }
 
+void SplitEditor::setGuardedTexts(bool guarded) {
+    textPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+}
+
+intptr_t SplitEditor::narrowText(int32_t index) noexcept {
+    // The host keeps the text; its address stays good until the pin's text changes.
+    static const char empty[] = "";
+    const char* text = pins_.has(index) ? pins_.text(index).c_str() : empty;
+    if (textPage_ != nullptr) {
+        text = static_cast<const char*>(textPage_->place(text, std::strlen(text) + 1));
+    }
+    return reinterpret_cast<intptr_t>(text);
+}
+
 int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     switch (opcode) {
     case EditorService::SetText:
@@ -364,12 +399,8 @@ int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
         } catch (const std::exception&) {
             return 0;
         }
-    case EditorService::GetText: {
-        // The host keeps the text; its address stays good until the pin's text changes.
-        static const char empty[] = "";
-        const char* text = pins_.has(a) ? pins_.text(a).c_str() : empty;
-        return static_cast<int32_t>(reinterpret_cast<intptr_t>(text));
-    }
+    case EditorService::GetText:
+        return static_cast<int32_t>(narrowText(a));
     case EditorService::GetValue: {
         const int32_t word = pins_.has(a) ? pins_.word(a) : 0;
         if (p != 0) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
 #include "host/call_log.h"
+#include "host/guarded_page.h"
 #include "host/plugin_library.h"
 #include "host/split_pin_store.h"
 #include "split/editor_record.h"
@@ -34,11 +36,14 @@ public:
     // The description of module `index`; throws HostError when the library refuses it.
     ModuleProperties properties(int32_t index = 0) const;
 
-    const std::string& path() const noexcept { return library_.path(); }
-    const std::string& file() const noexcept { return library_.file(); }
+    const std::string& path() const noexcept { return library_->path(); }
+    const std::string& file() const noexcept { return library_->file(); }
+    // The loaded library; every object holds it too, so that it stays loaded until the last
+    // object made from it is gone.
+    const std::shared_ptr<const PluginLibrary>& library() const noexcept { return library_; }
 
 private:
-    PluginLibrary library_;
+    std::shared_ptr<const PluginLibrary> library_;
     GetModulePropertiesEntry getModuleProperties_;
     MakeModuleEntry makeModule_;
 };
@@ -117,6 +122,11 @@ public:
     void setReportedPinCount(int32_t count) noexcept { reportedPinCount_ = count; }
     // How often the object said its process entry changed (service 22).
     int32_t processChanges() const noexcept { return processChanges_; }
+    // With true, every event handed to the object ends where the readable memory ends.
+    void setGuardedRecords(bool guarded);
+    // Every later entry call made with the stack pointer this many bytes (0, 4, 8 or 12)
+    // past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
 
     ServiceAnswers& answers() noexcept { return answers_; }
     CallLog& log() noexcept { return log_; }
@@ -129,7 +139,10 @@ private:
     void requireOpen(const char* what) const;
     int32_t ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcept;
     void deliverDueEvents(int32_t count);
+    void deliver(const ProcessEvent& event);
 
+    // Declared first, so that it is released last, after the object is closed.
+    std::shared_ptr<const PluginLibrary> library_;
     ProcessRecord* record_ = nullptr;
     bool opened_ = false;
     bool described_ = false;
@@ -143,6 +156,8 @@ private:
     int32_t blockSize_ = 1024;
     int32_t reportedPinCount_ = -1;
     int32_t processChanges_ = 0;
+    std::unique_ptr<GuardedPage> eventPage_;
+    unsigned misalignment_ = 0;
     std::string file_;  // the library's file name, for reports of its failures
 };
 
@@ -187,6 +202,11 @@ public:
     // With false, the second service 17 call fills all the room it is given with text and
     // writes no terminator.
     void setWideTextTerminated(bool terminated) noexcept { wideTerminated_ = terminated; }
+    // With true, the narrow text that service 7 answers with ends, terminator included,
+    // where the readable memory ends.
+    void setGuardedTexts(bool guarded);
+    // Every later dispatcher call made with the stack this many bytes past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
 
     SplitPinStore& pins() noexcept { return pins_; }
     ServiceAnswers& answers() noexcept { return answers_; }
@@ -199,7 +219,10 @@ private:
     int32_t ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
     int32_t writeWideText(int32_t index, int32_t room, intptr_t p) const noexcept;
     void echo(int32_t index) noexcept;
+    intptr_t narrowText(int32_t index) noexcept;
 
+    // Declared first, so that it is released last, after the object is closed.
+    std::shared_ptr<const PluginLibrary> library_;
     EditorRecord* record_ = nullptr;
     SplitPinStore& pins_;
     ServiceAnswers answers_;
@@ -209,6 +232,8 @@ private:
     int32_t echoDepth_ = 0;
     int32_t echoPin_ = -1;  // the pin whose write is to be echoed once it is logged
     bool wideTerminated_ = true;
+    std::unique_ptr<GuardedPage> textPage_;
+    unsigned misalignment_ = 0;
     std::string file_;
 };
 

@@ -33,6 +33,10 @@ EventQueue::~EventQueue() {
     while (ModuleEvent* event = popFront()) {
         release(event);
     }
+    while (ModuleEvent* spare = spareHeapNodes_) {
+        spareHeapNodes_ = spare->next;
+        delete nodeOf(spare);
+    }
     delete[] pool_;
 }
 
@@ -62,6 +66,10 @@ QueueNode* EventQueue::takeNode() noexcept {
     if (ModuleEvent* free = freeNodes_) {
         freeNodes_ = free->next;
         return nodeOf(free);
+    }
+    if (ModuleEvent* spare = spareHeapNodes_) {
+        spareHeapNodes_ = spare->next;
+        return nodeOf(spare);
     }
     return new (std::nothrow) QueueNode;
 }
@@ -170,11 +178,14 @@ ModuleEvent* EventQueue::popFront() noexcept {
 
 void EventQueue::release(ModuleEvent* event) noexcept {
     QueueNode* node = nodeOf(event);
+    // Events are released while a block is processed, where the heap may not be called: a
+    // node from the heap is kept for the next event and freed with the queue.
     if (fromPool(node)) {
         event->next = freeNodes_;
         freeNodes_ = event;
     } else {
-        delete node;
+        event->next = spareHeapNodes_;
+        spareHeapNodes_ = event;
     }
 }
 

@@ -28,7 +28,8 @@ struct QueueNode {
 //
 // Nodes come from a pool the queue makes once (reservePool, at open), so that neither
 // queueing nor releasing an event touches the heap; when the pool is empty, or not made
-// yet, a node comes from the heap instead, rather than losing the event.
+// yet, a node comes from the heap instead, rather than losing the event, and is kept for
+// reuse once released: a release never calls the heap.
 class EventQueue {
 public:
     EventQueue() noexcept = default;
@@ -72,6 +73,9 @@ private:
     QueueNode* pool_ = nullptr;  // the pool's nodes, one array
     int32_t poolSize_ = 0;
     ModuleEvent* freeNodes_ = nullptr;  // the pool's unused nodes, linked through `next`
+    // Heap nodes given back (queued before open, or beyond the pool), reused before the heap
+    // is asked again and freed with the queue, so that releasing never calls the heap.
+    ModuleEvent* spareHeapNodes_ = nullptr;
 };
 
 }  // namespace kx

@@ -14,7 +14,7 @@
 #if !defined(_WIN32)
 #include <elf.h>
 
-#include "tests/support/elf_symbols.h"
+#include "host/elf_symbols.h"
 #endif
 
 namespace kx::test {
@@ -34,7 +34,7 @@ TEST(ClockLibrary, IsA32BitDllExportingOnlyMainAndImportingOnlySystemLibraries) 
 }
 #else
 TEST(ClockLibrary, IsA32BitSharedObjectExportingOnlyMain) {
-    const ElfFacts facts = readElf(KX_BPM_CLOCK_PATH);
+    const host::ElfFacts facts = host::readElf(KX_BPM_CLOCK_PATH);
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);

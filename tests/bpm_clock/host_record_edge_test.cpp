@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "host/guarded_page.h"
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
-#include "tests/single_part/guarded_page.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -71,7 +71,7 @@ private:
     }
 
     static inline EdgeOfPageHost* current = nullptr;
-    GuardedPage page_;
+    host::GuardedPage page_;
     unsigned char* timeInfo_;
     ModuleRecord* record_ = nullptr;
     std::vector<std::vector<float>> buffers_{3, std::vector<float>(BlockSize)};

@@ -16,7 +16,7 @@
 #if !defined(_WIN32)
 #include <elf.h>
 
-#include "tests/support/elf_symbols.h"
+#include "host/elf_symbols.h"
 #endif
 
 namespace kx::test {
@@ -38,7 +38,7 @@ TEST(SwitchLibrary, IsA32BitDllExportingItsTwoEntriesByOrdinalAndImportingOnlySy
 }
 #else
 TEST(SwitchLibrary, IsA32BitSharedObjectExportingItsTwoEntries) {
-    const ElfFacts facts = readElf(KX_PANEL_SWITCH_PATH);
+    const host::ElfFacts facts = host::readElf(KX_PANEL_SWITCH_PATH);
     EXPECT_TRUE(facts.is32Bit);
     EXPECT_EQ(facts.machine, EM_386);
     EXPECT_EQ(facts.type, ET_DYN);

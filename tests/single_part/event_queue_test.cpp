@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/guarded_page.h"
 #include "single_part/opcodes.h"
-#include "tests/single_part/guarded_page.h"
 #include "tests/single_part/probe_session.h"
 
 namespace kx::test {
@@ -222,7 +222,7 @@ TEST(EventQueueBeforeOpen, EventsHandedOverBeforeOpenApplyInTheFirstBlock) {
 // the record faults instead of ending the test program.
 TEST(EventQueueHostRecord, AnEventIsCopiedAsTheHostsTwentyBytes) {
     const auto inChild = [&] {
-        GuardedPage page;
+        host::GuardedPage page;
         host::SinglePartInstance instance(probeModule());
         instance.open();
         const ModuleEvent event{instance.sampleClock(), EventType::PinUpdate,

@@ -100,5 +100,27 @@ TEST(AudioPathHeap, DeferredCallsAndEveryKindOfPinUpdateCallTheHeapNever) {
     }
 }
 
+// More events than the pool holds (256 nodes for blocks of 64) take nodes from the heap;
+// the block that applies them gives the nodes back without calling it, and the next such
+// burst reuses them. The first round grows the host's log and the queue's spare nodes.
+TEST(AudioPathHeap, EventsBeyondThePoolAreReleasedWithoutCallingTheHeap) {
+    host::SinglePartInstance instance(bpmClock());
+    instance.setBlockSize(64);
+    instance.open();
+    long inDeliveries = 0;
+    long inProcess = 0;
+    for (int round = 0; round < 2; ++round) {
+        inDeliveries = 0;
+        for (int32_t k = 0; k < 600; ++k) {
+            const uint32_t time = instance.sampleClock() + static_cast<uint32_t>(k % 64);
+            inDeliveries += heapCallsDuring([&] { instance.setPin(PulseDivide, 8, time); });
+        }
+        inProcess = heapCallsDuring([&] { instance.process(64, 0); });
+        instance.log().clear();
+    }
+    EXPECT_EQ(inProcess, 0);
+    EXPECT_EQ(inDeliveries, 0);
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -7,6 +7,7 @@ const std::vector<Command>& commands() {
         infoCommand(),
         renderCommand(),
         switchCommand(),
+        validateCommand(),
     };
     return all;
 }

@@ -29,6 +29,7 @@ struct Command {
 Command infoCommand();
 Command renderCommand();
 Command switchCommand();
+Command validateCommand();
 
 // Every command the tool knows, in the order its usage lists them.
 const std::vector<Command>& commands();

@@ -1,4 +1,4 @@
-#include "tests/support/elf_symbols.h"
+#include "host/elf_symbols.h"
 
 #include <elf.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace kx::test {
+namespace kx::host {
 namespace {
 
 template <class Record>
@@ -76,4 +76,4 @@ ElfFacts readElf(const std::string& path) {
     return facts;
 }
 
-}  // namespace kx::test
+}  // namespace kx::host

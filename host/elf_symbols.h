@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kx::test {
+namespace kx::host {
 
 // What the ELF header and the dynamic symbol table of a built library say.
 struct ElfFacts {
@@ -18,4 +18,4 @@ struct ElfFacts {
 // Throws std::runtime_error when the file cannot be read as 32-bit ELF.
 ElfFacts readElf(const std::string& path);
 
-}  // namespace kx::test
+}  // namespace kx::host

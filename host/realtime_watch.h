@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kx::host::realtime {
+
+// What the hooks count: calls of the allocator (new, malloc and their kin), of the release
+// (delete, free), of a lock and of a sleep.
+enum class Kind { Allocation, Release, Lock, Sleep };
+
+struct Counts {
+    int64_t allocations = 0;
+    int64_t releases = 0;
+    int64_t locks = 0;
+    int64_t sleeps = 0;
+
+    int64_t total() const noexcept { return allocations + releases + locks + sleeps; }
+};
+
+// The entries of a plug-in that must not allocate, lock or sleep.
+enum class AudioEntry { Process, EventDelivery };
+inline constexpr int AudioEntryCount = 2;
+const char* entryName(AudioEntry entry) noexcept;
+
+// While one lives, every call the hooks see is counted against `entry`: the host holds one
+// around each call of a plug-in's audio path.
+class AudioPathScope {
+public:
+    explicit AudioPathScope(AudioEntry entry) noexcept;
+    AudioPathScope(const AudioPathScope&) = delete;
+    AudioPathScope& operator=(const AudioPathScope&) = delete;
+    ~AudioPathScope();
+
+private:
+    int previous_;
+};
+
+// While one lives, nothing is counted: the host holds one while it answers a plug-in's
+// service call, since what the host itself does there is not the plug-in's.
+class HostSideScope {
+public:
+    HostSideScope() noexcept;
+    HostSideScope(const HostSideScope&) = delete;
+    HostSideScope& operator=(const HostSideScope&) = delete;
+    ~HostSideScope();
+
+private:
+    int previous_;
+};
+
+// Called by the hooks; allocates nothing and takes no lock.
+void note(Kind kind) noexcept;
+// The hooks say they are linked into the program; without them nothing is ever counted.
+void markHooked() noexcept;
+bool hooked() noexcept;
+
+Counts counts(AudioEntry entry) noexcept;
+void reset() noexcept;
+
+}  // namespace kx::host::realtime

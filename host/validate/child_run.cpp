@@ -1,0 +1,90 @@
+#include "host/validate/child_run.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "host/host_error.h"
+
+namespace kx::host::validate {
+namespace {
+
+struct SharedTally {
+    ChildTally* tally;
+    ~SharedTally() { munmap(tally, sizeof(ChildTally)); }
+};
+
+constexpr std::chrono::milliseconds PollInterval{5};
+
+}  // namespace
+
+ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
+                        std::chrono::milliseconds noProgress) {
+    void* memory = mmap(nullptr, sizeof(ChildTally), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        throw HostError("cannot map memory to share with a test's child");
+    }
+    const SharedTally shared{new (memory) ChildTally{}};
+    shared.tally->currentEntry = -1;
+    static_cast<void>(
+        std::fflush(nullptr));  // what this process buffered is not the child's to write
+    const pid_t child = fork();
+    if (child < 0) {
+        throw HostError("cannot start a test's child");
+    }
+    if (child == 0) {
+        // A fault in the plug-in ends the child by its signal, even where a sanitizer would
+        // catch it and exit: the validator reports the signal and the entry.
+        for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+            static_cast<void>(std::signal(signal, SIG_DFL));
+        }
+        try {
+            body(*shared.tally);
+        } catch (const std::exception& error) {
+            static_cast<void>(std::snprintf(shared.tally->failure, FailureSize,
+                                            "the host failed: %s", error.what()));
+            ++shared.tally->failures;
+        }
+        static_cast<void>(std::fflush(nullptr));
+        _exit(0);
+    }
+    ChildOutcome outcome;
+    int64_t lastProgress = -1;
+    auto lastChange = std::chrono::steady_clock::now();
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            if (WIFSIGNALED(status)) {
+                outcome.end = ChildOutcome::End::Crashed;
+                outcome.status = WTERMSIG(status);
+            } else {
+                outcome.status = WEXITSTATUS(status);
+            }
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (shared.tally->progress != lastProgress) {
+            lastProgress = shared.tally->progress;
+            lastChange = now;
+        } else if (now - lastChange > noProgress) {
+            static_cast<void>(kill(child, SIGKILL));
+            static_cast<void>(waitpid(child, &status, 0));
+            outcome.end = ChildOutcome::End::Hung;
+            break;
+        }
+        std::this_thread::sleep_for(PollInterval);
+    }
+    outcome.tally = *shared.tally;
+    return outcome;
+}
+
+}  // namespace kx::host::validate

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "host/block_check.h"
+#include "host/realtime_watch.h"
+
+namespace kx::host::validate {
+
+// Classes of input a plug-in should never see from a good host, counted as they are tried.
+enum class BadInput {
+    Opcode,
+    Integer,
+    Float,
+    NullPointer,
+    PinIndex,
+    SampleRate,
+    BlockSize,
+    EventStamp,
+    EventType,
+    ChoiceValue,
+    Tempo,
+    BeatPosition,
+    NoTimeInfo,
+    CallOrder,
+};
+inline constexpr std::size_t BadInputClasses = 14;
+const char* badInputName(std::size_t index) noexcept;
+
+inline constexpr std::size_t EntryNameSize = 40;
+inline constexpr std::size_t TalliedEntries = 96;
+inline constexpr std::size_t RecentCalls = 32;
+inline constexpr std::size_t CallTextSize = 128;
+inline constexpr std::size_t FailureSize = 4096;
+
+struct EntryTally {
+    char name[EntryNameSize];
+    int64_t tried;
+    int64_t survived;
+};
+
+// What one test's child leaves behind, in memory it shares with the validator: written as
+// the child goes, so that it tells the entry and the calls even when the child dies.
+struct ChildTally {
+    volatile int64_t progress;  // grows with every call: a child whose count stands still hangs
+    int32_t currentEntry;       // the entry being called now, or -1
+    int32_t failures;
+    int64_t callsTotal;
+    EntryTally entries[TalliedEntries];
+    int64_t badInputs[BadInputClasses];
+    BlockCheck output;
+    realtime::Counts audioPath[realtime::AudioEntryCount];
+    int64_t leakedBytes;
+    int64_t leakCycles;
+    int64_t mostEdgesPerBlock;
+    char recent[RecentCalls][CallTextSize];  // a ring of the last calls, oldest overwritten
+    char failure[FailureSize];
+    // The ring and the count of calls as they stood at the first failure.
+    char recentAtFailure[RecentCalls][CallTextSize];
+    int64_t callsAtFailure;
+
+    // The slot of an entry by name, made on first use; the last slot takes any overflow.
+    int32_t entryIndex(std::string_view name) noexcept;
+    void advance() noexcept { progress = progress + 1; }
+};
+
+}  // namespace kx::host::validate

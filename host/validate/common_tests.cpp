@@ -1,0 +1,235 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/module_properties.h"
+#include "common/pin_descriptor.h"
+#include "host/elf_symbols.h"
+#include "host/guarded_page.h"
+#include "host/heap_usage.h"
+#include "host/validate/test_case.h"
+
+namespace kx::host::validate {
+
+uint64_t testSeed(uint64_t seed, const std::string& group, int index) noexcept {
+    uint64_t hash = seed * 0x9E3779B97F4A7C15ULL + static_cast<uint64_t>(index);
+    for (const char letter : group) {
+        hash = (hash ^ static_cast<unsigned char>(letter)) * 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+bool validText(const char* text) noexcept {
+    if (text == nullptr) {
+        return true;
+    }
+    constexpr std::size_t LongestText = 4096;
+    for (std::size_t length = 0; length < LongestText; ++length) {
+        const auto letter = static_cast<unsigned char>(text[length]);
+        if (letter == '\0') {
+            return true;
+        }
+        if (letter < 0x20 && letter != '\n' && letter != '\t') {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::vector<int32_t> indexesToTry(Session& session, int32_t pinCount) {
+    constexpr int32_t Least = std::numeric_limits<int32_t>::min();
+    constexpr int32_t Most = std::numeric_limits<int32_t>::max();
+    std::vector<int32_t> indexes;
+    indexes.reserve(static_cast<std::size_t>(pinCount + 5 + 16 * session.strictness()));
+    for (int32_t index = 0; index < pinCount; ++index) {
+        indexes.push_back(index);
+    }
+    for (const int32_t index : {pinCount, pinCount + 1, -1, Least, Most}) {
+        indexes.push_back(index);
+    }
+    for (int extra = 0; extra < 16 * session.strictness(); ++extra) {
+        indexes.push_back(static_cast<int32_t>(session.uniform(Least, Most)));
+    }
+    for (const int32_t index : indexes) {
+        session.bad(BadInput::PinIndex, index >= 0 && index < pinCount ? 0 : 1);
+    }
+    return indexes;
+}
+
+namespace {
+
+constexpr unsigned char Marker = 0xA5;
+constexpr uintptr_t MarkedAddress = 0xA5A5A5A5U;
+
+// A text field the module may leave as the host filled it, with the marker.
+bool validOrUnwritten(const char* text) noexcept {
+    return reinterpret_cast<uintptr_t>(text) == MarkedAddress || validText(text);
+}
+
+bool sameText(const char* first, const char* second) noexcept {
+    if (first == nullptr || second == nullptr ||
+        reinterpret_cast<uintptr_t>(first) == MarkedAddress ||
+        reinterpret_cast<uintptr_t>(second) == MarkedAddress) {
+        return first == second;
+    }
+    return std::strcmp(first, second) == 0;
+}
+
+bool keepsMarker(const void* record, std::size_t from, std::size_t to) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    return std::all_of(bytes + from, bytes + to, [](unsigned char byte) { return byte == Marker; });
+}
+
+}  // namespace
+
+void checkPinDescriptors(Session& session, int32_t pinCount,
+                         const std::function<int32_t(int32_t, void*)>& ask) {
+    GuardedPage page;
+    for (const int32_t index : indexesToTry(session, pinCount)) {
+        const bool isPin = index >= 0 && index < pinCount;
+        const std::string which = "pin " + std::to_string(index);
+        std::array<PinDescriptor, 2> answers{};
+        for (PinDescriptor& answer : answers) {
+            void* record = page.room(sizeof(PinDescriptor), Marker);
+            const int32_t result = ask(index, record);
+            std::memcpy(&answer, record, sizeof answer);
+            if (result != (isPin ? 1 : 0)) {
+                session.fail(which + ": answered " + std::to_string(result));
+            }
+            if (!isPin && !keepsMarker(record, 0, sizeof(PinDescriptor))) {
+                session.fail(which + ": no such pin, but the record was written");
+            }
+            if (isPin && (!validText(answer.name) || !validOrUnwritten(answer.defaultValue) ||
+                          !validOrUnwritten(answer.datatypeExtra))) {
+                session.fail(which + ": a text is not valid");
+            }
+        }
+        if (isPin && (!sameText(answers[0].name, answers[1].name) ||
+                      !sameText(answers[0].defaultValue, answers[1].defaultValue) ||
+                      !sameText(answers[0].datatypeExtra, answers[1].datatypeExtra))) {
+            session.fail(which + ": texts differ between two asks");
+        }
+    }
+}
+
+void checkModuleProperties(Session& session, const std::function<int32_t(void*)>& ask) {
+    GuardedPage page;
+    for (int round = 0; round < 2; ++round) {
+        void* record = page.room(0x18, Marker);
+        const int32_t result = ask(record);
+        ModuleProperties properties{};
+        std::memcpy(&properties, record, 0x18);
+        if (result != 0 && (!validText(properties.name) || !validText(properties.id) ||
+                            !validText(properties.about))) {
+            session.fail("module properties: a text is not valid");
+        }
+        if (!keepsMarker(record, 0x0C, 0x14)) {
+            session.fail("module properties: bytes 12 to 19 were written");
+        }
+    }
+}
+
+void measureLeaks(Session& session, const std::function<void()>& cycle) {
+    for (int warmUp = 0; warmUp < 20; ++warmUp) {
+        cycle();
+    }
+    constexpr int Cycles = 1000;
+    const int64_t before = heapInUse();
+    for (int round = 0; round < Cycles && !session.failed(); ++round) {
+        cycle();
+    }
+    const int64_t growth = heapInUse() - before;
+    session.keepLeak(growth, Cycles);
+    if (growth >= Cycles) {
+        session.fail("the heap grew by " + std::to_string(growth) + " bytes over " +
+                     std::to_string(Cycles) + " instances");
+    }
+}
+
+void failOnAudioPathCalls(Session& session, std::initializer_list<realtime::AudioEntry> entries) {
+    session.keepAudioCounts();
+    for (const realtime::AudioEntry entry : entries) {
+        const realtime::Counts counts = realtime::counts(entry);
+        if (counts.total() > 0) {
+            session.fail(std::string("during ") + realtime::entryName(entry) + ": " +
+                         std::to_string(counts.allocations) + " allocations, " +
+                         std::to_string(counts.releases) + " releases, " +
+                         std::to_string(counts.locks) + " locks, " + std::to_string(counts.sleeps) +
+                         " sleeps");
+        }
+    }
+}
+
+std::vector<TestCase> buildTests(const InterfaceTests& interface,
+                                 const ValidationOptions& options) {
+    std::vector<TestCase> tests;
+    const int strictness = options.strictness;
+    const auto add = [&](const std::string& group, const std::string& name, int index,
+                         TestBody run) {
+        tests.push_back({group, name, testSeed(options.seed, group + name, index), std::move(run)});
+    };
+    std::vector<std::string> exports = interface.exports;
+    std::sort(exports.begin(), exports.end());
+    add("loading", "exports", 0, [path = options.plugin, exports](Session& session) {
+        const ElfFacts facts = readElf(path);
+        if (facts.exports != exports) {
+            std::string found;
+            for (const std::string& name : facts.exports) {
+                found += (found.empty() ? "" : ", ") + name;
+            }
+            session.fail("exports " + found);
+        }
+    });
+    add("loading", "load, use and unload 100 times", 1,
+        [cycle = interface.loadUseUnload](Session& session) {
+            for (int round = 0; round < 100 && !session.failed(); ++round) {
+                cycle(session);
+            }
+        });
+    for (int round = 0; round < strictness; ++round) {
+        add("description", "every index, round " + std::to_string(round + 1), round,
+            interface.describe);
+    }
+    add("guarded records", interface.guardedWhat, 0, interface.guarded);
+    for (int round = 0; round < interface.normalLifeTests; ++round) {
+        add("lifecycle", "normal sequence " + std::to_string(round + 1), round,
+            interface.normalLives);
+    }
+    for (std::size_t which = 0; which < interface.oddOrders.size(); ++which) {
+        add("lifecycle", interface.oddOrders[which].first, static_cast<int>(which),
+            interface.oddOrders[which].second);
+    }
+    for (int round = 0; round < strictness; ++round) {
+        add("dispatcher fuzz", "seed round " + std::to_string(round + 1), round,
+            interface.dispatcherFuzz);
+    }
+    for (const float rate : interface.sampleRates) {
+        add("processing", "sample rate " + describeFloat(rate), 0,
+            [processingAt = interface.processingAt, rate](Session& session) {
+                processingAt(session, rate);
+            });
+    }
+    for (const InterfaceTests::Group& group : interface.ownGroups) {
+        const int count =
+            group.perStrictness == 0 ? strictness : 1 + strictness / group.perStrictness;
+        for (int round = 0; round < count; ++round) {
+            add(group.name, group.testName + " " + std::to_string(round + 1), round, group.run);
+        }
+    }
+    for (const unsigned misalignment : {4U, 8U, 12U}) {
+        add("misaligned stack", "by " + std::to_string(misalignment) + " bytes",
+            static_cast<int>(misalignment),
+            [misaligned = interface.misaligned, misalignment](Session& session) {
+                misaligned(session, misalignment);
+            });
+    }
+    add("real-time safety", interface.realtimeWhat, 0, interface.realtime);
+    add("leaks", "1000 instances", 0, interface.leaks);
+    return tests;
+}
+
+}  // namespace kx::host::validate

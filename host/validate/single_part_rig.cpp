@@ -1,0 +1,161 @@
+#include "host/validate/single_part_rig.h"
+
+#include <bit>
+#include <cstdio>
+#include <exception>
+
+#include "host/describe_limit.h"
+#include "host/host_error.h"
+
+namespace kx::host::validate {
+namespace {
+
+std::string dispatchName(int32_t opcode) { return "dispatch " + std::to_string(opcode); }
+
+}  // namespace
+
+std::string describeEvent(const ModuleEvent& event) {
+    return "{time " + std::to_string(event.time) + ", type " + std::to_string(event.type) + ", a " +
+           std::to_string(event.a) + ", b " + std::to_string(event.b) + ", target " +
+           std::to_string(event.target) + "}";
+}
+
+SinglePartRig::SinglePartRig(Session& session, const std::string& path)
+    : session_(session), plugin_(path) {}
+
+void SinglePartRig::make(bool guardedRecords) {
+    instance_.reset();
+    instance_ = session_.call("main", "main(host callback)",
+                              [&] { return std::make_unique<SinglePartInstance>(plugin_); });
+    instance_->setGuardedRecords(guardedRecords);
+    describe();
+}
+
+void SinglePartRig::describe() {
+    pins_.clear();
+    inputs_.clear();
+    choices_.clear();
+    for (int32_t index = 0; index < MostDescribedPins; ++index) {
+        PinDescriptor descriptor{};
+        const bool described = session_.call(
+            "dispatch 6", "dispatch(6, a " + std::to_string(index) + ", pin descriptor)",
+            [&] { return instance_->pinDescriptor(index, descriptor); });
+        if (!described) {
+            break;
+        }
+        pins_.push_back(descriptor);
+        std::vector<PinChoice> choices;
+        if (descriptor.datatype == PinDatatype::Enumeration &&
+            descriptor.datatypeExtra != nullptr) {
+            try {
+                choices = parseChoices(descriptor.datatypeExtra);
+            } catch (const HostError& error) {
+                session_.fail(std::string("pin ") + std::to_string(index) + ": " + error.what());
+            }
+        }
+        choices_.push_back(choices);
+        if (descriptor.direction == PinDirection::Input &&
+            descriptor.datatype != PinDatatype::Audio) {
+            inputs_.push_back(index);
+        }
+    }
+}
+
+const std::vector<PinChoice>& SinglePartRig::choicesOf(int32_t pin) const {
+    static const std::vector<PinChoice> none;
+    return pin >= 0 && static_cast<std::size_t>(pin) < choices_.size()
+               ? choices_[static_cast<std::size_t>(pin)]
+               : none;
+}
+
+int32_t SinglePartRig::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
+    const std::string text = "dispatch(" + std::to_string(opcode) + ", a " + std::to_string(a) +
+                             ", b " + std::to_string(b) + ", p " +
+                             (p == 0 ? std::string("null") : std::string("record")) + ", f " +
+                             describeFloat(f) + ")";
+    return session_.call(dispatchName(opcode), text,
+                         [&] { return instance_->dispatch(opcode, a, b, p, f); });
+}
+
+void SinglePartRig::setSampleRate(float rate) {
+    session_.call("dispatch 2", "dispatch(2, f " + describeFloat(rate) + ")",
+                  [&] { instance_->setSampleRate(rate); });
+}
+
+void SinglePartRig::setBlockSize(int32_t size) {
+    session_.call("dispatch 3", "dispatch(3, b " + std::to_string(size) + ")",
+                  [&] { instance_->setBlockSize(size); });
+}
+
+void SinglePartRig::open() {
+    session_.call("dispatch 0", "dispatch(0)", [&] { instance_->open(); });
+}
+
+void SinglePartRig::close() {
+    if (!closed()) {
+        session_.call("dispatch 1", "dispatch(1)", [&] { instance_->close(); });
+    }
+    instance_.reset();
+}
+
+void SinglePartRig::sendEvent(const ModuleEvent& event) {
+    session_.call("dispatch 7", "dispatch(7, p " + describeEvent(event) + ")",
+                  [&] { instance_->sendEvent(event); });
+}
+
+void SinglePartRig::sendDefaults() {
+    for (const int32_t pin : inputs_) {
+        const PinDescriptor& descriptor = pins_[static_cast<std::size_t>(pin)];
+        if (descriptor.datatype != PinDatatype::Enumeration || descriptor.defaultValue == nullptr) {
+            continue;
+        }
+        if (const auto choice = findChoice(choicesOf(pin), descriptor.defaultValue)) {
+            sendEvent(ModuleEvent{instance_->sampleClock(), 0, 1, choice->number, pin, nullptr});
+        }
+    }
+}
+
+void SinglePartRig::overrideTimeInfo(const std::optional<TimeInfo>& info) {
+    instance_->overrideTimeInfo(info);
+    if (!info) {
+        timeInfoText_.clear();
+        return;
+    }
+    char text[160];
+    static_cast<void>(std::snprintf(
+        text, sizeof text, ", time information {tempo %.17g, beat %.17g, flags %u}", info->tempo,
+        info->beatPosition,
+        static_cast<unsigned>(
+            reinterpret_cast<const unsigned char*>(&*info)[offsetof(TimeInfo, flags)])));
+    timeInfoText_ = text;
+}
+
+void SinglePartRig::process(int32_t count, int32_t start) {
+    session_.call(
+        "process",
+        "process(start " + std::to_string(start) + ", count " + std::to_string(count) +
+            ") at clock " + std::to_string(instance_->sampleClock()) +
+            (instance_->transport().answersNull() ? ", time information null" : timeInfoText_),
+        [&] { instance_->process(count, start); });
+    session_.checkBlock(instance_->blockCheck(), "process(start " + std::to_string(start) +
+                                                     ", count " + std::to_string(count) + ")");
+    lastEdges_ = 0;
+    for (std::size_t index = 0; index < pins_.size(); ++index) {
+        if (pins_[index].direction != PinDirection::Output ||
+            pins_[index].datatype != PinDatatype::Audio) {
+            continue;
+        }
+        for (const float level : instance_->output(static_cast<int32_t>(index))) {
+            if (lastLevel_ &&
+                std::bit_cast<uint32_t>(*lastLevel_) != std::bit_cast<uint32_t>(level)) {
+                ++lastEdges_;
+            }
+            lastLevel_ = level;
+        }
+        break;  // the first output's edges
+    }
+    session_.keepEdges(lastEdges_);
+    session_.keepAudioCounts();
+}
+
+}  // namespace kx::host::validate

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/pin_descriptor.h"
+#include "common/time_info.h"
+#include "host/pin_choices.h"
+#include "host/single_part_host.h"
+#include "host/validate/session.h"
+
+namespace kx::host::validate {
+
+// One single-part instance under test: every call of the plug-in goes through the session,
+// every block's outputs are checked.
+class SinglePartRig {
+public:
+    SinglePartRig(Session& session, const std::string& path);
+
+    // A new instance (main), described pin by pin, with guarded records when asked.
+    void make(bool guardedRecords = false);
+    SinglePartInstance& instance() { return *instance_; }
+    bool closed() const noexcept { return instance_ == nullptr || instance_->closed(); }
+
+    int32_t dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f);
+    void setSampleRate(float rate);
+    void setBlockSize(int32_t size);
+    void open();
+    void close();
+    void sendEvent(const ModuleEvent& event);
+    // Sends each enumeration input its default, as the host does before the first block.
+    void sendDefaults();
+    // The record service 9 answers with from the next block on; nullopt returns to the
+    // transport. The calls that follow show it, so that they can be repeated.
+    void overrideTimeInfo(const std::optional<TimeInfo>& info);
+    // One block; its outputs are checked, and the edges of the first output counted.
+    void process(int32_t count, int32_t start = 0);
+    int64_t lastEdges() const noexcept { return lastEdges_; }
+
+    const std::vector<PinDescriptor>& pins() const noexcept { return pins_; }
+    // The inputs the host can set, and the choices of each enumeration input.
+    const std::vector<int32_t>& inputs() const noexcept { return inputs_; }
+    const std::vector<PinChoice>& choicesOf(int32_t pin) const;
+
+private:
+    void describe();
+
+    Session& session_;
+    SinglePartPlugin plugin_;
+    std::unique_ptr<SinglePartInstance> instance_;
+    std::vector<PinDescriptor> pins_;
+    std::vector<int32_t> inputs_;
+    std::vector<std::vector<PinChoice>> choices_;
+    int64_t lastEdges_ = 0;
+    std::string timeInfoText_;
+    std::optional<float> lastLevel_;
+};
+
+std::string describeEvent(const ModuleEvent& event);
+
+}  // namespace kx::host::validate

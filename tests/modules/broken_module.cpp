@@ -1,0 +1,157 @@
+// A small single-part module that the validator must pass, built once per fault with one
+// KX_BROKEN_* definition that breaks it on purpose. It needs no framework: one record, two
+// audio outputs that carry the host's tempo times 0.1 and whether its transport plays.
+#include <cstring>
+#include <new>
+
+#include "common/boundary.h"
+#include "common/host_callback.h"
+#include "common/module_properties.h"
+#include "common/pin_descriptor.h"
+#include "common/time_info.h"
+#include "single_part/module_record.h"
+#include "single_part/opcodes.h"
+
+namespace kx {
+namespace {
+
+struct BrokenModule {
+    ModuleRecord record;  // first: the record's address is the module's
+    HostCallback host;
+    float* tempoOut;
+    float* runningOut;
+    void* leaked;
+};
+
+BrokenModule* moduleOf(ModuleRecord* record) noexcept {
+    return reinterpret_cast<BrokenModule*>(record);
+}
+
+bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
+    if (index != 0 && index != 1) {
+        return false;
+    }
+    descriptor.variable =
+        index == 0 ? static_cast<void*>(&module.tempoOut) : static_cast<void*>(&module.runningOut);
+    descriptor.direction = PinDirection::Output;
+    descriptor.datatype = PinDatatype::Audio;
+    descriptor.name = index == 0 ? "Tempo" : "Running";
+    return true;
+}
+
+int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t /*b*/,
+                          intptr_t p, float /*f*/) noexcept {
+    BrokenModule& module = *moduleOf(record);
+    switch (opcode) {
+    case ModuleOpcode::Open:
+#ifdef KX_BROKEN_LEAKS_PER_INSTANCE
+        // Kept in a member that nothing frees.
+        module.leaked = new (std::nothrow) char[256];
+#endif
+        return 0;
+    case ModuleOpcode::Close:
+        delete &module;
+        return 1;
+    case ModuleOpcode::GetPinDescriptor:
+        return p != 0 && describe(module, a, *reinterpret_cast<PinDescriptor*>(p)) ? 1 : 0;
+    case ModuleOpcode::GetModuleProperties: {
+        if (p == 0) {
+            return 0;
+        }
+        auto& properties = *reinterpret_cast<ModuleProperties*>(p);
+        properties.name = "Broken";
+        properties.id = "Karvex Broken";
+        properties.about = "broken on purpose";
+        return 1;
+    }
+    case ModuleOpcode::SetSampleRate:
+    case ModuleOpcode::SetBlockSize:
+    case ModuleOpcode::Dispatch4:
+    case ModuleOpcode::Dispatch5:
+    case ModuleOpcode::Event:
+    case ModuleOpcode::ResyncClock:
+        return 0;
+    case ModuleOpcode::QueueEmpty:
+        return 1;
+    default:
+#ifdef KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE
+        __builtin_trap();
+#else
+        return 0;
+#endif
+    }
+}
+
+// Tempo and transport from the host's record, read as far as the interface gives it.
+void readTimeInfo(const BrokenModule& module, float& tempo, float& running) noexcept {
+    tempo = 0.0f;
+    running = 0.0f;
+    if (module.host == nullptr) {
+        return;
+    }
+    const intptr_t address = module.host(const_cast<ModuleRecord*>(&module.record),
+                                         ModuleService::TimeInfo, 0, TimeInfoRequest, 0, 0.0f);
+    if (address == 0) {
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(address);
+    double beatsPerMinute = 0.0;
+    std::memcpy(&beatsPerMinute, bytes + offsetof(TimeInfo, tempo), sizeof beatsPerMinute);
+    if (beatsPerMinute >= 1.0 && beatsPerMinute < 1.0e6) {
+        tempo = static_cast<float>(beatsPerMinute * 0.1);
+    }
+#ifdef KX_BROKEN_READS_PAST_TIME_INFO
+    // The whole flags word, though the host gives one byte of it.
+    uint32_t flags = 0;
+    std::memcpy(&flags, bytes + offsetof(TimeInfo, flags), sizeof flags);
+    asm volatile("" : "+r"(flags));  // keeps the compiler from narrowing the load to a byte
+#else
+    const uint8_t flags = bytes[offsetof(TimeInfo, flags)];
+#endif
+    running = (flags & TimeInfoFlags::TransportPlaying) != 0 ? 1.0f : 0.0f;
+}
+
+void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexcept {
+    BrokenModule& module = *moduleOf(record);
+    if (count <= 0 || module.tempoOut == nullptr || module.runningOut == nullptr) {
+        return;
+    }
+#ifdef KX_BROKEN_ALLOCATES_IN_PROCESS
+    float* scratch = new (std::nothrow) float[static_cast<uint32_t>(count)];
+    delete[] scratch;
+#endif
+    float tempo = 0.0f;
+    float running = 0.0f;
+    readTimeInfo(module, tempo, running);
+    int32_t end = start + count;
+#ifdef KX_BROKEN_WRITES_PAST_BLOCK
+    ++end;
+#endif
+#ifdef KX_BROKEN_LEAVES_A_SAMPLE_UNWRITTEN
+    --end;
+#endif
+    for (int32_t index = start; index < end; ++index) {
+        module.tempoOut[index] = tempo;
+        module.runningOut[index] = running;
+    }
+}
+
+}  // namespace
+}  // namespace kx
+
+// The host looks the library up by an export named "main", a name C++ keeps for the
+// program's own entry: the function carries it as its symbol name only.
+extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept
+    __asm__("main");
+
+kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
+    auto* module = new (std::nothrow) kx::BrokenModule{};
+    if (module == nullptr) {
+        return nullptr;
+    }
+    module->record.magic = kx::ModuleRecord::Magic;
+    module->record.dispatch = &kx::dispatch;
+    module->record.process = &kx::process;
+    module->host = hostCallback;
+    return &module->record;
+}

@@ -1,0 +1,128 @@
+// Each module broken on purpose is caught by the validator test meant for its fault, with
+// the figure that shows it; the same module unbroken passes every test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "host/validate/validator.h"
+
+namespace kx::test {
+namespace {
+
+using host::validate::ValidationReport;
+using testing::HasSubstr;
+
+ValidationReport validateAtStrictness1(const char* path) {
+    host::validate::ValidationOptions options;
+    options.strictness = 1;
+    options.seed = 7;
+    return host::validate::validate(path, options);
+}
+
+std::vector<std::string> failedGroups(const ValidationReport& report) {
+    std::vector<std::string> groups;
+    for (const auto& test : report.tests) {
+        if (!test.passed && std::find(groups.begin(), groups.end(), test.group) == groups.end()) {
+            groups.push_back(test.group);
+        }
+    }
+    return groups;
+}
+
+std::string verdictIn(const ValidationReport& report, const std::string& group) {
+    for (const auto& test : report.tests) {
+        if (test.group == group && !test.passed) {
+            return test.verdict;
+        }
+    }
+    return "";
+}
+
+TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {
+    const ValidationReport report = validateAtStrictness1(KX_UNBROKEN_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    EXPECT_GT(report.entries.at("process").tried, 1000);
+}
+
+TEST(BrokenModules, OneSamplePastTheBlockIsAWriteOutsideIt) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_WRITES_PAST_BLOCK_PATH);
+    EXPECT_THAT(verdictIn(report, "processing"), HasSubstr("2 written outside the block"));
+    EXPECT_GT(report.output.writtenOutside, 0);
+    EXPECT_EQ(report.output.unwritten, 0);
+}
+
+TEST(BrokenModules, ASampleLeftAloneIsUnwritten) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_LEAVES_A_SAMPLE_UNWRITTEN_PATH);
+    EXPECT_THAT(verdictIn(report, "processing"), HasSubstr("2 samples unwritten"));
+    EXPECT_GT(report.output.unwritten, 0);
+    EXPECT_EQ(report.output.writtenOutside, 0);
+}
+
+TEST(BrokenModules, AnAllocationInProcessFailsRealTimeSafety) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_ALLOCATES_IN_PROCESS_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
+    const auto& process = report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
+    EXPECT_GT(process.allocations, 0);
+    EXPECT_EQ(process.allocations, process.releases);
+}
+
+TEST(BrokenModules, ACrashOnAnUnknownOpcodeIsFoundByTheDispatcherFuzz) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("dispatcher fuzz"));
+    EXPECT_THAT(verdictIn(report, "dispatcher fuzz"), HasSubstr("crashed with SIGILL in dispatch"));
+    EXPECT_GT(report.crashes, 0);
+    // The report gives the seed and the calls that lead to the crash, the crashing one last.
+    std::ostringstream printed;
+    host::validate::printReport(report, printed);
+    EXPECT_THAT(printed.str(), HasSubstr("--seed 7"));
+    const auto crashed = std::find_if(report.tests.begin(), report.tests.end(),
+                                      [](const auto& test) { return !test.passed; });
+    ASSERT_NE(crashed, report.tests.end());
+    ASSERT_FALSE(crashed->calls.empty());
+    EXPECT_THAT(crashed->calls.back(), HasSubstr("dispatch("));
+}
+
+TEST(BrokenModules, TheJsonReportSaysTheSameAsTheText) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH);
+    const nlohmann::json json = nlohmann::json::parse(host::validate::reportJson(report));
+    EXPECT_EQ(json["passed"], false);
+    EXPECT_EQ(json["seed"], 7);
+    EXPECT_EQ(json["crashes"], report.crashes);
+    EXPECT_EQ(json["tests"].size(), report.tests.size());
+    const auto crashed = std::find_if(json["tests"].begin(), json["tests"].end(),
+                                      [](const nlohmann::json& test) { return !test["passed"]; });
+    ASSERT_NE(crashed, json["tests"].end());
+    EXPECT_EQ((*crashed)["group"], "dispatcher fuzz");
+    EXPECT_THAT((*crashed)["entry"].get<std::string>(), HasSubstr("dispatch"));
+    EXPECT_FALSE((*crashed)["calls"].empty());
+    const auto& process = json["calls per entry"]["process"];
+    EXPECT_EQ(process["tried"], report.entries.at("process").tried);
+}
+
+TEST(BrokenModules, AnInstanceThatKeepsMemoryLeaksPerCycle) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_LEAKS_PER_INSTANCE_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("leaks"));
+    EXPECT_GE(report.leakedBytesPerCycle, 256.0);  // the module keeps 256 bytes per instance
+}
+
+TEST(BrokenModules, AReadPastTheTimeInformationFaultsAtTheGuardPage) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_READS_PAST_TIME_INFO_PATH);
+    EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("crashed with SIGSEGV in process"));
+    // Only the groups that hand the record over at the edge of readable memory see it.
+    for (const std::string& group : failedGroups(report)) {
+        EXPECT_THAT(group, testing::AnyOf("guarded records", "time information"));
+    }
+}
+
+TEST(BrokenModules, TheSwitchPassesEveryTest) {
+    const ValidationReport report = validateAtStrictness1(KX_PANEL_SWITCH_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    EXPECT_GT(report.entries.at("event entry").tried, 100);
+}
+
+}  // namespace
+}  // namespace kx::test
