@@ -17,6 +17,15 @@ namespace kx::host {
 
 namespace {
 
+// An empty name would reach the loader as the current folder, and the message would name
+// no file at all.
+const std::string& namedPath(const std::string& path) {
+    if (path.empty()) {
+        throw HostError("no plug-in named: the file name is empty");
+    }
+    return path;
+}
+
 #if defined(_WIN32)
 
 // The system's text for the last loader error, without its line break.
@@ -90,7 +99,7 @@ void* findExport(void* handle, const char* name) noexcept { return dlsym(handle,
 }  // namespace
 
 PluginLibrary::PluginLibrary(const std::string& path)
-    : path_(path), file_(pluginFileName(path)), handle_(openLibrary(path, file_)) {}
+    : path_(namedPath(path)), file_(pluginFileName(path)), handle_(openLibrary(path, file_)) {}
 
 PluginLibrary::PluginLibrary(PluginLibrary&& other) noexcept
     : path_(std::move(other.path_)),

@@ -2,25 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
+#include "host/block_sizes.h"
 #include "host/host_error.h"
 #include "single_part/opcodes.h"
 
 namespace kx::host {
 namespace {
-
-void checkScript(const RenderScript& script) {
-    if (!(script.sampleRate > 0.0f) || !std::isfinite(script.sampleRate)) {
-        throw HostError("the sample rate must be a positive number");
-    }
-    if (script.minBlockSize < 1 || script.maxBlockSize < script.minBlockSize) {
-        throw HostError("block sizes must be at least 1, the smallest first");
-    }
-    if (script.length < 0) {
-        throw HostError("the length must not be negative");
-    }
-}
 
 std::vector<RenderedOutput> audioOutputs(const SinglePartInstance& instance,
                                          const std::string& path) {
@@ -51,27 +39,31 @@ std::vector<RenderedInput> audioInputs(const SinglePartInstance& instance) {
     return inputs;
 }
 
-// Draws block sizes; a fixed size when the bounds are equal.
-class BlockSizes {
-public:
-    explicit BlockSizes(const RenderScript& script)
-        : min_(script.minBlockSize), max_(script.maxBlockSize), random_(script.seed) {}
-
-    int32_t next() {
-        if (min_ == max_) {
-            return min_;
-        }
-        const auto span = static_cast<uint32_t>(max_ - min_) + 1U;
-        return min_ + static_cast<int32_t>(static_cast<uint32_t>(random_()) % span);
-    }
-
-private:
-    int32_t min_;
-    int32_t max_;
-    std::mt19937 random_;
-};
-
 }  // namespace
+
+void checkScript(const RenderScript& script) {
+    if (!(script.sampleRate > 0.0f) || !std::isfinite(script.sampleRate)) {
+        throw HostError("the sample rate must be a positive number");
+    }
+    if (script.minBlockSize < 1 || script.maxBlockSize < script.minBlockSize) {
+        throw HostError("block sizes must be at least 1, the smallest first");
+    }
+    if (script.length < 0) {
+        throw HostError("the length must not be negative");
+    }
+}
+
+std::vector<Transport::ScheduledChange> scheduleScript(Transport& transport,
+                                                       const RenderScript& script) {
+    transport.setTempo(script.tempo);
+    std::vector<Transport::ScheduledChange> changes = script.transport;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+    for (const Transport::ScheduledChange& change : changes) {
+        transport.schedule(change);
+    }
+    return changes;
+}
 
 RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& script,
                         const RenderSink& sink, const RenderProgress& progress,
@@ -92,12 +84,7 @@ RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& scri
     }
 
     Transport& transport = instance.transport();
-    transport.setTempo(script.tempo);
-    std::vector<Transport::ScheduledChange> changes = script.transport;
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const auto& a, const auto& b) { return a.at < b.at; });
-    for (const Transport::ScheduledChange& change : changes) {
-        transport.schedule(change);
+    for (const Transport::ScheduledChange& change : scheduleScript(transport, script)) {
         take.transport.push_back({change, std::nullopt});
     }
     std::vector<PinEvent> events = script.pinEvents;

@@ -92,6 +92,16 @@ using RenderFeed = std::function<void(int32_t pin, int64_t firstSample, std::spa
 // Told after each block how many of the run's samples are done.
 using RenderProgress = std::function<void(int64_t done, int64_t total)>;
 
+// Throws HostError when the script is not one the host can run: a sample rate that is not
+// a positive number, block sizes below 1 or the largest first, a negative length.
+void checkScript(const RenderScript& script);
+
+// Sets `transport` up for the script as a render does: the script's tempo, then its changes
+// scheduled. Returns the changes in time order, those due at the same sample in the order
+// given.
+std::vector<Transport::ScheduledChange> scheduleScript(Transport& transport,
+                                                       const RenderScript& script);
+
 // Runs `plugin` as the host does: sample rate and block size, open, then block after block
 // with the script's events and transport changes, feeding its audio inputs (silence without
 // a feed) and handing every block to `sink`. Stretches begin at each block start and at each

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, KxhostErrors,
     testing::Values(
         ErrorCase{{"info", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
+        ErrorCase{{"info", ""}, 1, "kxhost: no plug-in named: the file name is empty"},
         ErrorCase{{"render", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
         ErrorCase{{"info", textFile()}, 1, textFile() + ": cannot load: not a library"},
         ErrorCase{{"info", elf64File()},

@@ -31,6 +31,15 @@ MATCHER_P3(IsPinEvent, at, pin, value, "") {
     return arg.at == at && arg.pin == pin && arg.value == value;
 }
 
+void expectRefused(const std::vector<std::string>& words, const char* message) {
+    try {
+        plan(words);
+        ADD_FAILURE() << "accepted " << testing::PrintToString(words);
+    } catch (const tool::UsageError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(message)) << testing::PrintToString(words);
+    }
+}
+
 TEST(RenderPlan, DefaultsSendThePinsDefaultBeforeTheFirstSample) {
     const tool::RenderPlan defaults = plan({});
     EXPECT_EQ(defaults.script.sampleRate, 44100.0f);
@@ -198,12 +207,71 @@ TEST(RenderPlan, BadValuesAreRefusedNamingTheOption) {
         {{"--no-picture=yes"}, "--no-picture takes no value"},
     };
     for (const Case& c : cases) {
-        try {
-            plan(c.words);
-            ADD_FAILURE() << "accepted " << testing::PrintToString(c.words);
-        } catch (const tool::UsageError& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.message)) << testing::PrintToString(c.words);
-        }
+        expectRefused(c.words, c.message);
+    }
+}
+
+// 120 beats per minute at 44100 Hz, a beat every 22050 samples, from the default start at
+// 1 s, which applies at the block from 44160 (690 blocks of 64).
+TEST(RenderPlan, TimesInBeatsAreWhereTheTransportReachesThem) {
+    const tool::RenderPlan beats =
+        plan({"--tempo-at", "4b:60", "--divide-at", "3b:8", "--set-at", "0.5b:Pulse Divide=2",
+              "--no-time-info", "2b:4b", "--no-time-info", "3:5"});
+    // Beat 4 at 44160 + 88200; the tempo applies from the next block start, 132416.
+    EXPECT_THAT(beats.script.transport,
+                testing::UnorderedElementsAre(IsChange(44100, Change::Start, 0.0),
+                                              IsChange(132360, Change::Tempo, 60.0),
+                                              // Beat 2 at 44160 + 44100; 3 s (132300) falls inside,
+                                              // so the stretches are one, to 5 s.
+                                              IsChange(88260, Change::AnswerNull, 0.0),
+                                              IsChange(220500, Change::AnswerRecords, 0.0)));
+    EXPECT_THAT(beats.script.pinEvents,
+                ElementsAre(IsPinEvent(0, 3, 4), IsPinEvent(44160 + 66150, 3, 8),
+                            IsPinEvent(44160 + 11025, 3, 2)));
+    ASSERT_EQ(beats.eventLabels.size(), 2u);
+    EXPECT_EQ(beats.eventLabels[1].event.at, 44160 + 11025);
+    EXPECT_EQ(beats.eventLabels[1].label, "Pulse Divide 2");
+
+    // Started at the first sample and jumped back at beat 8 (88200) to beat 0: beat 6 was
+    // reached before the jump; beat 8 only 8 beats after it, as the jump applies first.
+    const tool::RenderPlan jumping =
+        plan({"--start-at", "0", "--jump-at", "8b:0", "--stop-at", "8b", "--divide-at", "6b:2"});
+    EXPECT_THAT(jumping.script.transport,
+                testing::UnorderedElementsAre(IsChange(0, Change::Start, 0.0),
+                                              IsChange(176400, Change::Jump, 0.0),
+                                              IsChange(176400, Change::Stop, 0.0)));
+    EXPECT_THAT(jumping.script.pinEvents,
+                ElementsAre(IsPinEvent(0, 3, 4), IsPinEvent(132300, 3, 2)));
+
+    // A stretch without time information that waits for a beat never reached lasts to the end.
+    EXPECT_THAT(plan({"--start-at", "0", "--no-time-info", "2b:64b"}).script.transport,
+                testing::UnorderedElementsAre(IsChange(0, Change::Start, 0.0),
+                                              IsChange(44100, Change::AnswerNull, 0.0),
+                                              IsChange(441000, Change::AnswerRecords, 0.0)));
+}
+
+TEST(RenderPlan, ABeatTheTransportNeverReachesIsRefused) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--seconds", "20", "--start-at", "0", "--tempo-at", "64b:90"},
+         "--tempo-at: '64b:90': beat 64 is never reached: the render ends at beat 40"},
+        {{"--stopped", "--divide-at", "1b:8"},
+         "--divide-at: '1b:8': beat 1 is never reached: the transport never plays"},
+        // The stop at beat 4 comes first: the transport stands there, a block past it.
+        {{"--start-at", "0", "--stop-at", "4b", "--jump-at", "5b:0"},
+         "--jump-at: '5b:0': beat 5 is never reached: the render ends at beat 4.00"},
+        {{"--start-at", "0", "--no-time-info", "30b:40b"},
+         "--no-time-info: '30b:40b': beat 30 is never reached: the render ends at beat 20"},
+        {{"--start-at", "0", "--no-time-info", "4b:2b"}, "ends before it starts"},
+        {{"--start-at", "0", "--set-at", "21b:Pulse Divide=8"}, "beat 21 is never reached"},
+        {{"--start-at", "1e300b"}, "--start-at: '1e300b' is beyond beat 2^53"},
+        {{"--start-at", "fourb"}, "is not a number"},
+    };
+    for (const Case& c : cases) {
+        expectRefused(c.words, c.message);
     }
 }
 

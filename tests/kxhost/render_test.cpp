@@ -274,6 +274,24 @@ TEST(KxhostRenderTransport, StartsAtOneSecondOrSaysItNeverStarted) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(KxhostRenderTransport, TimesInBeatsFollowTheTransport) {
+    const std::string folder = freshFolder("render-beats");
+    // Beat 4 is 2 s after the start, which applies at 44160: sample 132360, and the tempo
+    // change at the next block start, 132416 (3.003 s).
+    const ToolRun beats = runKxhost(
+        {"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture", "--tempo-at", "4b:60"});
+    EXPECT_EQ(beats.status, 0) << beats.err;
+    EXPECT_THAT(linesOf(beats.out), testing::Contains(testing::StartsWith("  3.003 s  tempo 60 ")));
+
+    const ToolRun never = runKxhost({"render", KX_BPM_CLOCK_PATH, "-o", folder, "--no-picture",
+                                     "--seconds", "20", "--start-at", "0", "--tempo-at", "64b:90"});
+    EXPECT_EQ(never.status, 2);  // a usage error
+    EXPECT_EQ(never.err,
+              "kxhost: --tempo-at: '64b:90': beat 64 is never reached: the render "
+              "ends at beat 40\n");
+    std::filesystem::remove_all(folder);
+}
+
 // Every key of an object in the JSON's one style, throughout.
 void expectCamelCaseKeys(const nlohmann::json& json) {
     if (json.is_object()) {

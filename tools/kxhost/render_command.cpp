@@ -42,11 +42,18 @@ plug-in made. NAME is the plug-in's file name. Renders of any length stream to d
 WAV format holds 4 GB. The folder, the files and gnuplot are checked before the render.
 
 Times T count from the start of the render, in seconds (2.5), as a clock time
-[[hh:]mm:]ss[.frac] (1:30) or in samples (44100s); a rate HZ may be written 48k. The transport stands at beat 0 and starts
-at 1 s unless --start-at or --stopped says otherwise; its changes apply at the first block
-that starts at or after their time, pin values at their own sample. Audio inputs hear
-silence unless --input feeds them; every other input gets its default before the first
-sample unless --set gives it a value.
+[[hh:]mm:]ss[.frac] (1:30) or in samples (44100s); a rate HZ may be written 48k. The
+transport stands at beat 0 and starts at 1 s unless --start-at or --stopped says
+otherwise; its changes apply at the first block that starts at or after their time, pin
+values at their own sample. A time T may also be a beat of the transport, NNb or NN.5b
+(16b): the first sample at which the transport, moved by its tempo, starts, stops and
+jumps, is at that beat or past it. A stopped transport reaches no further beat; a jump
+forward reaches the beats it jumps over, where it applies; a jump back takes no beat back
+(a beat reached before it stays there, one not yet reached comes when the transport gets
+there again). A beat never reached within the render is refused, except as the TO of
+--no-time-info, which then lasts to the end. Audio inputs hear silence unless --input
+feeds them; every other input gets its default before the first sample unless --set gives
+it a value.
 
   -r, --sample-rate HZ samples per second (44100)
   -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/beat_times.h"
 #include "host/host_error.h"
 #include "tools/kxhost/pin_settings.h"
 #include "tools/kxhost/typed_values.h"
@@ -71,6 +72,12 @@ host::PinChoice choiceFor(const std::optional<ChoicePin>& pin, std::string_view 
     return *choice;
 }
 
+// A time as the command line gives it: a sample, or a beat that the transport has to reach.
+struct When {
+    int64_t sample = 0;
+    std::optional<double> beat;
+};
+
 class TimeReader {
 public:
     TimeReader(double sampleRate, int64_t length) : sampleRate_(sampleRate), length_(length) {}
@@ -85,6 +92,18 @@ public:
         return sample;
     }
 
+    // A time within the render, or a beat of the transport.
+    When whenAt(std::string_view option, std::string_view text) const {
+        const std::optional<double> beat = parseBeatTime(option, text);
+        return beat ? When{0, beat} : When{sampleAt(option, text), std::nullopt};
+    }
+
+    // The end of a stretch, or a beat of the transport.
+    When endWhen(std::string_view option, std::string_view text) const {
+        const std::optional<double> beat = parseBeatTime(option, text);
+        return beat ? When{0, beat} : When{endAt(option, text), std::nullopt};
+    }
+
     double seconds() const noexcept { return static_cast<double>(length_) / sampleRate_; }
 
     // The end of a stretch: any time after its start, the render's end at the latest.
@@ -95,6 +114,30 @@ public:
 private:
     double sampleRate_;
     int64_t length_;
+};
+
+// What the command line times by beats, waiting until the transport's run is known: the
+// transport changes, the stretches without time information and the pin events.
+struct BeatTimedPlan {
+    struct Asked {
+        std::string option;
+        std::string text;
+    };
+    struct Stretch {
+        When from;
+        When to;
+        std::string text;
+    };
+    struct Event {
+        When at;
+        host::PinEvent event;
+        Asked asked;
+    };
+
+    std::vector<host::BeatTimedChange> changes;
+    std::vector<Asked> changesAsked;
+    std::vector<Stretch> silent;
+    std::vector<Event> later;
 };
 
 void readBlockSizes(const ParsedArguments& arguments, host::RenderScript& script) {
@@ -117,22 +160,29 @@ void readBlockSizes(const ParsedArguments& arguments, host::RenderScript& script
 }
 
 void readTransport(const ParsedArguments& arguments, const TimeReader& time,
-                   host::RenderScript& script) {
-    auto schedule = [&script](int64_t at, Change change, double value = 0.0) {
-        script.transport.push_back({static_cast<uint64_t>(at), change, value});
+                   host::RenderScript& script, BeatTimedPlan& beatTimed) {
+    auto schedule = [&](std::string_view option, std::string_view text, std::string_view at,
+                        Change change, double value = 0.0) {
+        const When when = time.whenAt(option, at);
+        if (when.beat) {
+            beatTimed.changes.push_back({*when.beat, change, value});
+            beatTimed.changesAsked.push_back({std::string(option), std::string(text)});
+        } else {
+            script.transport.push_back({static_cast<uint64_t>(when.sample), change, value});
+        }
     };
     for (const std::string& text : arguments.values("start-at")) {
-        schedule(time.sampleAt("start-at", text), Change::Start);
+        schedule("start-at", text, text, Change::Start);
     }
     // Unless told otherwise the transport starts a second in, so that a render shows the
     // plug-in free running and then following the host's beat.
     const auto defaultStart = static_cast<int64_t>(
         std::llround(DefaultStartSeconds * static_cast<double>(script.sampleRate)));
     if (!arguments.has("start-at") && !arguments.has("stopped") && defaultStart < script.length) {
-        schedule(defaultStart, Change::Start);
+        script.transport.push_back({static_cast<uint64_t>(defaultStart), Change::Start, 0.0});
     }
     for (const std::string& text : arguments.values("stop-at")) {
-        schedule(time.sampleAt("stop-at", text), Change::Stop);
+        schedule("stop-at", text, text, Change::Stop);
     }
     for (const std::string& text : arguments.values("jump-at")) {
         const auto [at, beat] = splitPair("jump-at", text, "TIME:BEAT");
@@ -142,34 +192,35 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
                              "': the beat is beyond 2^53, where a transport's beat position "
                              "stops moving");
         }
-        schedule(time.sampleAt("jump-at", at), Change::Jump, position);
+        schedule("jump-at", text, at, Change::Jump, position);
     }
     for (const std::string& text : arguments.values("tempo-at")) {
         const auto [at, tempo] = splitPair("tempo-at", text, "TIME:BPM");
         const double value = parsePositive("tempo-at", tempo);
         checkTempo("tempo-at", text, value, time.seconds());
-        schedule(time.sampleAt("tempo-at", at), Change::Tempo, value);
+        schedule("tempo-at", text, at, Change::Tempo, value);
     }
-    std::vector<std::pair<int64_t, int64_t>> silent;
     for (const std::string& text : arguments.values("no-time-info")) {
         const auto [from, to] = splitRange("no-time-info", text);
-        const int64_t first = time.sampleAt("no-time-info", from);
-        const int64_t end = time.endAt("no-time-info", to);
-        if (end <= first) {
-            throw UsageError("--no-time-info: '" + text + "' ends before it starts");
-        }
-        silent.emplace_back(first, end);
+        beatTimed.silent.push_back(
+            {time.whenAt("no-time-info", from), time.endWhen("no-time-info", to), text});
     }
-    // Stretches that overlap or touch are one: the end of the first must not bring the time
-    // information back while the second still runs.
+}
+
+// The stretches without time information, as samples. Stretches that overlap or touch are
+// one: the end of the first must not bring the time information back while the second
+// still runs.
+void scheduleSilence(const std::vector<std::pair<int64_t, int64_t>>& stretches,
+                     host::RenderScript& script) {
+    std::vector<std::pair<int64_t, int64_t>> silent = stretches;
     std::sort(silent.begin(), silent.end());
     for (std::size_t i = 0; i < silent.size();) {
         auto [first, end] = silent[i];
         for (++i; i < silent.size() && silent[i].first <= end; ++i) {
             end = std::max(end, silent[i].second);
         }
-        schedule(first, Change::AnswerNull);
-        schedule(end, Change::AnswerRecords);
+        script.transport.push_back({static_cast<uint64_t>(first), Change::AnswerNull, 0.0});
+        script.transport.push_back({static_cast<uint64_t>(end), Change::AnswerRecords, 0.0});
     }
 }
 
@@ -212,7 +263,7 @@ std::string eventText(const host::PluginDescription& description, const host::Pi
 }
 
 void readPinEvents(const ParsedArguments& arguments, const host::PluginDescription& description,
-                   const TimeReader& time, RenderPlan& plan) {
+                   const TimeReader& time, RenderPlan& plan, BeatTimedPlan& beatTimed) {
     plan.choicePin = findChoicePin(description);
     std::vector<host::PinEvent> atStart;
     const std::optional<std::string> initial = arguments.value("divide");
@@ -233,20 +284,19 @@ void readPinEvents(const ParsedArguments& arguments, const host::PluginDescripti
     }
     plan.script.pinEvents.insert(plan.script.pinEvents.end(), atStart.begin(), atStart.end());
 
-    std::vector<host::PinEvent> later;
     for (const std::string& text : arguments.values("divide-at")) {
         const auto [at, value] = splitPair("divide-at", text, "TIME:N");
         const host::PinChoice choice = choiceFor(plan.choicePin, "divide-at", value);
-        later.push_back({time.sampleAt("divide-at", at), plan.choicePin->index, choice.number});
+        beatTimed.later.push_back({time.whenAt("divide-at", at),
+                                   {0, plan.choicePin->index, choice.number},
+                                   {"divide-at", text}});
     }
     for (const std::string& text : arguments.values("set-at")) {
         const auto [at, setting] = splitTimedSetting("set-at", text);
-        const int64_t sample = time.sampleAt("set-at", at);
-        later.push_back(pinSetting(description, "set-at", text, setting, sample));
-    }
-    for (const host::PinEvent& event : later) {
-        plan.script.pinEvents.push_back(event);
-        plan.eventLabels.push_back({event, eventText(description, event)});
+        const When when = time.whenAt("set-at", at);
+        beatTimed.later.push_back({when,
+                                   pinSetting(description, "set-at", text, setting, when.sample),
+                                   {"set-at", text}});
     }
     for (const std::string& text : arguments.values("input")) {
         InputPlan input = parseInput(description, text);
@@ -255,6 +305,77 @@ void readPinEvents(const ParsedArguments& arguments, const host::PluginDescripti
             throw UsageError("--input: '" + text + "': " + input.name + " is fed twice");
         }
         plan.inputs.push_back(std::move(input));
+    }
+}
+
+// Turns the beats into samples where the transport reaches them, and puts what they time into
+// the script. A beat the transport never reaches is refused, except as the end of a stretch
+// without time information, which then lasts to the render's end.
+void placeBeatTimed(const host::PluginDescription& description, const BeatTimedPlan& beatTimed,
+                    RenderPlan& plan) {
+    host::RenderScript& script = plan.script;
+    std::vector<double> beats;
+    for (const BeatTimedPlan::Stretch& stretch : beatTimed.silent) {
+        beats.push_back(stretch.from.beat.value_or(0.0));
+        beats.push_back(stretch.to.beat.value_or(0.0));
+    }
+    for (const BeatTimedPlan::Event& event : beatTimed.later) {
+        beats.push_back(event.at.beat.value_or(0.0));
+    }
+    const bool anyBeat =
+        !beatTimed.changes.empty() ||
+        std::any_of(beatTimed.silent.begin(), beatTimed.silent.end(),
+                    [](const auto& stretch) { return stretch.from.beat || stretch.to.beat; }) ||
+        std::any_of(beatTimed.later.begin(), beatTimed.later.end(),
+                    [](const auto& event) { return event.at.beat.has_value(); });
+    const host::BeatSamples found =
+        anyBeat ? host::findBeatSamples(script, beatTimed.changes, beats) : host::BeatSamples{};
+    auto refuse = [&found](const BeatTimedPlan::Asked& asked, double beat) {
+        return UsageError("--" + asked.option + ": '" + asked.text +
+                          "': " + found.neverReached(beat));
+    };
+
+    for (std::size_t i = 0; i < beatTimed.changes.size(); ++i) {
+        if (!found.changes[i]) {
+            throw refuse(beatTimed.changesAsked[i], beatTimed.changes[i].beat);
+        }
+        script.transport.push_back({static_cast<uint64_t>(*found.changes[i]),
+                                    beatTimed.changes[i].change, beatTimed.changes[i].value});
+    }
+
+    std::size_t beat = 0;
+    std::vector<std::pair<int64_t, int64_t>> silent;
+    for (const BeatTimedPlan::Stretch& stretch : beatTimed.silent) {
+        const BeatTimedPlan::Asked asked{"no-time-info", stretch.text};
+        int64_t first = stretch.from.sample;
+        if (stretch.from.beat) {
+            if (!found.beats[beat]) {
+                throw refuse(asked, *stretch.from.beat);
+            }
+            first = *found.beats[beat];
+        }
+        const int64_t end =
+            stretch.to.beat ? found.beats[beat + 1].value_or(script.length) : stretch.to.sample;
+        beat += 2;
+        if (end <= first) {
+            throw UsageError("--no-time-info: '" + stretch.text + "' ends before it starts");
+        }
+        silent.emplace_back(first, end);
+    }
+    scheduleSilence(silent, script);
+
+    for (const BeatTimedPlan::Event& timed : beatTimed.later) {
+        host::PinEvent event = timed.event;
+        event.at = timed.at.sample;
+        if (timed.at.beat) {
+            if (!found.beats[beat]) {
+                throw refuse(timed.asked, *timed.at.beat);
+            }
+            event.at = *found.beats[beat];
+        }
+        ++beat;
+        script.pinEvents.push_back(event);
+        plan.eventLabels.push_back({event, eventText(description, event)});
     }
 }
 
@@ -340,8 +461,10 @@ RenderPlan planRender(const ParsedArguments& arguments,
                static_cast<double>(script.length) / static_cast<double>(script.sampleRate));
 
     const TimeReader time(static_cast<double>(script.sampleRate), script.length);
-    readTransport(arguments, time, script);
-    readPinEvents(arguments, description, time, plan);
+    BeatTimedPlan beatTimed;
+    readTransport(arguments, time, script, beatTimed);
+    readPinEvents(arguments, description, time, plan, beatTimed);
+    placeBeatTimed(description, beatTimed, plan);
     plan.outDir = arguments.value("out").value_or("kxhost-render");
     plan.picture = !arguments.has("no-picture");
     return plan;

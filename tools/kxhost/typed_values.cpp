@@ -9,8 +9,10 @@ namespace kx::tool {
 namespace {
 
 constexpr int64_t MostSampleRate = 768000;
-// Beyond 2^53 samples a double no longer counts every sample.
+// Beyond 2^53 samples a double no longer counts every sample, and beyond 2^53 beats a
+// transport's position no longer moves.
 constexpr double MostSamples = 9007199254740992.0;
+constexpr double MostBeat = 9007199254740992.0;
 
 std::string quoted(std::string_view option, std::string_view text) {
     return "--" + std::string(option) + ": '" + std::string(text) + "'";
@@ -62,6 +64,18 @@ int64_t parseSampleRate(std::string_view option, std::string_view text) {
                          std::to_string(MostSampleRate));
     }
     return static_cast<int64_t>(rate);
+}
+
+std::optional<double> parseBeatTime(std::string_view option, std::string_view text) {
+    if (text.empty() || text.back() != 'b') {
+        return std::nullopt;
+    }
+    const double beat = parseNumber(option, text.substr(0, text.size() - 1));
+    if (!(std::abs(beat) <= MostBeat)) {
+        throw UsageError(quoted(option, text) +
+                         " is beyond beat 2^53, where a transport's beat position stops moving");
+    }
+    return beat;
 }
 
 int64_t parseTimeSample(std::string_view option, std::string_view text, double sampleRate) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kx::tool {
@@ -14,6 +15,10 @@ int64_t parseSampleRate(std::string_view option, std::string_view text);
 // A time as a sample at `sampleRate`, 0 or more: seconds ("2.5"), a clock time
 // "[[hh:]mm:]ss[.frac]" ("1:30", "1:02:03.5"), or a sample count "NNNs" ("44100s").
 int64_t parseTimeSample(std::string_view option, std::string_view text, double sampleRate);
+
+// A time written as a position of the host's transport, "NNb" or "NN.5b" beats; none for a
+// time in another form.
+std::optional<double> parseBeatTime(std::string_view option, std::string_view text);
 
 // Whether a time's text is a clock time, which holds colons of its own.
 bool isClockTime(std::string_view text);
