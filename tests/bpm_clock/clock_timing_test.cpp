@@ -8,6 +8,7 @@
 
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
+#include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -103,17 +104,8 @@ TEST(FreeRunning, WithoutASampleRateTheClockCountsAt44100) {
     host::SinglePartInstance instance(bpmClock());
     instance.open();
     ClockSession reference(44100.0f);
-    float level = 0.0f;
-    std::vector<host::PulseEdge> edges;
-    for (int64_t done = 0; done < 12000; done += 64) {
-        instance.process(64);
-        host::appendEdges(instance.output(PulseOut), done, level, edges);
-    }
+    const std::vector<int64_t> samples = samplesOf(edgesOfBlocks(instance, PulseOut, 12000, 64));
     reference.run(12000);
-    std::vector<int64_t> samples;
-    for (const host::PulseEdge& edge : edges) {
-        samples.push_back(edge.sample);
-    }
     EXPECT_EQ(samples, firstEdgeSamples(reference, reference.edges.size()));
     EXPECT_EQ(samples.size(), 5u);
 }
