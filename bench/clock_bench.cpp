@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
-#include "host/single_part_host.h"
+#include "host/run/single_part_host.h"
 
 namespace {
 

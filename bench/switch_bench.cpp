@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "bench/ratio_reporter.h"
-#include "host/split_host.h"
+#include "host/run/split_host.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "common/time_info.h"
 #include "fuzz/fuzz_input.h"
-#include "host/guarded_page.h"
-#include "host/host_error.h"
-#include "host/single_part_host.h"
+#include "host/run/guarded_page.h"
+#include "host/run/host_error.h"
+#include "host/run/single_part_host.h"
 #include "single_part/opcodes.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "host/guarded_page.h"
-#include "host/host_error.h"
-#include "host/split_host.h"
-#include "host/switch_invariant.h"
+#include "host/run/guarded_page.h"
+#include "host/run/host_error.h"
+#include "host/run/split_host.h"
+#include "host/validate/switch_invariant.h"
 #include "split/opcodes.h"
 
 namespace {

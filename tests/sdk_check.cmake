@@ -14,7 +14,7 @@ foreach(file KarvexModulesConfig.cmake KarvexModulesConfigVersion.cmake ${TOOLCH
              ../../../include/karvex_modules/common/boundary.h
              ../../../include/karvex_modules/single_part/module_base.h
              ../../../include/karvex_modules/split/split_entries.h
-             ../../../include/karvex_modules/host/single_part_host.h)
+             ../../../include/karvex_modules/host/run/single_part_host.h)
   if(NOT EXISTS "${package}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 
 namespace kx::host::validate {
 namespace {

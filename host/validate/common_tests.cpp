@@ -8,9 +8,9 @@
 
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
-#include "host/elf_symbols.h"
-#include "host/guarded_page.h"
-#include "host/heap_usage.h"
+#include "host/describe/elf_symbols.h"
+#include "host/run/guarded_page.h"
+#include "host/validate/heap_usage.h"
 #include "host/validate/test_case.h"
 
 namespace kx::host::validate {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <limits>
 
-#include "host/special_values.h"
+#include "host/validate/special_values.h"
 
 namespace kx::host::validate {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "host/describe_limit.h"
-#include "host/host_error.h"
+#include "host/run/describe_limit.h"
+#include "host/run/host_error.h"
 
 namespace kx::host::validate {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "common/pin_descriptor.h"
 #include "common/time_info.h"
-#include "host/pin_choices.h"
-#include "host/single_part_host.h"
+#include "host/describe/pin_choices.h"
+#include "host/run/single_part_host.h"
 #include "host/validate/session.h"
 
 namespace kx::host::validate {

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <limits>
 
-#include "host/guarded_page.h"
-#include "host/heap_usage.h"
-#include "host/realtime_watch.h"
-#include "host/record_registry.h"
+#include "host/run/guarded_page.h"
+#include "host/run/realtime_watch.h"
+#include "host/run/record_registry.h"
+#include "host/validate/heap_usage.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
 #include "single_part/opcodes.h"

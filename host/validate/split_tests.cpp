@@ -4,12 +4,12 @@
 #include <limits>
 #include <memory>
 
-#include "host/guarded_page.h"
-#include "host/heap_usage.h"
-#include "host/realtime_watch.h"
-#include "host/record_registry.h"
-#include "host/split_host.h"
-#include "host/switch_invariant.h"
+#include "host/run/guarded_page.h"
+#include "host/run/realtime_watch.h"
+#include "host/run/record_registry.h"
+#include "host/run/split_host.h"
+#include "host/validate/heap_usage.h"
+#include "host/validate/switch_invariant.h"
 #include "host/validate/test_case.h"
 #include "split/opcodes.h"
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "host/plugin_description.h"
-#include "host/plugin_library.h"
+#include "host/describe/plugin_description.h"
+#include "host/run/plugin_library.h"
 #include "host/validate/child_run.h"
 #include "host/validate/test_case.h"
 

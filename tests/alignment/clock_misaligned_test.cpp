@@ -12,7 +12,7 @@
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
 #include "common/time_info.h"
-#include "host/single_part_host.h"
+#include "host/run/single_part_host.h"
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
 #include "single_part/opcodes.h"

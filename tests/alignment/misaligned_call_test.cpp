@@ -1,6 +1,6 @@
 // The hand-written misaligned call itself: the callee must see the stack exactly where it was
 // asked for and its arguments in order, or the entry tests prove nothing.
-#include "host/misaligned_call.h"
+#include "host/run/misaligned_call.h"
 
 #include <gtest/gtest.h>
 

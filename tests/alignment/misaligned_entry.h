@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/boundary.h"
-#include "host/misaligned_call.h"
+#include "host/run/misaligned_call.h"
 
 namespace kx::test {
 

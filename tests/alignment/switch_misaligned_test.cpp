@@ -12,7 +12,7 @@
 #include "common/host_callback.h"
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
-#include "host/plugin_library.h"
+#include "host/run/plugin_library.h"
 #include "split/editor_record.h"
 #include "split/opcodes.h"
 #include "split/process_record.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/pulse_edges.h"
-#include "host/single_part_host.h"
+#include "host/measure/pulse_edges.h"
+#include "host/run/single_part_host.h"
 
 namespace kx::test {
 

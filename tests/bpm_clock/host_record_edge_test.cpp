@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/guarded_page.h"
+#include "host/run/guarded_page.h"
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
 #include "single_part/opcodes.h"

@@ -5,7 +5,7 @@
 
 #include "bpm_clock/bpm_clock.h"
 #include "common/time_info.h"
-#include "host/call_log.h"
+#include "host/run/call_log.h"
 #include "single_part/module_record.h"
 
 namespace kx::test {

@@ -1,11 +1,11 @@
 // Where the host's transport reaches a beat: the first sample whose position, as the block
 // holding it has it, is at the beat or past it, with changes applied at block starts.
-#include "host/beat_times.h"
+#include "host/measure/beat_times.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {

@@ -1,5 +1,5 @@
 // The host's beat position over a run, and where it stands on a grid.
-#include "host/beat_track.h"
+#include "host/measure/beat_track.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "host/block_check.h"
-#include "host/host_error.h"
-#include "host/single_part_host.h"
-#include "host/split_host.h"
+#include "host/run/block_check.h"
+#include "host/run/host_error.h"
+#include "host/run/single_part_host.h"
+#include "host/run/split_host.h"
 
 namespace kx::test {
 namespace {

@@ -1,11 +1,11 @@
 // How the host names pin codes and flags, and reads an enumeration's choice list.
-#include "host/pin_codes.h"
+#include "host/describe/pin_codes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/host_error.h"
-#include "host/pin_choices.h"
+#include "host/describe/pin_choices.h"
+#include "host/run/host_error.h"
 
 namespace kx::test {
 namespace {

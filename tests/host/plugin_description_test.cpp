@@ -1,10 +1,10 @@
 // What the host reads of a plug-in's description, and how it tells the interfaces apart.
-#include "host/plugin_description.h"
+#include "host/describe/plugin_description.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "host/host_error.h"
-#include "host/single_part_host.h"
+#include "host/run/host_error.h"
+#include "host/run/single_part_host.h"
 #include "tests/support/load_error.h"
 #include "tests/support/plugins.h"
 

@@ -1,5 +1,5 @@
 // Which descriptors of a split module the processing side keeps, and what it numbers them.
-#include "host/processing_pins.h"
+#include "host/describe/processing_pins.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

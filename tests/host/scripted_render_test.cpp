@@ -1,14 +1,14 @@
 // The host's scripted run of a single-part plug-in: blocks, events and transport changes,
 // checked on the clock's stated timing.
-#include "host/scripted_render.h"
+#include "host/measure/scripted_render.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "host/host_error.h"
-#include "host/pulse_edges.h"
+#include "host/measure/pulse_edges.h"
+#include "host/run/host_error.h"
 #include "single_part/opcodes.h"
 #include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"

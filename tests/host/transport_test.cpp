@@ -1,5 +1,5 @@
 // The host's transport model: the time information it hands out block by block.
-#include "host/transport.h"
+#include "host/run/transport.h"
 
 #include <gtest/gtest.h>
 

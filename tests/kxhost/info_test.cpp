@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/plugin_description.h"
+#include "host/describe/plugin_description.h"
 #include "tests/kxhost/tool_process.h"
 
 namespace kx::test {

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/plugin_description.h"
+#include "host/describe/plugin_description.h"
 
 namespace kx::test {
 namespace {

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/pulse_edges.h"
-#include "host/single_part_host.h"
+#include "host/measure/pulse_edges.h"
+#include "host/run/single_part_host.h"
 #include "tests/kxhost/tool_process.h"
 #include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"

@@ -17,7 +17,7 @@
 #if !defined(_WIN32)
 #include <elf.h>
 
-#include "host/elf_symbols.h"
+#include "host/describe/elf_symbols.h"
 #endif
 
 namespace kx::test {

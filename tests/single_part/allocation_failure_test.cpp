@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 #include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
 #include "tests/single_part/failing_allocator.h"

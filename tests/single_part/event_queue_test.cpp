@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/guarded_page.h"
+#include "host/run/guarded_page.h"
 #include "single_part/opcodes.h"
 #include "tests/single_part/probe_session.h"
 

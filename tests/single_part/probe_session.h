@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/single_part_host.h"
+#include "host/run/single_part_host.h"
 #include "tests/modules/probe_protocol.h"
 #include "tests/support/plugins.h"
 

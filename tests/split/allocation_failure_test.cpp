@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 #include "split/opcodes.h"
 #include "tests/single_part/failing_allocator.h"
 #include "tests/split/split_session.h"

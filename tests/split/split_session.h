@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/call_log.h"
-#include "host/split_host.h"
+#include "host/run/call_log.h"
+#include "host/run/split_host.h"
 #include "tests/modules/split_probe_protocol.h"
 
 namespace kx::test {

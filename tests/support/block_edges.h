@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "host/pulse_edges.h"
-#include "host/single_part_host.h"
+#include "host/measure/pulse_edges.h"
+#include "host/run/single_part_host.h"
 
 namespace kx::test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 
 namespace kx::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/single_part_host.h"
+#include "host/run/single_part_host.h"
 
 namespace kx::test {
 

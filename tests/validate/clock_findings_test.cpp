@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/time_info.h"
-#include "host/realtime_watch.h"
-#include "host/single_part_host.h"
+#include "host/run/realtime_watch.h"
+#include "host/run/single_part_host.h"
 #include "single_part/module_event.h"
 
 namespace kx::test {

@@ -5,7 +5,7 @@
 #include <iomanip>
 #include <system_error>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 
 namespace kx::tool {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/edge_analysis.h"
+#include "host/measure/edge_analysis.h"
 
 namespace kx::tool {
 

@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "host/plugin_description.h"
+#include "host/describe/plugin_description.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/info_report.h"

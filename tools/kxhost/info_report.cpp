@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "host/host_error.h"
-#include "host/pin_choices.h"
-#include "host/pin_codes.h"
+#include "host/describe/pin_choices.h"
+#include "host/describe/pin_codes.h"
+#include "host/run/host_error.h"
 #include "tools/kxhost/text_table.h"
 
 namespace kx::tool {

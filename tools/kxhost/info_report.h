@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/plugin_description.h"
+#include "host/describe/plugin_description.h"
 
 namespace kx::tool {
 

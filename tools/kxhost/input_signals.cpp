@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 #include "tools/kxhost/command_line.h"
 
 namespace kx::tool {

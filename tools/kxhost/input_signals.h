@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/plugin_description.h"
+#include "host/describe/plugin_description.h"
 
 namespace kx::tool {
 

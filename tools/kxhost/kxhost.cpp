@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_error.h"
-#include "host/plugin_calls.h"
+#include "host/run/host_error.h"
+#include "host/run/plugin_calls.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/stream_checks.h"

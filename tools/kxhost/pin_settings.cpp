@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "host/host_error.h"
-#include "host/pin_choices.h"
+#include "host/describe/pin_choices.h"
+#include "host/run/host_error.h"
 #include "tools/kxhost/command_line.h"
 
 namespace kx::tool {

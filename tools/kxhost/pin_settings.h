@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/plugin_description.h"
-#include "host/scripted_render.h"
+#include "host/describe/plugin_description.h"
+#include "host/measure/scripted_render.h"
 
 namespace kx::tool {
 

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "host/edge_analysis.h"
-#include "host/host_error.h"
-#include "host/plugin_description.h"
-#include "host/scripted_render.h"
+#include "host/describe/plugin_description.h"
+#include "host/measure/edge_analysis.h"
+#include "host/measure/scripted_render.h"
+#include "host/run/host_error.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/input_signals.h"

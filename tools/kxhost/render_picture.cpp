@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <system_error>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 

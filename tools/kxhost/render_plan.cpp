@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/beat_times.h"
-#include "host/host_error.h"
+#include "host/measure/beat_times.h"
+#include "host/run/host_error.h"
 #include "tools/kxhost/pin_settings.h"
 #include "tools/kxhost/typed_values.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host/edge_analysis.h"
-#include "host/pin_choices.h"
-#include "host/plugin_description.h"
-#include "host/scripted_render.h"
+#include "host/describe/pin_choices.h"
+#include "host/describe/plugin_description.h"
+#include "host/measure/edge_analysis.h"
+#include "host/measure/scripted_render.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/input_signals.h"
 

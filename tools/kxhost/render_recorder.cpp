@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "host/host_error.h"
-#include "host/pulse_edges.h"
+#include "host/measure/pulse_edges.h"
+#include "host/run/host_error.h"
 
 namespace kx::tool {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/edge_analysis.h"
-#include "host/scripted_render.h"
+#include "host/measure/edge_analysis.h"
+#include "host/measure/scripted_render.h"
 #include "tools/kxhost/edge_csv.h"
 #include "tools/kxhost/wav_file.h"
 

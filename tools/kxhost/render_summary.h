@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/edge_analysis.h"
-#include "host/plugin_description.h"
-#include "host/scripted_render.h"
+#include "host/describe/plugin_description.h"
+#include "host/measure/edge_analysis.h"
+#include "host/measure/scripted_render.h"
 #include "tools/kxhost/render_plan.h"
 #include "tools/kxhost/render_recorder.h"
 

@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 
 namespace kx::tool {
 namespace {

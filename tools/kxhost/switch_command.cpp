@@ -2,9 +2,9 @@
 #include <istream>
 #include <ostream>
 
-#include "host/host_error.h"
-#include "host/plugin_description.h"
-#include "host/split_host.h"
+#include "host/describe/plugin_description.h"
+#include "host/run/host_error.h"
+#include "host/run/split_host.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/stream_checks.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/split_host.h"
+#include "host/run/split_host.h"
 
 namespace kx::tool {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/host_error.h"
+#include "host/run/host_error.h"
 
 namespace kx::tool {
 

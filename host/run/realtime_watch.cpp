@@ -1,0 +1,78 @@
+#include "host/run/realtime_watch.h"
+
+#include <array>
+#include <atomic>
+
+namespace kx::host::realtime {
+namespace {
+
+// -1 while nothing is watched, else the audio entry being run. Plain atomics: the hooks run
+// inside malloc and may use nothing that allocates or locks.
+constexpr int NotWatching = -1;
+std::atomic<int> watched{NotWatching};
+std::atomic<bool> hooksLinked{false};
+
+struct AtomicCounts {
+    std::atomic<int64_t> allocations{0};
+    std::atomic<int64_t> releases{0};
+    std::atomic<int64_t> locks{0};
+    std::atomic<int64_t> sleeps{0};
+};
+std::array<AtomicCounts, AudioEntryCount> tallies;
+
+}  // namespace
+
+const char* entryName(AudioEntry entry) noexcept {
+    return entry == AudioEntry::Process ? "process" : "event delivery";
+}
+
+AudioPathScope::AudioPathScope(AudioEntry entry) noexcept
+    : previous_(watched.exchange(static_cast<int>(entry))) {}
+
+AudioPathScope::~AudioPathScope() { watched.store(previous_); }
+
+HostSideScope::HostSideScope() noexcept : previous_(watched.exchange(NotWatching)) {}
+
+HostSideScope::~HostSideScope() { watched.store(previous_); }
+
+void note(Kind kind) noexcept {
+    const int entry = watched.load(std::memory_order_relaxed);
+    if (entry < 0 || entry >= AudioEntryCount) {
+        return;
+    }
+    AtomicCounts& tally = tallies[static_cast<std::size_t>(entry)];
+    switch (kind) {
+    case Kind::Allocation:
+        ++tally.allocations;
+        break;
+    case Kind::Release:
+        ++tally.releases;
+        break;
+    case Kind::Lock:
+        ++tally.locks;
+        break;
+    case Kind::Sleep:
+        ++tally.sleeps;
+        break;
+    }
+}
+
+void markHooked() noexcept { hooksLinked.store(true); }
+bool hooked() noexcept { return hooksLinked.load(); }
+
+Counts counts(AudioEntry entry) noexcept {
+    const AtomicCounts& tally = tallies[static_cast<std::size_t>(entry)];
+    return Counts{tally.allocations.load(), tally.releases.load(), tally.locks.load(),
+                  tally.sleeps.load()};
+}
+
+void reset() noexcept {
+    for (AtomicCounts& tally : tallies) {
+        tally.allocations = 0;
+        tally.releases = 0;
+        tally.locks = 0;
+        tally.sleeps = 0;
+    }
+}
+
+}  // namespace kx::host::realtime

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/host_callback.h"
+#include "common/module_properties.h"
+#include "common/pin_descriptor.h"
+#include "host/run/block_check.h"
+#include "host/run/call_log.h"
+#include "host/run/guarded_page.h"
+#include "host/run/plugin_library.h"
+#include "host/run/transport.h"
+#include "single_part/module_event.h"
+#include "single_part/module_record.h"
+
+namespace kx::host {
+
+// A single-part plug-in library, loaded and with its `main` found.
+class SinglePartPlugin {
+public:
+    using MainEntry = ModuleRecord*(KX_CDECL*)(HostCallback hostCallback);
+
+    // Throws HostError naming the file when it does not load or exports no `main`.
+    explicit SinglePartPlugin(const std::string& path);
+
+    MainEntry mainEntry() const noexcept { return main_; }
+    const std::string& path() const noexcept { return library_->path(); }
+    // The library's file name, as reports name it.
+    const std::string& file() const noexcept { return library_->file(); }
+    // The loaded library; every instance holds it too, so that it stays loaded until the
+    // last instance made from it is gone.
+    const std::shared_ptr<const PluginLibrary>& library() const noexcept { return library_; }
+
+private:
+    std::shared_ptr<const PluginLibrary> library_;
+    MainEntry main_;
+};
+
+// One module instance, driven as the host drives it: the host answers the module's service
+// calls (and logs every one), keeps the sample clock and the transport, and owns the audio
+// buffers of the module's pins. One thread drives an instance at a time.
+class SinglePartInstance {
+public:
+    // Makes the instance through the plug-in's `main`; throws HostError when it answers null.
+    explicit SinglePartInstance(const SinglePartPlugin& plugin);
+    SinglePartInstance(const SinglePartInstance&) = delete;
+    SinglePartInstance& operator=(const SinglePartInstance&) = delete;
+    // Closes the instance unless that was done.
+    ~SinglePartInstance();
+
+    // The record address, as `main` returned it; null once closed.
+    ModuleRecord* record() const noexcept { return record_; }
+    bool closed() const noexcept { return record_ == nullptr; }
+
+    // One dispatcher call. Close (1) through here ends the instance as close() does.
+    int32_t dispatch(int32_t opcode, int32_t a = 0, int32_t b = 0, intptr_t p = 0, float f = 0.0f);
+
+    bool moduleProperties(ModuleProperties& properties);
+    bool pinDescriptor(int32_t index, PinDescriptor& descriptor);
+    void setSampleRate(float sampleRate);
+    void setBlockSize(int32_t blockSize);
+
+    // Asks for the pins one index at a time until the module answers false (once per
+    // instance), then opens it.
+    void open();
+    void close();
+
+    // Hands an event to the module (opcode 7); the host's record holds the five host fields.
+    void sendEvent(const ModuleEvent& event);
+    // A new value for an input pin at sample-clock `time`.
+    void setPin(int32_t pin, int32_t value, uint32_t time, int32_t state = 1);
+    // The same at the start of the next block.
+    void setPinNow(int32_t pin, int32_t value, int32_t state = 1);
+
+    // Fills an audio input's samples for the coming block: the pin's index and the block's
+    // stretch of its buffer.
+    using InputFeed = std::function<void(int32_t pin, std::span<float> samples)>;
+    // Without a feed the inputs carry silence.
+    void setInputFeed(InputFeed feed) { inputFeed_ = std::move(feed); }
+
+    // One audio block of `count` samples at buffer indexes start to start + count - 1. The
+    // buffers of output pins, with a guard zone after the block, are filled with the marked
+    // NaN beforehand, so that a sample the module does not write shows, and blockCheck()
+    // tells what it wrote where; those of inputs with silence, then with what the feed gives.
+    void process(int32_t count, int32_t start = 0);
+    // What the last block left in the output buffers.
+    const BlockCheck& blockCheck() const noexcept { return blockCheck_; }
+
+    // The samples of an audio pin at the last block's indexes.
+    std::span<const float> output(int32_t pin) const;
+    // The whole buffer of an audio pin, past the last block's indexes too.
+    std::span<const float> buffer(int32_t pin) const;
+
+    const std::vector<PinDescriptor>& pins() const noexcept { return pins_; }
+    Transport& transport() noexcept { return transport_; }
+    const Transport& transport() const noexcept { return transport_; }
+    CallLog& log() noexcept { return log_; }
+
+    // The host's sample clock: the time of the next block's first sample.
+    uint32_t sampleClock() const noexcept { return clock_; }
+    void setSampleClock(uint32_t clock) noexcept { clock_ = clock; }
+
+    // The number of pins the host keeps for the instance (service 14); by default the number
+    // of described pins.
+    void setReportedPinCount(int32_t count) noexcept { reportedPinCount_ = count; }
+
+    // With true, every record the host hands over (time information, events) is copied so
+    // that it ends where the readable memory ends: the byte after what the interface gives
+    // cannot be read.
+    void setGuardedRecords(bool guarded);
+    // The record service 9 answers with from now on, in place of the transport's; nullopt
+    // returns to the transport. The transport's setAnswersNull still answers null.
+    void overrideTimeInfo(const std::optional<TimeInfo>& info) { timeInfoOverride_ = info; }
+
+    // Every later call of the dispatcher and process entries made with the stack pointer this
+    // many bytes (0, 4, 8 or 12) past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
+
+    // Answers one service call of the module; called through the host's callback.
+    int32_t answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
+
+private:
+    void describePins();
+    void placeBuffers(int32_t count, int32_t start);
+    void checkBuffers();
+    intptr_t handOver(const void* bytes, std::size_t size, GuardedPage* page) noexcept;
+
+    // Declared first, so that it is released last: the library is unloaded, if this was its
+    // last holder, only after the instance is closed.
+    std::shared_ptr<const PluginLibrary> library_;
+    ModuleRecord* record_ = nullptr;
+    std::vector<PinDescriptor> pins_;
+    bool described_ = false;
+    std::vector<std::vector<float>> buffers_;  // one per described pin; audio pins only
+    int32_t lastStart_ = 0;
+    int32_t lastCount_ = 0;
+    Transport transport_;
+    const TimeInfo* timeInfo_ = nullptr;
+    CallLog log_;
+    uint32_t clock_ = 0;
+    uint32_t bufferClock_ = 0;  // the sample clock at buffer index 0 of the current block
+    int32_t reportedPinCount_ = -1;
+    BlockCheck blockCheck_;
+    unsigned misalignment_ = 0;
+    std::optional<TimeInfo> timeInfoOverride_;
+    std::unique_ptr<GuardedPage> timeInfoPage_;
+    std::unique_ptr<GuardedPage> eventPage_;
+    InputFeed inputFeed_;
+    std::string file_;  // the library's file name, for reports of its failures
+};
+
+}  // namespace kx::host
