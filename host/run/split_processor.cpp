@@ -1,0 +1,237 @@
+#include "host/run/split_processor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "host/run/describe_limit.h"
+#include "host/run/host_error.h"
+#include "host/run/plugin_calls.h"
+#include "host/run/realtime_watch.h"
+#include "host/run/record_registry.h"
+#include "split/opcodes.h"
+
+namespace kx::host {
+namespace {
+
+RecordRegistry<SplitProcessor>& processors() { return registryOf<SplitProcessor>(); }
+
+// The host's callback for processing objects; the editor side has its own, since the same
+// opcode means a different service there.
+constexpr HostCallback AnswerProcessor = &answerThroughRegistry<SplitProcessor>;
+
+// Time order on the sample clock's circle, seen from `origin`.
+int32_t offsetFrom(uint32_t origin, uint32_t time) noexcept {
+    return static_cast<int32_t>(time - origin);
+}
+
+// So many events in one block end the block's deliveries: an object that keeps sending
+// events due at once would otherwise hold the host forever.
+constexpr int32_t MaxDeliveriesPerBlock = 1 << 16;
+
+}  // namespace
+
+SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options)
+    : library_(plugin.library()), file_(plugin.file()) {
+    void* record =
+        plugin.makeModule(options.moduleIndex, ModuleKind::Process,
+                          options.withCallback ? AnswerProcessor : nullptr, options.hostData);
+    if (record == nullptr) {
+        throw HostError(plugin.path() + ": makeModule made no processing object");
+    }
+    record_ = static_cast<ProcessRecord*>(record);
+    processors().add(record_, this);
+}
+
+SplitProcessor::~SplitProcessor() {
+    closeRecord(record_, processors(), ProcessOpcode::Close, file_, PluginEntry::Dispatcher);
+}
+
+int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
+    const int32_t result = dispatchRecord(
+        record_, processors(), ProcessOpcode::Close, "the processing object is closed", file_,
+        PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
+    if (record_ == nullptr) {
+        opened_ = false;
+        pending_.clear();
+    }
+    return result;
+}
+
+bool SplitProcessor::pinDescriptor(int32_t index, PinDescriptor& descriptor) {
+    return dispatch(ProcessOpcode::GetPinDescriptor, index, 0,
+                    reinterpret_cast<intptr_t>(&descriptor)) != 0;
+}
+
+const std::vector<PinDescriptor>& SplitProcessor::describePins() {
+    if (!described_) {
+        described_ = true;
+        for (int32_t index = 0;; ++index) {
+            if (index == MostDescribedPins) {
+                throw HostError("the processing object describes more than " +
+                                std::to_string(MostDescribedPins) + " pins");
+            }
+            PinDescriptor descriptor{};
+            if (!pinDescriptor(index, descriptor)) {
+                break;
+            }
+            pins_.push_back(descriptor);
+        }
+        if (reportedPinCount_ < 0) {
+            reportedPinCount_ = static_cast<int32_t>(pins_.size());
+        }
+    }
+    return pins_;
+}
+
+void SplitProcessor::setSampleRate(float sampleRate) {
+    dispatch(ProcessOpcode::SetSampleRate, 0, 0, 0, sampleRate);
+}
+
+void SplitProcessor::setBlockSize(int32_t blockSize) {
+    dispatch(ProcessOpcode::SetBlockSize, 0, blockSize);
+    blockSize_ = blockSize;
+}
+
+void SplitProcessor::open() {
+    describePins();
+    dispatch(ProcessOpcode::Open);
+    opened_ = record_ != nullptr;
+}
+
+void SplitProcessor::close() { dispatch(ProcessOpcode::Close); }
+
+const ProcessBindingInfo& SplitProcessor::bindingInfo() {
+    const int32_t address = dispatch(ProcessOpcode::GetBindingInfo);
+    if (address == 0) {
+        throw HostError("the processing object gave no binding record");
+    }
+    return *reinterpret_cast<const ProcessBindingInfo*>(static_cast<intptr_t>(address));
+}
+
+void SplitProcessor::requireOpen(const char* what) const {
+    if (record_ == nullptr || !opened_) {
+        throw HostError(std::string("the processing object is not open: cannot ") + what);
+    }
+}
+
+void SplitProcessor::deliverDueEvents(int32_t count) {
+    const uint32_t start = clock_;
+    for (int32_t delivered = 0; delivered < MaxDeliveriesPerBlock && record_ != nullptr;
+         ++delivered) {
+        // The earliest due event; of events with the same time, the one sent first.
+        auto next = pending_.end();
+        for (auto event = pending_.begin(); event != pending_.end(); ++event) {
+            if (offsetFrom(start, event->time) >= count) {
+                continue;
+            }
+            if (next == pending_.end() ||
+                offsetFrom(start, event->time) < offsetFrom(start, next->time)) {
+                next = event;
+            }
+        }
+        if (next == pending_.end()) {
+            break;
+        }
+        const ProcessEvent copy = *next;
+        pending_.erase(next);
+        clock_ = offsetFrom(start, copy.time) > 0 ? copy.time : start;  // overdue: at once
+        deliver(copy);
+    }
+    clock_ = start;
+}
+
+void SplitProcessor::process(int32_t count) {
+    requireOpen("process");
+    if (count < 0) {
+        count = 0;
+    }
+    deliverDueEvents(count);
+    bufferClock_ = clock_;
+    // The entry is read again for every block: the object may have bound another one.
+    if (ObjectFunction entry = record_->process) {
+        auto* const owner = record_->owner;
+        callPlugin(file_, PluginEntry::Process, -1, clock_, [this, entry, owner] {
+            const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
+            callEntry(entry, misalignment_, owner);
+        });
+    }
+    clock_ += static_cast<uint32_t>(count);
+}
+
+void SplitProcessor::sendEvent(const ProcessEvent& event) {
+    requireOpen("take an event");
+    deliver(event);
+}
+
+void SplitProcessor::setGuardedRecords(bool guarded) {
+    eventPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+}
+
+void SplitProcessor::deliver(const ProcessEvent& event) {
+    ProcessEvent copy = event;
+    auto* handed = &copy;
+    if (eventPage_ != nullptr) {
+        handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
+    }
+    ProcessRecord* const record = record_;
+    callPlugin(file_, PluginEntry::Event, -1, clock_, [this, record, handed] {
+        const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
+        callEntry(record->event, misalignment_, record->owner, handed);
+    });
+}
+
+std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
+    const auto found = buffers_.find(position);
+    return found != buffers_.end() ? std::span<float>(found->second) : std::span<float>{};
+}
+
+int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcept {
+    const int32_t pinCount = reportedPinCount_ < 0 ? 0 : reportedPinCount_;
+    switch (opcode) {
+    case ProcessService::PinQuery:
+        return a >= 0 && a < pinCount ? 1 : 0;
+    case ProcessService::SampleClock:
+        return static_cast<int32_t>(clock_);
+    case ProcessService::AudioBuffer: {
+        if (a < 0 || a >= pinCount) {
+            return 0;
+        }
+        try {
+            std::vector<float>& buffer = buffers_[a];
+            buffer.resize(static_cast<std::size_t>(std::max(blockSize_, 1)), 0.0f);
+            return static_cast<int32_t>(reinterpret_cast<intptr_t>(buffer.data()));
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    case ProcessService::BufferSampleClock:
+        return static_cast<int32_t>(bufferClock_);
+    case ProcessService::PinCount:
+        return pinCount;
+    case ProcessService::PostEvent:
+        if (p == 0) {
+            return 0;
+        }
+        try {
+            // The event lives in the sender's frame: it is copied now.
+            pending_.push_back(*reinterpret_cast<const ProcessEvent*>(p));
+            return 1;
+        } catch (const std::exception&) {
+            return 0;
+        }
+    case ProcessService::ProcessChanged:
+        ++processChanges_;
+        return 0;
+    default:  // output changes, service 4, idle and the rest are only logged
+        return 0;
+    }
+}
+
+int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
+    const int32_t result = answers_.apply(opcode, ownAnswer(opcode, a, p));
+    log_.record(HostCall{opcode, a, b, p, f, result, clock_});
+    return result;
+}
+
+}  // namespace kx::host

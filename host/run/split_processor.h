@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/pin_descriptor.h"
+#include "host/run/call_log.h"
+#include "host/run/guarded_page.h"
+#include "host/run/plugin_library.h"
+#include "host/run/service_answers.h"
+#include "host/run/split_plugin.h"
+#include "split/process_record.h"
+
+namespace kx::host {
+
+// One processing-side object, driven as the host drives it: the host answers its services
+// (and logs every one), keeps the sample clock and the pins' audio buffers, copies the
+// events the object sends and hands them back at their time, and calls the process entry
+// once per block. One thread drives an object at a time.
+class SplitProcessor {
+public:
+    // Makes the object (makeModule, kind 1); throws HostError when the library answers null.
+    explicit SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options = {});
+    SplitProcessor(const SplitProcessor&) = delete;
+    SplitProcessor& operator=(const SplitProcessor&) = delete;
+    // Closes the object unless that was done.
+    ~SplitProcessor();
+
+    // The record address as makeModule returned it; null once closed.
+    ProcessRecord* record() const noexcept { return record_; }
+    bool closed() const noexcept { return record_ == nullptr; }
+    bool opened() const noexcept { return opened_; }
+
+    // One dispatcher call. Close (1) through here ends the object as close() does.
+    int32_t dispatch(int32_t opcode, int32_t a = 0, int32_t b = 0, intptr_t p = 0, float f = 0.0f);
+    bool pinDescriptor(int32_t index, PinDescriptor& descriptor);
+    // Every descriptor, asked for one index at a time until the object answers false (once).
+    const std::vector<PinDescriptor>& describePins();
+    void setSampleRate(float sampleRate);
+    void setBlockSize(int32_t blockSize);
+    // Describes the pins, then opens the object (opcode 0).
+    void open();
+    void close();
+    // Opcode 13: the library's record naming this object's process binding.
+    const ProcessBindingInfo& bindingInfo();
+
+    // One block of `count` samples: first every event the object sent that falls before the
+    // block's end goes back through the event entry, in time order, with the host's clock at
+    // the event's time; then the process entry that the record holds now is called (none
+    // when it is null); then the clock moves on by `count`.
+    void process(int32_t count);
+    // Hands an event to the object through its event entry at once, as the host does when a
+    // pin changes.
+    void sendEvent(const ProcessEvent& event);
+    // The events the object sent that have not been handed back yet.
+    const std::vector<ProcessEvent>& pendingEvents() const noexcept { return pending_; }
+
+    // The buffer that service 7 gave for a pin position: block-size floats; empty when the
+    // object asked for none there.
+    std::span<float> audioBuffer(int32_t position) noexcept;
+
+    // The host's sample clock: the time of the next block's first sample.
+    uint32_t sampleClock() const noexcept { return clock_; }
+    void setSampleClock(uint32_t clock) noexcept { clock_ = clock; }
+    // The pin count of service 14; by default the number of descriptors.
+    void setReportedPinCount(int32_t count) noexcept { reportedPinCount_ = count; }
+    // How often the object said its process entry changed (service 22).
+    int32_t processChanges() const noexcept { return processChanges_; }
+    // With true, every event handed to the object ends where the readable memory ends.
+    void setGuardedRecords(bool guarded);
+    // Every later entry call made with the stack pointer this many bytes (0, 4, 8 or 12)
+    // past a 16-byte boundary.
+    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
+
+    ServiceAnswers& answers() noexcept { return answers_; }
+    CallLog& log() noexcept { return log_; }
+    const CallLog& log() const noexcept { return log_; }
+
+    // Answers one service call of the object; called through the host's callback.
+    int32_t answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
+
+private:
+    void requireOpen(const char* what) const;
+    int32_t ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcept;
+    void deliverDueEvents(int32_t count);
+    void deliver(const ProcessEvent& event);
+
+    // Declared first, so that it is released last, after the object is closed.
+    std::shared_ptr<const PluginLibrary> library_;
+    ProcessRecord* record_ = nullptr;
+    bool opened_ = false;
+    bool described_ = false;
+    std::vector<PinDescriptor> pins_;
+    std::map<int32_t, std::vector<float>> buffers_;
+    std::vector<ProcessEvent> pending_;
+    ServiceAnswers answers_;
+    CallLog log_;
+    uint32_t clock_ = 0;
+    uint32_t bufferClock_ = 0;
+    int32_t blockSize_ = 1024;
+    int32_t reportedPinCount_ = -1;
+    int32_t processChanges_ = 0;
+    std::unique_ptr<GuardedPage> eventPage_;
+    unsigned misalignment_ = 0;
+    std::string file_;  // the library's file name, for reports of its failures
+};
+
+}  // namespace kx::host
