@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "single_part/interface_codes.h"
 #include "single_part/module_entries.h"
-#include "single_part/opcodes.h"
 
 namespace kx::bench {
 namespace {

@@ -1,6 +1,6 @@
 #include "bpm_clock/bpm_clock.h"
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 
 namespace kx {
 namespace {

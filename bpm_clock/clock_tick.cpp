@@ -7,7 +7,7 @@
 
 #include "bpm_clock/bpm_clock.h"
 #include "common/time_info.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 
 namespace kx {
 namespace {

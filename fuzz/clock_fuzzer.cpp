@@ -11,7 +11,7 @@
 #include "host/run/guarded_page.h"
 #include "host/run/host_error.h"
 #include "host/run/single_part_host.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/run/host_error.h"
 #include "host/run/split_host.h"
 #include "host/validate/switch_invariant.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "panel_switch/panel_switch.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx {
 

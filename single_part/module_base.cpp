@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 
 namespace kx {
 namespace {

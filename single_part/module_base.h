@@ -8,10 +8,10 @@
 #include "common/pin_descriptor.h"
 #include "common/record_entries.h"
 #include "single_part/event_queue.h"
+#include "single_part/interface_codes.h"
 #include "single_part/module_event.h"
 #include "single_part/module_pin.h"
 #include "single_part/module_record.h"
-#include "single_part/opcodes.h"
 
 namespace kx {
 

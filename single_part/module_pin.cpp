@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "single_part/interface_codes.h"
 #include "single_part/module_base.h"
-#include "single_part/opcodes.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx {
 namespace {

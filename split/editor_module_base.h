@@ -6,7 +6,7 @@
 #include "common/record_entries.h"
 #include "split/editor_pin.h"
 #include "split/editor_record.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "split/editor_module_base.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx {
 

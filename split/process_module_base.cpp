@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx {
 namespace {

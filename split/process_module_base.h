@@ -6,7 +6,7 @@
 #include "common/host_callback.h"
 #include "common/pin_descriptor.h"
 #include "common/record_entries.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "split/process_pin.h"
 #include "split/process_record.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "split/process_module_base.h"
 
 namespace kx {

@@ -7,7 +7,7 @@
 #include "common/boundary.h"
 #include "common/host_callback.h"
 #include "common/module_properties.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx {
 

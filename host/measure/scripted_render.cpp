@@ -5,7 +5,7 @@
 
 #include "host/measure/block_sizes.h"
 #include "host/run/host_error.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 
 namespace kx::host {
 namespace {

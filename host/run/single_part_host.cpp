@@ -9,7 +9,7 @@
 #include "host/run/plugin_calls.h"
 #include "host/run/realtime_watch.h"
 #include "host/run/record_registry.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 
 namespace kx::host {
 namespace {

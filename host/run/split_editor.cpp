@@ -9,7 +9,7 @@
 #include "host/run/plugin_calls.h"
 #include "host/run/realtime_watch.h"
 #include "host/run/record_registry.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx::host {
 namespace {

@@ -9,7 +9,7 @@
 #include "host/validate/heap_usage.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 
 namespace kx::host::validate {
 namespace {

@@ -11,7 +11,7 @@
 #include "host/validate/heap_usage.h"
 #include "host/validate/switch_invariant.h"
 #include "host/validate/test_case.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 
 namespace kx::host::validate {
 namespace {

@@ -13,9 +13,9 @@
 #include "common/pin_descriptor.h"
 #include "common/time_info.h"
 #include "host/run/single_part_host.h"
+#include "single_part/interface_codes.h"
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
-#include "single_part/opcodes.h"
 #include "tests/alignment/misaligned_entry.h"
 #include "tests/support/plugins.h"
 

@@ -14,7 +14,7 @@
 #include "common/pin_descriptor.h"
 #include "host/run/plugin_library.h"
 #include "split/editor_record.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "split/process_record.h"
 #include "tests/alignment/misaligned_entry.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "single_part/interface_codes.h"
 #include "single_part/module_record.h"
-#include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
 #include "tests/support/pe_exports.h"
 #include "tests/support/plugins.h"

@@ -1,7 +1,7 @@
 // What the clock asks of the host and announces to it, and when.
 #include <gtest/gtest.h>
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/bpm_clock/clock_session.h"
 #include "tests/support/plugins.h"
 

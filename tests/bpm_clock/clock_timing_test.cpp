@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/bpm_clock/clock_session.h"
 #include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/bpm_clock/in_process_clock.h"
 
 namespace kx::test {

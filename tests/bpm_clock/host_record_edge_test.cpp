@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/run/guarded_page.h"
+#include "single_part/interface_codes.h"
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
-#include "single_part/opcodes.h"
 #include "tests/bpm_clock/clock_session.h"
 #include "tests/support/plugins.h"
 

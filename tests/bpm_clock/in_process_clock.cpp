@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "single_part/interface_codes.h"
 #include "single_part/module_entries.h"
-#include "single_part/opcodes.h"
 
 namespace kx::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "host/measure/pulse_edges.h"
 #include "host/run/host_error.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"
 

@@ -9,8 +9,8 @@
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
 #include "common/time_info.h"
+#include "single_part/interface_codes.h"
 #include "single_part/module_record.h"
-#include "single_part/opcodes.h"
 
 namespace kx {
 namespace {

@@ -8,8 +8,8 @@
 #include "common/host_callback.h"
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
+#include "single_part/interface_codes.h"
 #include "single_part/module_record.h"
-#include "single_part/opcodes.h"
 #include "tests/modules/crashing_way.h"
 
 namespace kx::test {

@@ -7,7 +7,7 @@
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
 #include "split/editor_record.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "split/process_record.h"
 #include "tests/modules/crashing_way.h"
 

@@ -5,9 +5,9 @@
 #include "common/boundary.h"
 #include "common/host_callback.h"
 #include "common/module_properties.h"
+#include "single_part/interface_codes.h"
 #include "single_part/module_record.h"
-#include "single_part/opcodes.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "split/process_record.h"
 
 namespace kx {

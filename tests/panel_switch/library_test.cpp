@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "tests/split/split_session.h"
 #include "tests/support/pe_exports.h"
 #include "tests/support/text_lines.h"

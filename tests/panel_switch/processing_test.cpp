@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "tests/split/split_session.h"
 
 namespace kx::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/run/host_error.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/bpm_clock/clock_session.h"
 #include "tests/single_part/failing_allocator.h"
 #include "tests/single_part/probe_session.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/single_part/probe_session.h"
 
 namespace kx::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/run/guarded_page.h"
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/single_part/probe_session.h"
 
 namespace kx::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tests/single_part/probe_session.h"
 
 namespace kx::test {

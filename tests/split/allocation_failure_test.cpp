@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/run/host_error.h"
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "tests/single_part/failing_allocator.h"
 #include "tests/split/split_session.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "tests/split/split_session.h"
 
 namespace kx::test {

@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "single_part/opcodes.h"
+#include "single_part/interface_codes.h"
 #include "tools/kxhost/text_table.h"
 
 namespace kx::tool {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "split/opcodes.h"
+#include "split/interface_codes.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/info_report.h"
 #include "tools/kxhost/render_plan.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// The numbers the split interface speaks in, for each side: the host's dispatcher opcodes,
+// the services an object asks of its host, the event types and pin states of the
+// processing side, and the kinds of object makeModule makes.
+
 #include <cstdint>
 
 namespace kx {

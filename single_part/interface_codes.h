@@ -1,5 +1,8 @@
 #pragma once
 
+// The numbers the single-part interface speaks in: the host's dispatcher opcodes, the
+// services a module asks of its host, and the stream states of a pin.
+
 #include <cstdint>
 
 namespace kx {
