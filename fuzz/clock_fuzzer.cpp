@@ -90,7 +90,7 @@ void run(kx::host::SinglePartInstance& instance, FuzzInput& input) {
         case 5: {
             const uint8_t size = input.byte();
             const int32_t count = size < 240 ? size : static_cast<int32_t>(input.word16() % 4097);
-            instance.process(count, input.byte() % 64);
+            instance.process(input.byte() % 64, count);
             kx::host::BlockCheck check = instance.blockCheck();
             if (toleratesSubnormals()) {
                 check.subnormals = 0;

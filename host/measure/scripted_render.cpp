@@ -114,7 +114,7 @@ RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& scri
                 callStarts.push_back(nextEvent->at);
             }
         }
-        instance.process(count);
+        instance.process(0, count);
         // Changes apply only between blocks: the transport as it stands now is the block's.
         take.beats.append({done, count, transport.beatAt(static_cast<uint64_t>(done)),
                            transport.playing() ? transport.beatsPerSample() : 0.0,

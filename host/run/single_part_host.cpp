@@ -139,7 +139,7 @@ void SinglePartInstance::placeBuffers(int32_t count, int32_t start) {
     }
 }
 
-void SinglePartInstance::process(int32_t count, int32_t start) {
+void SinglePartInstance::process(int32_t start, int32_t count) {
     if (record_ == nullptr) {
         throw HostError("the instance is closed");
     }

@@ -89,7 +89,7 @@ public:
     // buffers of output pins, with a guard zone after the block, are filled with the marked
     // NaN beforehand, so that a sample the module does not write shows, and blockCheck()
     // tells what it wrote where; those of inputs with silence, then with what the feed gives.
-    void process(int32_t count, int32_t start = 0);
+    void process(int32_t start, int32_t count);
     // What the last block left in the output buffers.
     const BlockCheck& blockCheck() const noexcept { return blockCheck_; }
 

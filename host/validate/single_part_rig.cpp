@@ -130,13 +130,13 @@ void SinglePartRig::overrideTimeInfo(const std::optional<TimeInfo>& info) {
     timeInfoText_ = text;
 }
 
-void SinglePartRig::process(int32_t count, int32_t start) {
+void SinglePartRig::process(int32_t start, int32_t count) {
     session_.call(
         "process",
         "process(start " + std::to_string(start) + ", count " + std::to_string(count) +
             ") at clock " + std::to_string(instance_->sampleClock()) +
             (instance_->transport().answersNull() ? ", time information null" : timeInfoText_),
-        [&] { instance_->process(count, start); });
+        [&] { instance_->process(start, count); });
     session_.checkBlock(instance_->blockCheck(), "process(start " + std::to_string(start) +
                                                      ", count " + std::to_string(count) + ")");
     lastEdges_ = 0;

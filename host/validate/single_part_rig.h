@@ -37,7 +37,7 @@ public:
     // transport. The calls that follow show it, so that they can be repeated.
     void overrideTimeInfo(const std::optional<TimeInfo>& info);
     // One block; its outputs are checked, and the edges of the first output counted.
-    void process(int32_t count, int32_t start = 0);
+    void process(int32_t start, int32_t count);
     int64_t lastEdges() const noexcept { return lastEdges_; }
 
     const std::vector<PinDescriptor>& pins() const noexcept { return pins_; }

@@ -29,7 +29,7 @@ void normalLife(Session& session, SinglePartRig& rig, int blocks) {
     rig.open();
     rig.sendDefaults();
     for (int block = 0; block < blocks && !session.failed(); ++block) {
-        rig.process(256);
+        rig.process(0, 256);
     }
     rig.close();
 }
@@ -72,7 +72,7 @@ void guardedRecords(Session& session, const std::string& path) {
         if (block % 40 == 20) {
             rig.instance().transport().jump(static_cast<double>(session.uniform(0, 1000)) / 7.0);
         }
-        rig.process(static_cast<int32_t>(session.uniform(1, 512)));
+        rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
     }
     rig.close();
 }
@@ -85,7 +85,7 @@ void oddOrder(Session& session, const std::string& path, int which) {
     switch (which) {
     case 0:  // process calls before open
         for (int block = 0; block < 4; ++block) {
-            rig.process(64);
+            rig.process(0, 64);
         }
         rig.open();
         break;
@@ -96,7 +96,7 @@ void oddOrder(Session& session, const std::string& path, int which) {
         break;
     case 2:  // open twice
         rig.open();
-        rig.process(64);
+        rig.process(0, 64);
         rig.open();
         break;
     case 3:  // clock resync and queue question before open, close without open
@@ -109,7 +109,7 @@ void oddOrder(Session& session, const std::string& path, int which) {
     }
     rig.sendDefaults();
     for (int block = 0; block < 20; ++block) {
-        rig.process(128);
+        rig.process(0, 128);
     }
     rig.close();
 }
@@ -159,7 +159,7 @@ void dispatcherFuzz(Session& session, const std::string& path) {
             const int32_t count = session.chance(0.5)
                                       ? static_cast<int32_t>(session.uniform(0, 64))
                                       : static_cast<int32_t>(session.uniform(0, 2048));
-            rig.process(count, static_cast<int32_t>(session.uniform(0, 16)));
+            rig.process(static_cast<int32_t>(session.uniform(0, 16)), count);
             continue;
         }
         int32_t opcode = 0;
@@ -212,7 +212,7 @@ void processingAt(Session& session, const std::string& path, float rate) {
             rig.instance().transport().stop();
         }
         for (int block = 0; block < 3 && !session.failed(); ++block) {
-            rig.process(size, static_cast<int32_t>(session.uniform(0, 700)));
+            rig.process(static_cast<int32_t>(session.uniform(0, 700)), size);
         }
     }
     rig.close();
@@ -267,7 +267,7 @@ void events(Session& session, const std::string& path) {
             event.a = static_cast<int32_t>(session.uniform(0, 2));
             rig.sendEvent(event);
         }
-        rig.process(count, static_cast<int32_t>(session.uniform(0, 64)));
+        rig.process(static_cast<int32_t>(session.uniform(0, 64)), count);
     }
     rig.close();
 }
@@ -309,7 +309,7 @@ TimeInfo fuzzTimeInfo(Session& session, double& beat) {
 int64_t edgesOver(SinglePartRig& rig, int blocks) {
     int64_t edges = 0;
     for (int block = 0; block < blocks; ++block) {
-        rig.process(441);
+        rig.process(0, 441);
         edges += rig.lastEdges();
     }
     return edges;
@@ -331,13 +331,13 @@ void timeInformation(Session& session, const std::string& path) {
             transport.setAnswersNull(true);
             session.bad(BadInput::NoTimeInfo);
             for (int block = 0; block < 20; ++block) {
-                rig.process(static_cast<int32_t>(session.uniform(1, 1024)));
+                rig.process(0, static_cast<int32_t>(session.uniform(1, 1024)));
             }
             transport.setAnswersNull(false);
         }
         for (int block = 0; block < 25; ++block) {
             rig.overrideTimeInfo(fuzzTimeInfo(session, beat));
-            rig.process(static_cast<int32_t>(session.uniform(1, 1024)));
+            rig.process(0, static_cast<int32_t>(session.uniform(1, 1024)));
         }
     }
     // Sane again: after two seconds to settle, the pace of the first second.
@@ -388,7 +388,7 @@ void misalignedStack(Session& session, const std::string& path, unsigned misalig
             rig.sendEvent(ModuleEvent{rig.instance().sampleClock() + 3, 0, 1,
                                       choices.empty() ? 1 : choices.back().number, pin, nullptr});
         }
-        rig.process(static_cast<int32_t>(session.uniform(1, 512)));
+        rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
     }
     rig.dispatch(ModuleOpcode::ResyncClock, 0, 0, 0, 0.0f);
     rig.dispatch(ModuleOpcode::QueueEmpty, 0, 0, 0, 0.0f);
@@ -438,7 +438,7 @@ void realtimeSafety(Session& session, const std::string& path) {
             transport.stop();
             transport.setTempo(static_cast<double>(60 + block % 140));
         }
-        rig.process(static_cast<int32_t>(session.uniform(1, 512)));
+        rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
     }
     failOnAudioPathCalls(session, {realtime::AudioEntry::Process});
     rig.close();
@@ -450,7 +450,7 @@ void leaks(Session& session, const std::string& path) {
         rig.make();
         rig.open();
         rig.sendDefaults();
-        rig.process(64);
+        rig.process(0, 64);
         rig.close();
     });
 }

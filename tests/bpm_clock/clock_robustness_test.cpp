@@ -195,7 +195,7 @@ TEST(OutOfOrderCalls, ANegativeCountWritesNothingAndMovesNothing) {
     ClockSession reference;
     session.run(3000);
     reference.run(3000);
-    session.instance().process(-5);
+    session.instance().process(0, -5);
     for (float sample : session.instance().buffer(PulseOut)) {
         ASSERT_TRUE(std::isnan(sample));
     }

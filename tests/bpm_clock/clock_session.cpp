@@ -17,7 +17,7 @@ ClockSession::ClockSession(float sampleRate, int16_t divide, int32_t blockSize)
 void ClockSession::setDivide(int16_t divide) { instance_->setPinNow(PulseDivide, divide); }
 
 void ClockSession::block(int32_t count) {
-    instance_->process(count);
+    instance_->process(0, count);
     const auto pulseBlock = instance_->output(PulseOut);
     host::appendEdges(pulseBlock, processed(), pulseLevel_, edges);
     pulse.insert(pulse.end(), pulseBlock.begin(), pulseBlock.end());

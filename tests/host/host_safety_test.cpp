@@ -52,7 +52,7 @@ TEST_F(HostLibraryLifetime, AnInstanceOutlivesThePluginObjectItWasMadeFrom) {
             auto instance = std::make_unique<host::SinglePartInstance>(*plugin);
             plugin.reset();
             instance->open();
-            instance->process(64);
+            instance->process(0, 64);
             instance.reset();  // closes the instance through its library's code
             std::exit(0);
         },
@@ -85,7 +85,7 @@ TEST_P(HostBlockCheck, CountsWhatTheBlockLeftAndWhatItWroteOutsideItsIndexes) {
     host::SinglePartInstance instance(plugin);
     instance.open();
     for (const int32_t start : {0, 5, 300}) {
-        instance.process(64, start);
+        instance.process(start, 64);
         const host::BlockCheck& check = instance.blockCheck();
         EXPECT_EQ(check.unwritten, GetParam().unwritten) << "start " << start;
         EXPECT_EQ(check.writtenOutside, GetParam().writtenOutside) << "start " << start;
@@ -107,7 +107,7 @@ TEST(HostBlockCheck, TheClocksBlocksAreWrittenWhollyAndOnlyInside) {
     instance.open();
     instance.setPinNow(3, 4);
     for (int block = 0; block < 50; ++block) {
-        instance.process(100, block % 7);
+        instance.process(block % 7, 100);
         EXPECT_TRUE(instance.blockCheck().clean()) << "block " << block;
     }
 }

@@ -42,7 +42,7 @@ TEST(PluginLoading, AClosedInstanceIsNotCalledAgain) {
     host::SinglePartInstance instance(bpmClock());
     instance.close();
     EXPECT_TRUE(instance.closed());
-    EXPECT_THROW(instance.process(64), host::HostError);
+    EXPECT_THROW(instance.process(0, 64), host::HostError);
     EXPECT_THROW(instance.dispatch(0), host::HostError);
 }
 

@@ -72,7 +72,7 @@ std::vector<std::vector<float>> driveByHand() {
         if (first <= DivideAt && DivideAt < first + 100) {
             instance.setPin(3, 3, static_cast<uint32_t>(DivideAt));
         }
-        instance.process(100);
+        instance.process(0, 100);
         for (int32_t pin = 0; pin < 3; ++pin) {
             const auto block = instance.output(pin);
             outputs[static_cast<std::size_t>(pin)].insert(

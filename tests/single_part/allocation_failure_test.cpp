@@ -36,7 +36,7 @@ TEST_F(AllocationFailure, AQueueNodeThatCannotBeHadDropsThatEventOnly) {
     instance.setPin(probe::ChoicePin, 1, 0);
     instance.setPin(probe::ChoicePin, 2, 0);
     instance.open();
-    instance.process(16);
+    instance.process(0, 16);
     const auto updates = probeReports(instance, probe::PinUpdate);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].p, 2);
@@ -55,7 +55,7 @@ TEST_F(AllocationFailure, WhenThePoolIsEmptyEventsComeFromTheHeap) {
     EXPECT_EQ(nothrowAllocations() - before, 300 - 256);
     failNothrowAllocation();
     instance.setPin(probe::ChoicePin, 300, instance.sampleClock() + 1000);
-    instance.process(2000);
+    instance.process(0, 2000);
     const auto updates = probeReports(instance, probe::PinUpdate);
     ASSERT_EQ(updates.size(), 300u);
     for (std::size_t i = 0; i < updates.size(); ++i) {
@@ -74,10 +74,10 @@ TEST_F(AllocationFailure, ADeferredCallThatCannotBeQueuedIsDropped) {
     }
     instance.setPinNow(probe::GatePin, 1);
     failNothrowAllocation();
-    instance.process(64);
+    instance.process(0, 64);
     EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 1u);
     EXPECT_TRUE(probeReports(instance, probe::Deferred).empty());
-    instance.process(6000);
+    instance.process(0, 6000);
     EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 256u);
     EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
@@ -94,7 +94,7 @@ TEST_F(AllocationFailure, APinTableThatCannotBeHadFallsBackOnTheDescribedPinsOrN
     none.open();
     EXPECT_TRUE(probeReports(none, probe::TableEntry).empty());
     none.setPinNow(probe::ChoicePin, 1);
-    none.process(16);
+    none.process(0, 16);
     EXPECT_TRUE(probeReports(none, probe::PinUpdate).empty());
 }
 

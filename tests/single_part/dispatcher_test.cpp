@@ -74,10 +74,10 @@ TEST(Dispatcher, OpenAndResyncTakeTheHostsClockAndProcessPassesTheBlock) {
     host::SinglePartInstance instance(probeModule());
     instance.setSampleClock(5000);
     instance.open();
-    instance.process(16, 8);
+    instance.process(8, 16);
     instance.setSampleClock(90000);
     instance.dispatch(ModuleOpcode::ResyncClock);
-    instance.process(4);
+    instance.process(0, 4);
     const auto runs = probeReports(instance, probe::Process);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].a, 8);

@@ -72,9 +72,9 @@ using Lines = std::vector<std::string>;
 
 TEST_F(EventQueue, ABlockIsSplitAtEachEventsSample) {
     setChoice(40, 5);
-    instance.process(96);
+    instance.process(0, 96);
     EXPECT_EQ(reports(), (Lines{"process 0+40 @0", "pin 0=5 @40", "process 40+56 @40"}));
-    instance.process(16);
+    instance.process(0, 16);
     EXPECT_EQ(reports(), (Lines{"process 0+16 @96"}));
 }
 
@@ -82,23 +82,23 @@ TEST_F(EventQueue, EqualStampsApplyInTheOrderTheyArrived) {
     setChoice(10, 1);
     setChoice(10, 2);
     setChoice(5, 3);
-    instance.process(64);
+    instance.process(0, 64);
     EXPECT_EQ(reports(), (Lines{"process 0+5 @0", "pin 0=3 @5", "process 5+5 @5", "pin 0=1 @10",
                                 "pin 0=2 @10", "process 10+54 @10"}));
 }
 
 TEST_F(EventQueue, AnEventAtTheCurrentClockAppliesBeforeAnySample) {
     setChoice(0, 7);
-    instance.process(64);
+    instance.process(0, 64);
     EXPECT_EQ(reports(), (Lines{"pin 0=7 @0", "process 0+64 @0"}));
 }
 
 TEST_F(EventQueue, AnEventAtOrAfterTheBlocksEndWaitsForItsBlock) {
     setChoice(64, 7);
-    instance.process(64);
+    instance.process(0, 64);
     EXPECT_EQ(reports(), (Lines{"process 0+64 @0"}));
     EXPECT_FALSE(queueEmpty());
-    instance.process(64);
+    instance.process(0, 64);
     EXPECT_EQ(reports(), (Lines{"pin 0=7 @64", "process 0+64 @64"}));
     EXPECT_TRUE(queueEmpty());
 }
@@ -106,9 +106,9 @@ TEST_F(EventQueue, AnEventAtOrAfterTheBlocksEndWaitsForItsBlock) {
 TEST_F(EventQueue, AnEmptyBlockAppliesEveryEventAndLeavesTheClock) {
     setChoice(10, 1);
     setChoice(5000, 2);
-    instance.process(0);
+    instance.process(0, 0);
     EXPECT_EQ(reports(), (Lines{"pin 0=1 @0", "pin 0=2 @0", "process 0+0 @0"}));
-    instance.process(16);
+    instance.process(0, 16);
     EXPECT_EQ(reports(), (Lines{"process 0+16 @0"}));
 }
 
@@ -117,7 +117,7 @@ TEST_F(EventQueue, UnknownTypesAreDroppedAndDataEventsReachTheModule) {
     send(4, 7, 9, 9, 0);
     send(6, EventType::Data, 11, 0x10005, 0);  // only the low 16 bits of b are the data
     EXPECT_FALSE(queueEmpty());
-    instance.process(16);
+    instance.process(0, 16);
     const Lines lines = reports();
     const Lines expected{"process 0+3 @0", "process 3+1 @3", "process 4+2 @4", "data 11,5 @6",
                          "process 6+10 @6"};
@@ -127,7 +127,7 @@ TEST_F(EventQueue, UnknownTypesAreDroppedAndDataEventsReachTheModule) {
 
 TEST_F(EventQueue, ACallTheModuleSchedulesWhileAnEventAppliesRunsInTheSameBlock) {
     send(20, EventType::PinUpdate, PinState::ChangedOnce, 1, probe::GatePin);
-    instance.process(96);
+    instance.process(0, 96);
     EXPECT_EQ(reports(), (Lines{"process 0+20 @0", "pin 1=1 @20", "process 20+10 @20",
                                 "deferred @30", "process 30+66 @30"}));
 }
@@ -135,24 +135,24 @@ TEST_F(EventQueue, ACallTheModuleSchedulesWhileAnEventAppliesRunsInTheSameBlock)
 TEST_F(EventQueue, TheHostCannotQueueADeferredCall) {
     send(0, EventType::DeferredCall, 0, 0, 0x1234);
     EXPECT_TRUE(queueEmpty());
-    instance.process(16);
+    instance.process(0, 16);
     EXPECT_EQ(reports(), (Lines{"process 0+16 @0"}));
 }
 
 TEST_F(EventQueue, AnOverdueEventAppliesAtOnceWithoutAWrappedRun) {
-    instance.process(1000);
+    instance.process(0, 1000);
     reports();
     setChoice(500, 4);  // stamped 500 samples before the module's clock
-    instance.process(64);
+    instance.process(0, 64);
     EXPECT_EQ(reports(), (Lines{"pin 0=4 @1000", "process 0+64 @1000"}));
 }
 
 TEST_F(EventQueue, ANegativeCountProcessesNothingAndAppliesNothing) {
     setChoice(0, 4);
-    instance.process(-5);
+    instance.process(0, -5);
     EXPECT_TRUE(reports().empty());
     EXPECT_FALSE(queueEmpty());
-    instance.process(16);
+    instance.process(0, 16);
     EXPECT_EQ(reports(), (Lines{"pin 0=4 @0", "process 0+16 @0"}));
 }
 
@@ -160,7 +160,7 @@ TEST_F(EventQueue, EventsForPinsOutsideTheTableAreReleasedWithoutEffect) {
     for (intptr_t target : {6, 99, -1}) {
         send(0, EventType::PinUpdate, PinState::ChangedOnce, 1, target);
     }
-    instance.process(16);
+    instance.process(0, 16);
     EXPECT_EQ(reports(), (Lines{"process 0+16 @0"}));
     EXPECT_TRUE(queueEmpty());
 }
@@ -186,7 +186,7 @@ TEST_F(EventQueue, EveryArrivalOrderIsAppliedInTimeOrder) {
         }
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& x, const auto& y) { return x.first < y.first; });
-        instance.process(256);
+        instance.process(0, 256);
         std::vector<int32_t> applied;
         for (const host::HostCall& call : probeReports(instance, probe::PinUpdate)) {
             applied.push_back(static_cast<int32_t>(call.p));
@@ -208,7 +208,7 @@ TEST(EventQueueBeforeOpen, EventsHandedOverBeforeOpenApplyInTheFirstBlock) {
     instance.sendEvent(ModuleEvent{0, EventType::DeferredCall, 0, 0, 0x1234, nullptr});
     EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 0);
     instance.open();
-    instance.process(16);
+    instance.process(0, 16);
     const auto updates = probeReports(instance, probe::PinUpdate);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].a, probe::ChoicePin);
@@ -231,7 +231,7 @@ TEST(EventQueueHostRecord, AnEventIsCopiedAsTheHostsTwentyBytes) {
         void* hostRecord = page.endingAt(HostEventSize);
         std::memcpy(hostRecord, &event, HostEventSize);
         instance.dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(hostRecord));
-        instance.process(16);
+        instance.process(0, 16);
         const auto updates = probeReports(instance, probe::PinUpdate);
         std::_Exit(updates.size() == 1 && updates[0].p == 5 ? 0 : 3);
     };
@@ -247,7 +247,7 @@ TEST(EventQueueAtTheWrap, EventsEitherSideOfTheWrapApplyAtTheirSamples) {
     instance.setPin(probe::ChoicePin, 2, 5);            // 21 samples in, after the wrap
     instance.setPin(probe::ChoicePin, 1, 0xFFFFFFF8u);  // 8 samples in, before it
     instance.setPin(probe::ChoicePin, 3, 0xFFFFFFE0u);  // overdue: applies at once
-    instance.process(64);
+    instance.process(0, 64);
     std::vector<std::string> lines;
     for (const host::HostCall& call : probeReports(instance)) {
         if (call.opcode == probe::Process) {

@@ -47,7 +47,7 @@ TEST(PinTable, ExtraHostPinsShareTheLastDescribedPin) {
     }
     // An event for an extra pin reaches the last described pin's index.
     instance.setPinNow(7, 1);
-    instance.process(16);
+    instance.process(0, 16);
     const auto updates = probeReports(instance, probe::PinUpdate);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].a, probe::RawPin);
@@ -77,7 +77,7 @@ TEST(PinTable, AModuleWithoutPinsGetsNoPinObjects) {
     instance.open();
     EXPECT_TRUE(tableOf(instance).empty());
     instance.setPinNow(0, 1);
-    instance.process(16);
+    instance.process(0, 16);
     EXPECT_TRUE(probeReports(instance, probe::PinUpdate).empty());
 }
 
@@ -105,7 +105,7 @@ TEST_P(ChangingDescription, TheSecondWalkStaysInsideTheFirstCount) {
             for (int32_t pin = 0; pin < 4; ++pin) {
                 instance.setPinNow(pin, bitsOf(1.0f));
             }
-            instance.process(16);
+            instance.process(0, 16);
             for (const host::HostCall& call : instance.log().withOpcode(100)) {
                 updated.push_back(call.a);
             }
@@ -135,7 +135,7 @@ TEST_P(PinUpdate, StoresByDatatypeAndTellsTheModule) {
     host::SinglePartInstance instance(probeModule());
     instance.open();
     instance.setPinNow(param.pin, param.value, PinState::ChangedOnce);
-    instance.process(16);
+    instance.process(0, 16);
     const auto updates = probeReports(instance, probe::PinUpdate);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].a, param.pin);
@@ -159,7 +159,7 @@ TEST(PinUpdate, ATextPinPassesItsValueToTheHost) {
     host::SinglePartInstance instance(probeModule());
     instance.open();
     instance.setPinNow(probe::LabelPin, 42);
-    instance.process(16);
+    instance.process(0, 16);
     const auto passed = instance.log().withOpcode(ModuleService::TextPinUpdate);
     ASSERT_EQ(passed.size(), 1u);
     EXPECT_EQ(passed[0].a, probe::LabelPin);
@@ -173,7 +173,7 @@ TEST(PinUpdate, StateOneSettlesToSteadyAndStateTwoStays) {
     instance.setPinNow(probe::ChoicePin, 3, PinState::Changing);
     // A data event makes the probe report every pin's state as it stands afterwards.
     instance.sendEvent(ModuleEvent{instance.sampleClock(), EventType::Data, 0, 0, 0, nullptr});
-    instance.process(16);
+    instance.process(0, 16);
     const auto states = probeReports(instance, probe::PinStates);
     ASSERT_EQ(states.size(), static_cast<std::size_t>(probe::PinCount));
     EXPECT_EQ(states[probe::LevelPin].b, PinState::Steady);

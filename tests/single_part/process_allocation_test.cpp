@@ -46,7 +46,7 @@ AudioPathCounts runScript(host::SinglePartInstance& instance, int32_t pin, int32
             const uint32_t time = instance.sampleClock() + static_cast<uint32_t>(offset);
             counts.inDeliveries += heapCallsDuring([&] { instance.setPin(pin, value, time); });
         }
-        counts.inProcess += heapCallsDuring([&] { instance.process(count, start); });
+        counts.inProcess += heapCallsDuring([&] { instance.process(start, count); });
         if (block % 100 == 99) {
             counts.probeUpdates += instance.log().count(probe::PinUpdate);
             counts.probeDeferred += instance.log().count(probe::Deferred);
@@ -115,7 +115,7 @@ TEST(AudioPathHeap, EventsBeyondThePoolAreReleasedWithoutCallingTheHeap) {
             const uint32_t time = instance.sampleClock() + static_cast<uint32_t>(k % 64);
             inDeliveries += heapCallsDuring([&] { instance.setPin(PulseDivide, 8, time); });
         }
-        inProcess = heapCallsDuring([&] { instance.process(64, 0); });
+        inProcess = heapCallsDuring([&] { instance.process(0, 64); });
         instance.log().clear();
     }
     EXPECT_EQ(inProcess, 0);

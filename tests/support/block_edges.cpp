@@ -14,7 +14,7 @@ std::vector<host::PulseEdge> edgesOfBlocks(host::SinglePartInstance& instance, i
     std::vector<host::PulseEdge> edges;
     float level = 0.0f;
     for (int64_t done = 0; done < length; done += blockSize) {
-        instance.process(blockSize);
+        instance.process(0, blockSize);
         host::appendEdges(instance.output(pin), done, level, edges);
     }
     return edges;

@@ -20,7 +20,7 @@ TEST(ClockFindings, AppliedEventsReleaseNothingInsideTheProcessCall) {
     host::realtime::reset();
     for (int block = 0; block < 20; ++block) {
         instance.setPin(3, block % 2 == 0 ? 8 : 4, instance.sampleClock() + 13);
-        instance.process(64);
+        instance.process(0, 64);
     }
     const host::realtime::Counts counts =
         host::realtime::counts(host::realtime::AudioEntry::Process);
@@ -54,7 +54,7 @@ TEST(ClockFindings, EventsOfEveryKindReleaseNothingInsideTheProcessCall) {
             instance.setPin(3, 4, static_cast<uint32_t>(event % 60));
         }
         host::realtime::reset();
-        instance.process(64);
+        instance.process(0, 64);
         EXPECT_EQ(host::realtime::counts(host::realtime::AudioEntry::Process).total(), 0)
             << queued << " events queued";
     }
@@ -68,7 +68,7 @@ TEST(ClockFindings, EventsOfEveryKindReleaseNothingInsideTheProcessCall) {
             instance.sendEvent(test.event);
         }
         host::realtime::reset();
-        instance.process(64);
+        instance.process(0, 64);
         EXPECT_EQ(host::realtime::counts(host::realtime::AudioEntry::Process).total(), 0)
             << test.what;
     }
@@ -84,7 +84,7 @@ TEST(ClockFindings, ATinyTempoGivesNoSubnormalOutput) {
         TimeInfo info{};
         info.tempo = tempo;
         instance.overrideTimeInfo(info);
-        instance.process(64);
+        instance.process(0, 64);
         EXPECT_EQ(instance.blockCheck().subnormals, 0) << "tempo " << tempo;
         EXPECT_TRUE(instance.blockCheck().clean()) << "tempo " << tempo;
     }
