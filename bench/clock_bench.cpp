@@ -27,7 +27,7 @@ void clockBlocks(benchmark::State& state, Scenario scenario) {
         if (scenario == Scenario::EventEveryBlock) {
             instance.setPin(3, 4, instance.sampleClock() + static_cast<uint32_t>(blockSize / 2));
         }
-        instance.process(blockSize);
+        instance.process(0, blockSize);
         if (++blocks % 1024 == 0) {
             instance.log().clear();  // the host logs every call; keep its memory flat
         }
