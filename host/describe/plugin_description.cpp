@@ -26,8 +26,9 @@ PinDescription describePin(int32_t index, const PinDescriptor& descriptor) {
     return pin;
 }
 
-void describeSinglePart(PluginDescription& description) {
-    const SinglePartPlugin plugin(description.path);
+void describeSinglePart(const std::shared_ptr<const PluginLibrary>& library,
+                        PluginDescription& description) {
+    const SinglePartPlugin plugin(library);
     SinglePartInstance instance(plugin);
     ModuleProperties properties{};
     if (instance.moduleProperties(properties)) {
@@ -50,8 +51,9 @@ void describeSinglePart(PluginDescription& description) {
 
 // Module 0 of a split library, as the host makes it: the description, then the processing
 // object, which answers for the pins.
-void describeSplit(PluginDescription& description) {
-    const SplitPlugin plugin(description.path);
+void describeSplit(const std::shared_ptr<const PluginLibrary>& library,
+                   PluginDescription& description) {
+    const SplitPlugin plugin(library);
     const ModuleProperties properties = plugin.properties(0);
     description.name = text(properties.name);
     description.id = text(properties.id);
@@ -94,14 +96,16 @@ PluginInterface pluginInterface(const PluginLibrary& library) {
                     "'getModuleProperties' and 'makeModule' (split)");
 }
 
-PluginDescription describePlugin(const std::string& path) {
+PluginDescription describePlugin(const std::string& path) { return describePlugin(loadLibrary(path)); }
+
+PluginDescription describePlugin(const std::shared_ptr<const PluginLibrary>& library) {
     PluginDescription description;
-    description.path = path;
-    description.pluginInterface = pluginInterface(PluginLibrary(path));
+    description.path = library->path();
+    description.pluginInterface = pluginInterface(*library);
     if (description.pluginInterface == PluginInterface::SinglePart) {
-        describeSinglePart(description);
+        describeSinglePart(library, description);
     } else {
-        describeSplit(description);
+        describeSplit(library, description);
     }
     return description;
 }

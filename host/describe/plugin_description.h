@@ -51,5 +51,7 @@ struct PluginDescription {
 // it answers false. Throws HostError naming the file when it does not load, exports no
 // entry of either interface or makes no instance.
 PluginDescription describePlugin(const std::string& path);
+// The same on a library that is loaded already: nothing more is loaded.
+PluginDescription describePlugin(const std::shared_ptr<const PluginLibrary>& library);
 
 }  // namespace kx::host

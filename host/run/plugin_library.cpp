@@ -155,4 +155,8 @@ void* PluginLibrary::requireEntry(const char* name, [[maybe_unused]] int ordinal
 #endif
 }
 
+std::shared_ptr<const PluginLibrary> loadLibrary(const std::string& path) {
+    return std::make_shared<const PluginLibrary>(path);
+}
+
 }  // namespace kx::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace kx::host {
@@ -39,5 +40,10 @@ private:
     std::string file_;
     void* handle_ = nullptr;
 };
+
+// A library loaded once and shared: by the plug-in objects that find its entries, by every
+// instance made from it, and by whatever else a command asks of it. It stays loaded until the
+// last holder is gone. Throws HostError as the constructor does.
+std::shared_ptr<const PluginLibrary> loadLibrary(const std::string& path);
 
 }  // namespace kx::host

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "common/time_info.h"
 #include "host/run/describe_limit.h"
@@ -18,8 +19,10 @@ RecordRegistry<SinglePartInstance>& instances() { return registryOf<SinglePartIn
 
 }  // namespace
 
-SinglePartPlugin::SinglePartPlugin(const std::string& path)
-    : library_(std::make_shared<const PluginLibrary>(path)),
+SinglePartPlugin::SinglePartPlugin(const std::string& path) : SinglePartPlugin(loadLibrary(path)) {}
+
+SinglePartPlugin::SinglePartPlugin(std::shared_ptr<const PluginLibrary> library)
+    : library_(std::move(library)),
       main_(reinterpret_cast<MainEntry>(library_->requireSymbol("main"))) {}
 
 SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)

@@ -29,6 +29,8 @@ public:
 
     // Throws HostError naming the file when it does not load or exports no `main`.
     explicit SinglePartPlugin(const std::string& path);
+    // The same on a library that is loaded already.
+    explicit SinglePartPlugin(std::shared_ptr<const PluginLibrary> library);
 
     MainEntry mainEntry() const noexcept { return main_; }
     const std::string& path() const noexcept { return library_->path(); }

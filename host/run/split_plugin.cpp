@@ -1,12 +1,16 @@
 #include "host/run/split_plugin.h"
 
+#include <utility>
+
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
 
 namespace kx::host {
 
-SplitPlugin::SplitPlugin(const std::string& path)
-    : library_(std::make_shared<const PluginLibrary>(path)),
+SplitPlugin::SplitPlugin(const std::string& path) : SplitPlugin(loadLibrary(path)) {}
+
+SplitPlugin::SplitPlugin(std::shared_ptr<const PluginLibrary> library)
+    : library_(std::move(library)),
       getModuleProperties_(reinterpret_cast<GetModulePropertiesEntry>(
           library_->requireEntry("getModuleProperties", GetModulePropertiesOrdinal))),
       makeModule_(reinterpret_cast<MakeModuleEntry>(

@@ -16,6 +16,8 @@ class SplitPlugin {
 public:
     // Throws HostError naming the file when it does not load or lacks either entry.
     explicit SplitPlugin(const std::string& path);
+    // The same on a library that is loaded already.
+    explicit SplitPlugin(std::shared_ptr<const PluginLibrary> library);
 
     // The entries, called exactly as given. Throw HostError when the library lets an
     // exception out.

@@ -10,6 +10,7 @@
 #include "host/describe/plugin_description.h"
 #include "host/measure/edge_analysis.h"
 #include "host/measure/scripted_render.h"
+#include "host/run/plugin_library.h"
 #include "host/run/host_error.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
@@ -167,7 +168,9 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         throw UsageError("render takes one plug-in (see kxhost render --help)");
     }
     const std::string& path = arguments.positional()[0];
-    const host::PluginDescription description = host::describePlugin(path);
+    // Loaded once: the description and the render use the same loaded library.
+    const std::shared_ptr<const host::PluginLibrary> library = host::loadLibrary(path);
+    const host::PluginDescription description = host::describePlugin(library);
     if (description.pluginInterface != host::PluginInterface::SinglePart) {
         throw host::HostError(path + ": a split plug-in; render runs single-part plug-ins");
     }
@@ -211,7 +214,7 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         }
     };
 
-    const host::SinglePartPlugin plugin(path);
+    const host::SinglePartPlugin plugin(library);
     host::RenderTake take;
     {
         ProgressBar bar(quiet ? nullptr : stderr);

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <istream>
+#include <memory>
 #include <ostream>
+#include <utility>
 
 #include "host/describe/plugin_description.h"
 #include "host/run/host_error.h"
@@ -124,10 +126,11 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
         throw UsageError("switch takes a plug-in (see kxhost switch --help)");
     }
     const std::string& path = arguments.positional()[0];
-    if (host::pluginInterface(host::PluginLibrary(path)) != host::PluginInterface::Split) {
+    std::shared_ptr<const host::PluginLibrary> library = host::loadLibrary(path);
+    if (host::pluginInterface(*library) != host::PluginInterface::Split) {
         throw host::HostError(path + ": a single-part plug-in; switch drives split plug-ins");
     }
-    const host::SplitPlugin plugin(path);
+    const host::SplitPlugin plugin(std::move(library));
     SwitchSession session(plugin, arguments.has("echo"));
 
     // Every press is read before the first is made, so that a bad one stops nothing half way.
