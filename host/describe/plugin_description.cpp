@@ -96,7 +96,9 @@ PluginInterface pluginInterface(const PluginLibrary& library) {
                     "'getModuleProperties' and 'makeModule' (split)");
 }
 
-PluginDescription describePlugin(const std::string& path) { return describePlugin(loadLibrary(path)); }
+PluginDescription describePlugin(const std::string& path) {
+    return describePlugin(loadLibrary(path));
+}
 
 PluginDescription describePlugin(const std::shared_ptr<const PluginLibrary>& library) {
     PluginDescription description;
