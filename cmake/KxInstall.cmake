@@ -16,8 +16,9 @@ foreach(target ${kx_sdk_targets})
   add_library(KarvexModules::${export_name} ALIAS ${target})
 endforeach()
 
+# The validator stays inside kxhost: its headers would name a library that is not installed.
 install(DIRECTORY common single_part split host DESTINATION include/karvex_modules
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h" PATTERN "validate" EXCLUDE)
 install(TARGETS ${kx_sdk_targets} EXPORT KarvexModulesTargets
         ARCHIVE DESTINATION lib)
 install(EXPORT KarvexModulesTargets NAMESPACE KarvexModules:: DESTINATION ${kx_package_dir})
