@@ -37,6 +37,7 @@ public:
         ModuleProperties properties{};
         session_.call("getModuleProperties", "getModuleProperties(0)",
                       [&] { return plugin_.getModuleProperties(0, &properties); });
+        id_ = properties.id != nullptr && validText(properties.id) ? properties.id : "";
         processor_ = session_.call("makeModule", "makeModule(0, 1)",
                                    [&] { return std::make_unique<SplitProcessor>(plugin_); });
         processor_->setGuardedRecords(guarded);
@@ -116,6 +117,8 @@ public:
     SplitEditor& editor() { return *editor_; }
     SplitPinStore& store() noexcept { return store_; }
     const std::vector<PinDescriptor>& descriptors() const noexcept { return descriptors_; }
+    // Module 0's id as make() found it; empty when it gave none or no valid text.
+    const std::string& moduleId() const noexcept { return id_; }
 
 private:
     Session& session_;
@@ -124,6 +127,7 @@ private:
     SplitPinStore store_;
     std::unique_ptr<SplitEditor> editor_;
     std::vector<PinDescriptor> descriptors_;
+    std::string id_;
 };
 
 void normalLife(Session& session, SplitRig& rig, int blocks) {
@@ -251,7 +255,15 @@ void dispatcherFuzz(Session& session, const std::string& path) {
     rig.close();
 }
 
-bool looksLikeASwitch(const std::vector<PinDescriptor>& pins) {
+// Exactly one switch on is the panel switch's own promise, not the interface's: other split
+// modules pair float inputs with boolean outputs for other ends (a row of level lights), so
+// a module is held to it only when it names itself the switch and has the switch's layout.
+constexpr const char* ExclusiveSwitchId = "Nivo PanelSwitch 6";
+
+bool isTheExclusiveSwitch(const std::string& id, const std::vector<PinDescriptor>& pins) {
+    if (id != ExclusiveSwitchId) {
+        return false;
+    }
     if (pins.size() < 4 || pins.size() % 2 != 0) {
         return false;
     }
@@ -428,7 +440,8 @@ std::vector<TestCase> splitTests(const std::string& path, const ValidationOption
     tests.ownGroups = {{"switch invariant", "sequence", 0, [path](Session& session) {
                             SplitRig probe(session, path);
                             probe.make();
-                            const bool isSwitch = looksLikeASwitch(probe.descriptors());
+                            const bool isSwitch =
+                                isTheExclusiveSwitch(probe.moduleId(), probe.descriptors());
                             probe.close();
                             if (isSwitch) {
                                 switchSequences(session, path);

@@ -124,5 +124,15 @@ TEST(BrokenModules, TheSwitchPassesEveryTest) {
     EXPECT_GT(report.entries.at("event entry").tried, 100);
 }
 
+// The switch invariant is the panel switch's promise: a row of level lights with the same
+// layout of pins passes, and the same module under the switch's id is caught by that group
+// alone (both its lights on at once is no exclusive switch).
+TEST(BrokenModules, OnlyTheSwitchIsHeldToTheSwitchInvariant) {
+    const ValidationReport lights = validateAtStrictness1(KX_LEVEL_LIGHTS_MODULE_PATH);
+    EXPECT_TRUE(lights.passed()) << testing::PrintToString(failedGroups(lights));
+    const ValidationReport named = validateAtStrictness1(KX_LIGHTS_NAMED_AS_THE_SWITCH_PATH);
+    EXPECT_EQ(failedGroups(named), std::vector<std::string>{"switch invariant"});
+}
+
 }  // namespace
 }  // namespace kx::test
