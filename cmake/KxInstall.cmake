@@ -21,6 +21,8 @@ install(DIRECTORY common single_part split host DESTINATION include/karvex_modul
         FILES_MATCHING PATTERN "*.h" PATTERN "validate" EXCLUDE)
 install(TARGETS ${kx_sdk_targets} EXPORT KarvexModulesTargets
         ARCHIVE DESTINATION lib)
+# The two example modules, each a project of its own, to start a module from.
+install(DIRECTORY examples/ DESTINATION share/karvex_modules/examples)
 install(EXPORT KarvexModulesTargets NAMESPACE KarvexModules:: DESTINATION ${kx_package_dir})
 
 write_basic_package_version_file(

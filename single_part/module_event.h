@@ -7,7 +7,9 @@ namespace kx {
 
 // Kinds of ModuleEvent::type.
 namespace EventType {
-inline constexpr int32_t PinUpdate = 0;     // a new stream state, b new value, target pin index
+// a: the pin's new stream state; b: its new value in 32 bits (a float pin's carries the
+// float's bits, std::bit_cast<int32_t>(value); an enumeration's its number); target: the pin.
+inline constexpr int32_t PinUpdate = 0;
 inline constexpr int32_t Data = 2;          // handed to onEventType2 with a and b's low 16 bits
 inline constexpr int32_t DeferredCall = 3;  // target: a DeferredCall; queued by the module only
 }  // namespace EventType

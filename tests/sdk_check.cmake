@@ -1,7 +1,8 @@
 # Installs the build's SDK into PREFIX (left there for module authors to use), builds each
-# example under EXAMPLES as a project of its own against it into OUT, and checks the
-# plug-ins as the host sees them: on Linux the installed kxhost describes and validates
-# them; on Windows each DLL exports exactly its entries.
+# example it installs as a project of its own against it into OUT, and checks the plug-ins
+# as the host sees them: on Linux the installed kxhost describes and validates them, and a
+# test program built on the installed host library (HOST_USER) drives the gain; on Windows
+# each DLL exports exactly its entries.
 file(REMOVE_RECURSE "${PREFIX}" "${OUT}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -10,6 +11,7 @@ if(NOT status EQUAL 0)
 endif()
 
 set(package "${PREFIX}/lib/cmake/KarvexModules")
+set(EXAMPLES "${PREFIX}/share/karvex_modules/examples")
 foreach(file KarvexModulesConfig.cmake KarvexModulesConfigVersion.cmake ${TOOLCHAIN}
              ../../../include/karvex_modules/common/boundary.h
              ../../../include/karvex_modules/single_part/module_base.h
@@ -88,3 +90,26 @@ foreach(example IN LISTS examples)
   endif()
   message(STATUS "${folder}: ${file} built against the installed SDK and checked")
 endforeach()
+
+# A module author's own test, against the installed host library (Linux: the test runs it).
+if(NOT OBJDUMP)
+  set(build "${OUT}/host_user")
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${HOST_USER}" -B "${build}" -G Ninja
+            "-DCMAKE_TOOLCHAIN_FILE=${package}/${TOOLCHAIN}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+            -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(status EQUAL 0)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "a test program on the installed host library: build failed\n${out}${err}")
+  endif()
+  execute_process(COMMAND "${build}/gain_check" "${OUT}/gain/plugins/example_gain${SUFFIX}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gain_check: ${status}\n${out}${err}")
+  endif()
+  message(STATUS "${out}")
+endif()

@@ -26,6 +26,10 @@ std::string loadFailure(const std::string& path, const char* loaderReason) {
     }
     std::array<char, HeaderBytes> header{};
     file.read(header.data(), header.size());
+    // A Windows library starts with "MZ": the right plug-in, built for the other platform.
+    if (file.gcount() >= 2 && header[0] == 'M' && header[1] == 'Z') {
+        return "a Windows library; on Linux the host loads a plug-in's Linux build";
+    }
     if (file.gcount() < 4 || std::memcmp(header.data(),
                                          "\x7f"
                                          "ELF",

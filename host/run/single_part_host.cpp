@@ -121,7 +121,7 @@ void SinglePartInstance::setPinNow(int32_t pin, int32_t value, int32_t state) {
     setPin(pin, value, clock_, state);
 }
 
-void SinglePartInstance::placeBuffers(int32_t count, int32_t start) {
+void SinglePartInstance::placeBuffers(int32_t start, int32_t count) {
     const auto needed = static_cast<std::size_t>(start) + static_cast<std::size_t>(count) +
                         static_cast<std::size_t>(GuardSamples);
     for (std::size_t index = 0; index < pins_.size(); ++index) {
@@ -147,7 +147,7 @@ void SinglePartInstance::process(int32_t start, int32_t count) {
         throw HostError("the instance is closed");
     }
     describePins();
-    placeBuffers(count < 0 ? 0 : count, start);
+    placeBuffers(start, count < 0 ? 0 : count);
     if (inputFeed_ && count > 0) {
         for (std::size_t index = 0; index < pins_.size(); ++index) {
             const PinDescriptor& pin = pins_[index];

@@ -76,7 +76,8 @@ public:
 
     // Hands an event to the module (opcode 7); the host's record holds the five host fields.
     void sendEvent(const ModuleEvent& event);
-    // A new value for an input pin at sample-clock `time`.
+    // A new value for an input pin at sample-clock `time`: the pin's 32 bits, so a float
+    // pin's value goes as std::bit_cast<int32_t>(value).
     void setPin(int32_t pin, int32_t value, uint32_t time, int32_t state = 1);
     // The same at the start of the next block.
     void setPinNow(int32_t pin, int32_t value, int32_t state = 1);
@@ -130,7 +131,7 @@ public:
 
 private:
     void describePins();
-    void placeBuffers(int32_t count, int32_t start);
+    void placeBuffers(int32_t start, int32_t count);
     void checkBuffers();
     intptr_t handOver(const void* bytes, std::size_t size, GuardedPage* page) noexcept;
 

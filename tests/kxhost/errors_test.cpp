@@ -81,6 +81,18 @@ const std::string& armFile() {
     return path;
 }
 
+// The first bytes of a Windows library: "MZ", the rest of its header left empty.
+const std::string& windowsFile() {
+    static const std::string path = [] {
+        const std::string file = freshFolder("errorswindows") + "/clock.dll";
+        std::string header(64, '\0');
+        header.replace(0, 2, "MZ");
+        std::ofstream(file, std::ios::binary) << header;
+        return file;
+    }();
+    return path;
+}
+
 class KxhostErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(KxhostErrors, OneLineAndAnExitStatus) {
@@ -111,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"info", armFile()},
                   1,
                   armFile() + ": cannot load: a library for another processor (ELF machine 40)"},
+        ErrorCase{{"info", windowsFile()},
+                  1,
+                  windowsFile() + ": cannot load: a Windows library; on Linux the host loads a "
+                                  "plug-in's Linux build"},
         ErrorCase{{"info", KX_NO_ENTRY_MODULE_PATH},
                   1,
                   std::string(KX_NO_ENTRY_MODULE_PATH) +
