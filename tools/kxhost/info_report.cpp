@@ -64,11 +64,12 @@ std::string jsonName(const std::string& name) {
     return text;
 }
 
-// A code's name, or null for a code without one (its number is beside it).
-ordered_json codeName(const std::string& name) {
-    return !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) == 0
-               ? ordered_json(jsonName(name))
-               : ordered_json(nullptr);
+// A code's name, or null for a code without one (its number is beside it): such a code is
+// written as its number, of either sign.
+template <typename Code>
+ordered_json codeName(const std::string& name, Code code) {
+    return name == std::to_string(static_cast<int32_t>(code)) ? ordered_json(nullptr)
+                                                              : ordered_json(jsonName(name));
 }
 
 uint32_t namedFlags() {
@@ -79,9 +80,9 @@ ordered_json pinAsJson(const host::PinDescription& pin) {
     ordered_json entry;
     entry["index"] = pin.index;
     entry["name"] = pin.name;
-    entry["direction"] = codeName(host::directionName(pin.direction));
+    entry["direction"] = codeName(host::directionName(pin.direction), pin.direction);
     entry["directionCode"] = static_cast<int32_t>(pin.direction);
-    entry["datatype"] = codeName(host::datatypeName(pin.datatype));
+    entry["datatype"] = codeName(host::datatypeName(pin.datatype), pin.datatype);
     entry["datatypeCode"] = static_cast<int32_t>(pin.datatype);
     entry["default"] = defaultNumber(pin.defaultValue);
     entry["defaultText"] = optionalText(pin.defaultValue);
