@@ -64,7 +64,7 @@ private:
 
 class WavInput final : public InputSignal {
 public:
-    WavInput(const std::string& path, double sampleRate) : path_(path) {
+    WavInput(const std::string& path, double sampleRate) {
         file_ = sf_open(path.c_str(), SFM_READ, &info_);
         if (file_ == nullptr) {
             throw host::HostError(path + ": cannot read as a sound file: " + sf_strerror(nullptr));
@@ -94,7 +94,6 @@ public:
     }
 
 private:
-    std::string path_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
     std::vector<float> frames_;

@@ -36,7 +36,7 @@ void checkTempo(std::string_view option, std::string_view text, double tempo, do
 std::optional<ChoicePin> findChoicePin(const host::PluginDescription& description) {
     for (const host::PinDescription& pin : description.pins) {
         if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Enumeration) {
-            ChoicePin choicePin{pin.index, pin.name, pin.defaultValue.value_or(""), {}};
+            ChoicePin choicePin{pin.index, pin.name, {}};
             if (pin.datatypeExtra) {
                 try {
                     choicePin.choices = host::parseChoices(*pin.datatypeExtra);
@@ -440,10 +440,6 @@ RenderPlan planRender(const ParsedArguments& arguments,
             : parseTimeSample("seconds", lengthText, static_cast<double>(script.sampleRate));
     if (script.length == 0) {
         throw UsageError("--seconds: '" + lengthText + "' must be above 0");
-    }
-    if (script.length < 1) {
-        throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
-                         "' gives a render of no samples");
     }
     const auto channels = static_cast<double>(std::count_if(
         description.pins.begin(), description.pins.end(), [](const host::PinDescription& pin) {

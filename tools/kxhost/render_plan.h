@@ -21,7 +21,6 @@ const std::vector<OptionRule>& renderOptions();
 struct ChoicePin {
     int32_t index = 0;
     std::string name;
-    std::string defaultValue;
     std::vector<host::PinChoice> choices;
 };
 

@@ -48,9 +48,10 @@ double clockSeconds(std::string_view option, std::string_view text) {
     return seconds;
 }
 
-}  // namespace
-
+// Whether a time's text is a clock time, which holds colons of its own.
 bool isClockTime(std::string_view text) { return text.find(':') != std::string_view::npos; }
+
+}  // namespace
 
 int64_t parseSampleRate(std::string_view option, std::string_view text) {
     const bool kilo = !text.empty() && (text.back() == 'k' || text.back() == 'K');

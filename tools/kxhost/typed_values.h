@@ -20,7 +20,4 @@ int64_t parseTimeSample(std::string_view option, std::string_view text, double s
 // time in another form.
 std::optional<double> parseBeatTime(std::string_view option, std::string_view text);
 
-// Whether a time's text is a clock time, which holds colons of its own.
-bool isClockTime(std::string_view text);
-
 }  // namespace kx::tool
