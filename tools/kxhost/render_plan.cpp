@@ -21,12 +21,9 @@ constexpr double DefaultStartSeconds = 1.0;
 // A WAV file counts its bytes in 32 bits; the header takes the rest.
 constexpr double MostWavBytes = 4294967295.0 - 4096.0;
 
-// Beat positions are doubles: beyond 2^53 beats a transport cannot move by one sample.
-constexpr double MostBeat = 9007199254740992.0;
-
 // The beat that `tempo` reaches over the whole render, from the largest jump.
 void checkTempo(std::string_view option, std::string_view text, double tempo, double seconds) {
-    if (tempo / 60.0 * seconds > MostBeat) {
+    if (!isMovingBeat(tempo / 60.0 * seconds)) {
         throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
                          "' would carry the beat past 2^53 within the render, where a "
                          "transport's beat position stops moving");
@@ -187,7 +184,7 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     for (const std::string& text : arguments.values("jump-at")) {
         const auto [at, beat] = splitPair("jump-at", text, "TIME:BEAT");
         const double position = parseNumber("jump-at", beat);
-        if (!(std::abs(position) <= MostBeat)) {
+        if (!isMovingBeat(position)) {
             throw UsageError("--jump-at: '" + text +
                              "': the beat is beyond 2^53, where a transport's beat position "
                              "stops moving");

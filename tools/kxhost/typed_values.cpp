@@ -67,12 +67,14 @@ int64_t parseSampleRate(std::string_view option, std::string_view text) {
     return static_cast<int64_t>(rate);
 }
 
+bool isMovingBeat(double beat) { return std::abs(beat) <= MostBeat; }
+
 std::optional<double> parseBeatTime(std::string_view option, std::string_view text) {
     if (text.empty() || text.back() != 'b') {
         return std::nullopt;
     }
     const double beat = parseNumber(option, text.substr(0, text.size() - 1));
-    if (!(std::abs(beat) <= MostBeat)) {
+    if (!isMovingBeat(beat)) {
         throw UsageError(quoted(option, text) +
                          " is beyond beat 2^53, where a transport's beat position stops moving");
     }
