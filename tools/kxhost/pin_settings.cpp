@@ -34,6 +34,16 @@ std::optional<double> number(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
+    std::vector<std::string> names;
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio) {
+            names.push_back(pin.name);
+        }
+    }
+    return names;
+}
+
 const host::PinDescription* findInputPin(const host::PluginDescription& description,
                                          std::string_view name) {
     for (const host::PinDescription& pin : description.pins) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/describe/plugin_description.h"
 #include "host/measure/scripted_render.h"
@@ -13,6 +14,9 @@ namespace kx::tool {
 // The input pin named `name` (its descriptor's name, exactly); null when the plug-in has none.
 const host::PinDescription* findInputPin(const host::PluginDescription& description,
                                          std::string_view name);
+
+// The names of the plug-in's audio outputs, in pin order: the channels of a render.
+std::vector<std::string> audioOutputNames(const host::PluginDescription& description);
 
 // The value a pin event carries for `text` on a pin: an enumeration's choice by its text or
 // its number, a float's bits, a boolean as 1 or 0 (1, 0, on, off, true, false). Absent when

@@ -15,6 +15,7 @@
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/input_signals.h"
+#include "tools/kxhost/pin_settings.h"
 #include "tools/kxhost/progress_bar.h"
 #include "tools/kxhost/render_json.h"
 #include "tools/kxhost/render_picture.h"
@@ -104,24 +105,10 @@ std::string describeRender(const std::string& path, const RenderPlan& plan) {
     const host::RenderScript& script = plan.script;
     std::ostringstream text;
     text << "kxhost: rendering " << path << ": " << script.length << " samples at "
-         << shortNumber(static_cast<double>(script.sampleRate)) << " Hz, blocks of "
-         << script.minBlockSize;
-    if (script.maxBlockSize != script.minBlockSize) {
-        text << " to " << script.maxBlockSize << " (seed " << script.seed << ")";
-    }
+         << shortNumber(static_cast<double>(script.sampleRate)) << " Hz, " << blocksText(script);
     text << ", " << shortNumber(script.tempo) << " BPM, " << script.transport.size()
          << " transport changes, " << script.pinEvents.size() << " pin events\n";
     return text.str();
-}
-
-std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
-    std::vector<std::string> names;
-    for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio) {
-            names.push_back(pin.name);
-        }
-    }
-    return names;
 }
 
 // The values the choice pin takes over the run, in time order, as the script sends them.

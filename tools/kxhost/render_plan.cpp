@@ -438,10 +438,7 @@ RenderPlan planRender(const ParsedArguments& arguments,
     if (script.length == 0) {
         throw UsageError("--seconds: '" + lengthText + "' must be above 0");
     }
-    const auto channels = static_cast<double>(std::count_if(
-        description.pins.begin(), description.pins.end(), [](const host::PinDescription& pin) {
-            return pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio;
-        }));
+    const auto channels = static_cast<double>(audioOutputNames(description).size());
     if (static_cast<double>(script.length) * channels * 4.0 > MostWavBytes) {
         throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
                          "' makes a WAV file of more than 4 GB, the most the format holds (" +
