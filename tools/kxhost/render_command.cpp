@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -111,21 +110,6 @@ std::string describeRender(const std::string& path, const RenderPlan& plan) {
     return text.str();
 }
 
-// The values the choice pin takes over the run, in time order, as the script sends them.
-std::vector<host::DivideChange> plannedDivides(const RenderPlan& plan) {
-    std::vector<host::DivideChange> divides;
-    if (plan.choicePin) {
-        for (const host::PinEvent& event : plan.script.pinEvents) {
-            if (event.pin == plan.choicePin->index) {
-                divides.push_back({event.at, event.value});
-            }
-        }
-    }
-    std::stable_sort(divides.begin(), divides.end(),
-                     [](const auto& a, const auto& b) { return a.at < b.at; });
-    return divides;
-}
-
 // The files written, one line each.
 std::string wroteText(const std::vector<WrittenFile>& files) {
     std::string text = "wrote:\n";
@@ -182,7 +166,7 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     const std::string stem = fileStem(path);
     const std::string base = (std::filesystem::path(plan.outDir) / stem).string();
     RenderRecorder recorder(base + ".wav", base + "-edges.csv", outputs,
-                            static_cast<int>(plan.script.sampleRate), plannedDivides(plan));
+                            static_cast<int>(plan.script.sampleRate), divideChanges(plan));
 
     if (arguments.has("verbose")) {
         streams.err << describeRender(path, plan);

@@ -460,16 +460,18 @@ RenderPlan planRender(const ParsedArguments& arguments,
     return plan;
 }
 
-std::vector<host::DivideChange> divideChanges(const RenderPlan& plan,
-                                              const host::RenderTake& take) {
+std::vector<host::DivideChange> divideChanges(const RenderPlan& plan) {
     std::vector<host::DivideChange> changes;
     if (plan.choicePin) {
-        for (const host::PinEvent& event : take.pinEvents) {
+        for (const host::PinEvent& event : plan.script.pinEvents) {
             if (event.pin == plan.choicePin->index) {
                 changes.push_back({event.at, event.value});
             }
         }
     }
+    // In time order as the host sends them: events of one sample keep the script's order.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
     return changes;
 }
 
