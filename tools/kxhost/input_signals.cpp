@@ -9,19 +9,10 @@
 
 #include "host/run/host_error.h"
 #include "tools/kxhost/command_line.h"
+#include "tools/kxhost/pin_settings.h"
 
 namespace kx::tool {
 namespace {
-
-std::string audioInputs(const host::PluginDescription& description) {
-    std::string names;
-    for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio) {
-            names += (names.empty() ? "" : ", ") + pin.name;
-        }
-    }
-    return names.empty() ? "none" : names;
-}
 
 class Silence final : public InputSignal {
 public:
@@ -124,16 +115,10 @@ InputPlan parseInput(const host::PluginDescription& description, std::string_vie
     }
     const std::string_view name = text.substr(0, equals);
     const std::string source(text.substr(equals + 1));
-    const host::PinDescription* found = nullptr;
-    for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
-            pin.name == name) {
-            found = &pin;
-        }
-    }
+    const host::PinDescription* found = findInputPin(description, name, isAudioInput);
     if (found == nullptr) {
         throw UsageError(quoted + ": no audio input '" + std::string(name) +
-                         "' (audio inputs: " + audioInputs(description) + ")");
+                         "' (audio inputs: " + inputNames(description, isAudioInput) + ")");
     }
     InputPlan plan;
     plan.pin = found->index;

@@ -11,17 +11,6 @@
 namespace kx::tool {
 namespace {
 
-std::string settableInputs(const host::PluginDescription& description) {
-    std::string names;
-    for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.datatype != PinDatatype::Audio &&
-            pin.datatype != PinDatatype::Text) {
-            names += (names.empty() ? "" : ", ") + pin.name;
-        }
-    }
-    return names.empty() ? "none" : names;
-}
-
 std::optional<double> number(std::string_view text) {
     double value = 0.0;
     const char* end = text.data() + text.size();
@@ -44,14 +33,34 @@ std::vector<std::string> audioOutputNames(const host::PluginDescription& descrip
     return names;
 }
 
+bool isAudioInput(const host::PinDescription& pin) {
+    return pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio;
+}
+
+bool isSettableInput(const host::PinDescription& pin) {
+    return pin.direction == PinDirection::Input && pin.datatype != PinDatatype::Audio &&
+           pin.datatype != PinDatatype::Text;
+}
+
 const host::PinDescription* findInputPin(const host::PluginDescription& description,
-                                         std::string_view name) {
+                                         std::string_view name, PinFilter accepts) {
     for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.name == name) {
+        if (pin.direction == PinDirection::Input && pin.name == name &&
+            (accepts == nullptr || accepts(pin))) {
             return &pin;
         }
     }
     return nullptr;
+}
+
+std::string inputNames(const host::PluginDescription& description, PinFilter accepts) {
+    std::string names;
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction == PinDirection::Input && accepts(pin)) {
+            names += (names.empty() ? "" : ", ") + pin.name;
+        }
+    }
+    return names.empty() ? "none" : names;
 }
 
 std::optional<int32_t> pinEventValue(const host::PinDescription& pin, std::string_view text) {
@@ -96,10 +105,9 @@ host::PinEvent pinSetting(const host::PluginDescription& description, std::strin
     const std::string_view name = setting.substr(0, equals);
     const std::string_view text = setting.substr(equals + 1);
     const host::PinDescription* pin = findInputPin(description, name);
-    if (pin == nullptr || pin->datatype == PinDatatype::Audio ||
-        pin->datatype == PinDatatype::Text) {
+    if (pin == nullptr || !isSettableInput(*pin)) {
         throw UsageError(quoted + ": no input pin '" + std::string(name) +
-                         "' to set (inputs: " + settableInputs(description) + ")");
+                         "' to set (inputs: " + inputNames(description, isSettableInput) + ")");
     }
     const std::optional<int32_t> value = pinEventValue(*pin, text);
     if (!value) {

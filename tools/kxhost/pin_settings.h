@@ -11,9 +11,18 @@
 
 namespace kx::tool {
 
-// The input pin named `name` (its descriptor's name, exactly); null when the plug-in has none.
+// Which inputs an option reaches: --input the audio ones, --set every other but text.
+using PinFilter = bool (*)(const host::PinDescription& pin);
+bool isAudioInput(const host::PinDescription& pin);
+bool isSettableInput(const host::PinDescription& pin);
+
+// The first input pin named `name` (its descriptor's name, exactly) that `accepts` takes
+// (any input without it); null when the plug-in has none.
 const host::PinDescription* findInputPin(const host::PluginDescription& description,
-                                         std::string_view name);
+                                         std::string_view name, PinFilter accepts = nullptr);
+
+// The names of the inputs that `accepts` takes, for a message: "In, Side", or "none".
+std::string inputNames(const host::PluginDescription& description, PinFilter accepts);
 
 // The names of the plug-in's audio outputs, in pin order: the channels of a render.
 std::vector<std::string> audioOutputNames(const host::PluginDescription& description);
