@@ -91,15 +91,15 @@ private:
     bool ended_ = false;
 };
 
-double positiveNumber(const std::string& quoted, std::string_view text, const char* what) {
+double positiveNumber(const std::string& given, std::string_view text, const char* what) {
     double value = 0.0;
     try {
         value = parseNumber("input", text);
     } catch (const UsageError&) {
-        throw UsageError(quoted + ": " + what + " '" + std::string(text) + "' is not a number");
+        throw UsageError(given + ": " + what + " '" + std::string(text) + "' is not a number");
     }
     if (!(value > 0.0)) {
-        throw UsageError(quoted + ": " + what + " must be above 0");
+        throw UsageError(given + ": " + what + " must be above 0");
     }
     return value;
 }
@@ -107,17 +107,16 @@ double positiveNumber(const std::string& quoted, std::string_view text, const ch
 }  // namespace
 
 InputPlan parseInput(const host::PluginDescription& description, std::string_view text) {
-    const std::string quoted = "--input: '" + std::string(text) + "'";
+    const std::string given = quoted("input", text);
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size()) {
-        throw UsageError(quoted +
-                         " is not NAME=FILE or NAME=silence|sine:FREQ[:AMP]|impulse[:AMP]");
+        throw UsageError(given + " is not NAME=FILE or NAME=silence|sine:FREQ[:AMP]|impulse[:AMP]");
     }
     const std::string_view name = text.substr(0, equals);
     const std::string source(text.substr(equals + 1));
     const host::PinDescription* found = findInputPin(description, name, isAudioInput);
     if (found == nullptr) {
-        throw UsageError(quoted + ": no audio input '" + std::string(name) +
+        throw UsageError(given + ": no audio input '" + std::string(name) +
                          "' (audio inputs: " + inputNames(description, isAudioInput) + ")");
     }
     InputPlan plan;
@@ -131,14 +130,14 @@ InputPlan parseInput(const host::PluginDescription& description, std::string_vie
     } else if (kind == "sine") {
         plan.kind = InputPlan::Kind::Sine;
         const std::size_t second = rest.find(':');
-        plan.frequency = positiveNumber(quoted, rest.substr(0, second), "the frequency");
+        plan.frequency = positiveNumber(given, rest.substr(0, second), "the frequency");
         if (second != std::string::npos) {
-            plan.amplitude = positiveNumber(quoted, rest.substr(second + 1), "the amplitude");
+            plan.amplitude = positiveNumber(given, rest.substr(second + 1), "the amplitude");
         }
     } else if (kind == "impulse") {
         plan.kind = InputPlan::Kind::Impulse;
         if (colon != std::string::npos) {
-            plan.amplitude = positiveNumber(quoted, rest, "the amplitude");
+            plan.amplitude = positiveNumber(given, rest, "the amplitude");
         }
     } else {
         plan.kind = InputPlan::Kind::File;

@@ -1,7 +1,6 @@
 #include "tools/kxhost/pin_settings.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 
 #include "host/describe/pin_choices.h"
@@ -9,19 +8,6 @@
 #include "tools/kxhost/command_line.h"
 
 namespace kx::tool {
-namespace {
-
-std::optional<double> number(std::string_view text) {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
 
 std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
     std::vector<std::string> names;
@@ -76,7 +62,7 @@ std::optional<int32_t> pinEventValue(const host::PinDescription& pin, std::strin
         return choice ? std::optional<int32_t>(choice->number) : std::nullopt;
     }
     case PinDatatype::Float: {
-        const std::optional<double> value = number(text);
+        const std::optional<double> value = finiteNumber(text);
         if (!value || std::abs(*value) > 3.4e38) {
             return std::nullopt;
         }
@@ -97,16 +83,16 @@ std::optional<int32_t> pinEventValue(const host::PinDescription& pin, std::strin
 
 host::PinEvent pinSetting(const host::PluginDescription& description, std::string_view option,
                           std::string_view given, std::string_view setting, int64_t at) {
-    const std::string quoted = "--" + std::string(option) + ": '" + std::string(given) + "'";
+    const std::string asked = quoted(option, given);
     const std::size_t equals = setting.find('=');
     if (equals == std::string_view::npos || equals == 0) {
-        throw UsageError(quoted + " is not NAME=VALUE");
+        throw UsageError(asked + " is not NAME=VALUE");
     }
     const std::string_view name = setting.substr(0, equals);
     const std::string_view text = setting.substr(equals + 1);
     const host::PinDescription* pin = findInputPin(description, name);
     if (pin == nullptr || !isSettableInput(*pin)) {
-        throw UsageError(quoted + ": no input pin '" + std::string(name) +
+        throw UsageError(asked + ": no input pin '" + std::string(name) +
                          "' to set (inputs: " + inputNames(description, isSettableInput) + ")");
     }
     const std::optional<int32_t> value = pinEventValue(*pin, text);
@@ -123,7 +109,7 @@ host::PinEvent pinSetting(const host::PluginDescription& description, std::strin
             wanted = "on or off (1, 0, true, false)";
             break;
         }
-        throw UsageError(quoted + ": " + pin->name + " takes " + wanted);
+        throw UsageError(asked + ": " + pin->name + " takes " + wanted);
     }
     return {at, pin->index, *value};
 }

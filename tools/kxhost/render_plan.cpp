@@ -24,8 +24,8 @@ constexpr double MostWavBytes = 4294967295.0 - 4096.0;
 // The beat that `tempo` reaches over the whole render, from the largest jump.
 void checkTempo(std::string_view option, std::string_view text, double tempo, double seconds) {
     if (!isMovingBeat(tempo / 60.0 * seconds)) {
-        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                         "' would carry the beat past 2^53 within the render, where a "
+        throw UsageError(quoted(option, text) +
+                         " would carry the beat past 2^53 within the render, where a "
                          "transport's beat position stops moving");
     }
 }
@@ -63,8 +63,8 @@ host::PinChoice choiceFor(const std::optional<ChoicePin>& pin, std::string_view 
     }
     const std::optional<host::PinChoice> choice = host::findChoice(pin->choices, text);
     if (!choice) {
-        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                         "' is not a choice of " + pin->name + " (" + choiceList(*pin) + ")");
+        throw UsageError(quoted(option, text) + " is not a choice of " + pin->name + " (" +
+                         choiceList(*pin) + ")");
     }
     return *choice;
 }
@@ -83,8 +83,7 @@ public:
     int64_t sampleAt(std::string_view option, std::string_view text) const {
         const int64_t sample = parseTimeSample(option, text, sampleRate_);
         if (sample > 0 && sample >= length_) {
-            throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                             "' is not before the end of the render");
+            throw UsageError(quoted(option, text) + " is not before the end of the render");
         }
         return sample;
     }
@@ -149,7 +148,7 @@ void readBlockSizes(const ParsedArguments& arguments, host::RenderScript& script
         script.maxBlockSize =
             static_cast<int32_t>(parseWhole("block-size", high, 1, MostBlockSize));
         if (script.maxBlockSize < script.minBlockSize) {
-            throw UsageError("--block-size: '" + text + "' has its largest size first");
+            throw UsageError(quoted("block-size", text) + " has its largest size first");
         }
     }
     script.seed = static_cast<uint32_t>(
@@ -185,8 +184,8 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
         const auto [at, beat] = splitPair("jump-at", text, "TIME:BEAT");
         const double position = parseNumber("jump-at", beat);
         if (!isMovingBeat(position)) {
-            throw UsageError("--jump-at: '" + text +
-                             "': the beat is beyond 2^53, where a transport's beat position "
+            throw UsageError(quoted("jump-at", text) +
+                             ": the beat is beyond 2^53, where a transport's beat position "
                              "stops moving");
         }
         schedule("jump-at", text, at, Change::Jump, position);
@@ -228,8 +227,7 @@ std::pair<std::string, std::string> splitTimedSetting(std::string_view option,
     const std::size_t colon =
         equals == std::string_view::npos ? std::string_view::npos : text.rfind(':', equals);
     if (colon == std::string_view::npos || colon == 0 || colon + 1 >= equals) {
-        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                         "' is not TIME:NAME=VALUE");
+        throw UsageError(quoted(option, text) + " is not TIME:NAME=VALUE");
     }
     return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
 }
@@ -299,7 +297,7 @@ void readPinEvents(const ParsedArguments& arguments, const host::PluginDescripti
         InputPlan input = parseInput(description, text);
         if (std::any_of(plan.inputs.begin(), plan.inputs.end(),
                         [&input](const InputPlan& fed) { return fed.pin == input.pin; })) {
-            throw UsageError("--input: '" + text + "': " + input.name + " is fed twice");
+            throw UsageError(quoted("input", text) + ": " + input.name + " is fed twice");
         }
         plan.inputs.push_back(std::move(input));
     }
@@ -328,8 +326,7 @@ void placeBeatTimed(const host::PluginDescription& description, const BeatTimedP
     const host::BeatSamples found =
         anyBeat ? host::findBeatSamples(script, beatTimed.changes, beats) : host::BeatSamples{};
     auto refuse = [&found](const BeatTimedPlan::Asked& asked, double beat) {
-        return UsageError("--" + asked.option + ": '" + asked.text +
-                          "': " + found.neverReached(beat));
+        return UsageError(quoted(asked.option, asked.text) + ": " + found.neverReached(beat));
     };
 
     for (std::size_t i = 0; i < beatTimed.changes.size(); ++i) {
@@ -355,7 +352,7 @@ void placeBeatTimed(const host::PluginDescription& description, const BeatTimedP
             stretch.to.beat ? found.beats[beat + 1].value_or(script.length) : stretch.to.sample;
         beat += 2;
         if (end <= first) {
-            throw UsageError("--no-time-info: '" + stretch.text + "' ends before it starts");
+            throw UsageError(quoted("no-time-info", stretch.text) + " ends before it starts");
         }
         silent.emplace_back(first, end);
     }
@@ -436,12 +433,12 @@ RenderPlan planRender(const ParsedArguments& arguments,
             ? 0
             : parseTimeSample("seconds", lengthText, static_cast<double>(script.sampleRate));
     if (script.length == 0) {
-        throw UsageError("--seconds: '" + lengthText + "' must be above 0");
+        throw UsageError(quoted("seconds", lengthText) + " must be above 0");
     }
     const auto channels = static_cast<double>(audioOutputNames(description).size());
     if (static_cast<double>(script.length) * channels * 4.0 > MostWavBytes) {
-        throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
-                         "' makes a WAV file of more than 4 GB, the most the format holds (" +
+        throw UsageError(quoted("seconds", arguments.value("seconds").value_or("10")) +
+                         " makes a WAV file of more than 4 GB, the most the format holds (" +
                          shortNumber(channels) + " channels of 32-bit float)");
     }
     readBlockSizes(arguments, script);

@@ -14,10 +14,6 @@ constexpr int64_t MostSampleRate = 768000;
 constexpr double MostSamples = 9007199254740992.0;
 constexpr double MostBeat = 9007199254740992.0;
 
-std::string quoted(std::string_view option, std::string_view text) {
-    return "--" + std::string(option) + ": '" + std::string(text) + "'";
-}
-
 // "[[hh:]mm:]ss[.frac]" as seconds: minutes and seconds below 60 after the first field.
 double clockSeconds(std::string_view option, std::string_view text) {
     double seconds = 0.0;
