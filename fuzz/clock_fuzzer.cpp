@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/module_properties.h"
 #include "common/time_info.h"
 #include "fuzz/fuzz_input.h"
 #include "host/run/guarded_page.h"
@@ -25,7 +26,7 @@ intptr_t recordFor(FuzzInput& input, kx::host::GuardedPage& page, int32_t opcode
     case kx::ModuleOpcode::GetPinDescriptor:
         return reinterpret_cast<intptr_t>(page.room(sizeof(kx::PinDescriptor), 0xA5));
     case kx::ModuleOpcode::GetModuleProperties:
-        return reinterpret_cast<intptr_t>(page.room(0x18, 0xA5));
+        return reinterpret_cast<intptr_t>(page.room(sizeof(kx::ModuleProperties), 0xA5));
     case kx::ModuleOpcode::Event: {
         const kx::ModuleEvent event{input.word32(),  input.integer(), input.integer(),
                                     input.integer(), input.integer(), nullptr};

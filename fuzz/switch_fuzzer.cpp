@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/module_properties.h"
 #include "fuzz/fuzz_input.h"
 #include "host/run/guarded_page.h"
 #include "host/run/host_error.h"
@@ -37,8 +38,9 @@ public:
                 break;
             }
             case 1:
-                plugin_.getModuleProperties(
-                    input.integer(), static_cast<kx::ModuleProperties*>(page_.room(0x18, 0xA5)));
+                plugin_.getModuleProperties(input.integer(),
+                                            static_cast<kx::ModuleProperties*>(
+                                                page_.room(sizeof(kx::ModuleProperties), 0xA5)));
                 break;
             case 2:
                 processor_.open();

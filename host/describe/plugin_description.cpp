@@ -2,8 +2,8 @@
 
 #include "common/module_properties.h"
 #include "host/describe/processing_pins.h"
-#include "host/run/describe_limit.h"
 #include "host/run/host_error.h"
+#include "host/run/pin_walk.h"
 #include "host/run/single_part_host.h"
 #include "host/run/split_host.h"
 
@@ -36,16 +36,12 @@ void describeSinglePart(const std::shared_ptr<const PluginLibrary>& library,
         description.id = text(properties.id);
         description.about = text(properties.about);
     }
-    for (int32_t index = 0;; ++index) {
-        if (index == MostDescribedPins) {
-            throw HostError(description.path + ": describes more than " +
-                            std::to_string(MostDescribedPins) + " pins");
-        }
-        PinDescriptor descriptor{};
-        if (!instance.pinDescriptor(index, descriptor)) {
-            break;
-        }
-        description.pins.push_back(describePin(index, descriptor));
+    const std::vector<PinDescriptor> descriptors =
+        walkPins(description.path + ":", [&instance](int32_t index, PinDescriptor& descriptor) {
+            return instance.pinDescriptor(index, descriptor);
+        });
+    for (std::size_t index = 0; index < descriptors.size(); ++index) {
+        description.pins.push_back(describePin(static_cast<int32_t>(index), descriptors[index]));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "host/measure/block_sizes.h"
 #include "host/run/host_error.h"
@@ -10,33 +11,30 @@
 namespace kx::host {
 namespace {
 
-std::vector<RenderedOutput> audioOutputs(const SinglePartInstance& instance,
-                                         const std::string& path) {
-    std::vector<RenderedOutput> outputs;
+// The audio pins of one direction that the module gave a buffer member: index and name.
+template <class Pin>
+std::vector<Pin> audioPins(const SinglePartInstance& instance, PinDirection direction) {
+    std::vector<Pin> pins;
     for (std::size_t index = 0; index < instance.pins().size(); ++index) {
         const PinDescriptor& pin = instance.pins()[index];
-        if (pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio &&
+        if (pin.direction == direction && pin.datatype == PinDatatype::Audio &&
             pin.variable != nullptr) {
-            outputs.push_back(
-                {static_cast<int32_t>(index), pin.name != nullptr ? pin.name : "", {}});
+            Pin found{};
+            found.pin = static_cast<int32_t>(index);
+            found.name = pin.name != nullptr ? pin.name : "";
+            pins.push_back(std::move(found));
         }
     }
+    return pins;
+}
+
+std::vector<RenderedOutput> audioOutputs(const SinglePartInstance& instance,
+                                         const std::string& path) {
+    std::vector<RenderedOutput> outputs = audioPins<RenderedOutput>(instance, PinDirection::Output);
     if (outputs.empty()) {
         throw HostError(path + ": has no audio output to render");
     }
     return outputs;
-}
-
-std::vector<RenderedInput> audioInputs(const SinglePartInstance& instance) {
-    std::vector<RenderedInput> inputs;
-    for (std::size_t index = 0; index < instance.pins().size(); ++index) {
-        const PinDescriptor& pin = instance.pins()[index];
-        if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
-            pin.variable != nullptr) {
-            inputs.push_back({static_cast<int32_t>(index), pin.name != nullptr ? pin.name : ""});
-        }
-    }
-    return inputs;
 }
 
 }  // namespace
@@ -76,7 +74,7 @@ RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& scri
 
     RenderTake take;
     take.outputs = audioOutputs(instance, plugin.path());
-    take.inputs = audioInputs(instance);
+    take.inputs = audioPins<RenderedInput>(instance, PinDirection::Input);
     int64_t done = 0;
     if (feed) {
         instance.setInputFeed(

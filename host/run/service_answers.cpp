@@ -13,12 +13,6 @@ void ServiceAnswers::set(int32_t service, int32_t answer) {
     answers_[static_cast<std::size_t>(service)] = answer;
 }
 
-void ServiceAnswers::clear(int32_t service) noexcept {
-    if (service >= 0 && static_cast<std::size_t>(service) < answers_.size()) {
-        answers_[static_cast<std::size_t>(service)].reset();
-    }
-}
-
 int32_t ServiceAnswers::apply(int32_t service, int32_t ownAnswer) const noexcept {
     if (service < 0 || static_cast<std::size_t>(service) >= answers_.size()) {
         return ownAnswer;

@@ -12,7 +12,6 @@ class ServiceAnswers {
 public:
     // Throws HostError for an opcode outside 0 to 31.
     void set(int32_t service, int32_t answer);
-    void clear(int32_t service) noexcept;
     int32_t apply(int32_t service, int32_t ownAnswer) const noexcept;
 
 private:

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "common/time_info.h"
-#include "host/run/describe_limit.h"
 #include "host/run/host_error.h"
+#include "host/run/pin_walk.h"
 #include "host/run/plugin_calls.h"
 #include "host/run/realtime_watch.h"
 #include "host/run/record_registry.h"
@@ -69,17 +69,9 @@ void SinglePartInstance::describePins() {
         return;
     }
     described_ = true;
-    for (int32_t index = 0;; ++index) {
-        if (index == MostDescribedPins) {
-            throw HostError("the module describes more than " + std::to_string(MostDescribedPins) +
-                            " pins");
-        }
-        PinDescriptor descriptor{};
-        if (!pinDescriptor(index, descriptor)) {
-            break;
-        }
-        pins_.push_back(descriptor);
-    }
+    pins_ = walkPins("the module", [this](int32_t index, PinDescriptor& descriptor) {
+        return pinDescriptor(index, descriptor);
+    });
     buffers_.resize(pins_.size());
     if (reportedPinCount_ < 0) {
         reportedPinCount_ = static_cast<int32_t>(pins_.size());

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <exception>
 
-#include "host/run/describe_limit.h"
 #include "host/run/host_error.h"
+#include "host/run/pin_walk.h"
 #include "host/run/plugin_calls.h"
 #include "host/run/realtime_watch.h"
 #include "host/run/record_registry.h"
@@ -66,17 +66,9 @@ bool SplitProcessor::pinDescriptor(int32_t index, PinDescriptor& descriptor) {
 const std::vector<PinDescriptor>& SplitProcessor::describePins() {
     if (!described_) {
         described_ = true;
-        for (int32_t index = 0;; ++index) {
-            if (index == MostDescribedPins) {
-                throw HostError("the processing object describes more than " +
-                                std::to_string(MostDescribedPins) + " pins");
-            }
-            PinDescriptor descriptor{};
-            if (!pinDescriptor(index, descriptor)) {
-                break;
-            }
-            pins_.push_back(descriptor);
-        }
+        pins_ = walkPins("the processing object", [this](int32_t index, PinDescriptor& descriptor) {
+            return pinDescriptor(index, descriptor);
+        });
         if (reportedPinCount_ < 0) {
             reportedPinCount_ = static_cast<int32_t>(pins_.size());
         }

@@ -119,10 +119,10 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
 void checkModuleProperties(Session& session, const std::function<int32_t(void*)>& ask) {
     GuardedPage page;
     for (int round = 0; round < 2; ++round) {
-        void* record = page.room(0x18, Marker);
+        void* record = page.room(sizeof(ModuleProperties), Marker);
         const int32_t result = ask(record);
         ModuleProperties properties{};
-        std::memcpy(&properties, record, 0x18);
+        std::memcpy(&properties, record, sizeof properties);
         if (result != 0 && (!validText(properties.name) || !validText(properties.id) ||
                             !validText(properties.about))) {
             session.fail("module properties: a text is not valid");

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "host/run/describe_limit.h"
 #include "host/run/host_error.h"
+#include "host/run/pin_walk.h"
 
 namespace kx::host::validate {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/module_properties.h"
 #include "host/run/guarded_page.h"
 #include "host/run/realtime_watch.h"
 #include "host/run/record_registry.h"
@@ -125,7 +126,7 @@ intptr_t fuzzPointer(Session& session, GuardedPage& page, int32_t opcode, int32_
     case ModuleOpcode::GetPinDescriptor:
         return reinterpret_cast<intptr_t>(page.room(sizeof(PinDescriptor), Marker));
     case ModuleOpcode::GetModuleProperties:
-        return reinterpret_cast<intptr_t>(page.room(0x18, Marker));
+        return reinterpret_cast<intptr_t>(page.room(sizeof(ModuleProperties), Marker));
     case ModuleOpcode::Event: {
         const int32_t type = session.chance(0.8) ? static_cast<int32_t>(session.uniform(0, 3))
                                                  : session.fuzzInteger();

@@ -76,10 +76,12 @@ public:
     }
     void process(int32_t count) {
         session_.call("process entry", "process(" + std::to_string(count) + ")", [&] {
-            const realtime::AudioPathScope audio(realtime::AudioEntry::Process);
             if (processor_->opened()) {
                 processor_->process(count);
             } else if (auto entry = processor_->record()->process) {
+                // The host would not call an object that is not open; the entry is called as
+                // it stands, on the audio path all the same.
+                const realtime::AudioPathScope audio(realtime::AudioEntry::Process);
                 entry(processor_->record()->owner);
             }
         });
@@ -91,6 +93,13 @@ public:
                           std::to_string(event.b) + ", target " + std::to_string(event.target) +
                           "})",
                       [&] {
+                          // An open object gets the event as the host hands it over: guarded
+                          // and misaligned as the rig is set; one not open through its entry
+                          // as it stands.
+                          if (processor_->opened()) {
+                              processor_->sendEvent(event);
+                              return;
+                          }
                           ProcessEvent copy = event;
                           const realtime::AudioPathScope audio(realtime::AudioEntry::EventDelivery);
                           processor_->record()->event(processor_->record()->owner, &copy);

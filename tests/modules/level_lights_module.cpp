@@ -1,7 +1,9 @@
 // Two level lights: each light is on while its level stands at one half or more. Its pins
 // come in pairs of a float input and a boolean output, as a panel switch's do, but any number
 // of its lights may be on at once. Built twice: under its own id, and under the panel
-// switch's id (KX_LIGHTS_NAMED_AS_THE_SWITCH), which makes a switch that is not exclusive.
+// switch's id (KX_LIGHTS_NAMED_AS_THE_SWITCH), which makes a switch that is not exclusive,
+// and once with an event entry that reads the byte after the host's event
+// (KX_LIGHTS_READ_PAST_EVENT).
 #include <cstdint>
 
 #include "common/module_properties.h"
@@ -25,10 +27,22 @@ bool describeLights(kx::ModuleProperties& properties) noexcept {
     return true;
 }
 
+#ifdef KX_LIGHTS_READ_PAST_EVENT
+// The lights take no event; this entry only reads one byte beyond the record it is given.
+void KX_CDECL readPastEvent(kx::ProcessModuleBase* /*object*/, kx::ProcessEvent* event) noexcept {
+    const volatile char* bytes = reinterpret_cast<const volatile char*>(event);
+    static_cast<void>(bytes[sizeof(kx::ProcessEvent)]);
+}
+#endif
+
 class LightsProcess final : public kx::ProcessModuleBase {
 public:
     LightsProcess(kx::HostCallback host, uint32_t hostData) noexcept
-        : ProcessModuleBase(host, hostData) {}
+        : ProcessModuleBase(host, hostData) {
+#ifdef KX_LIGHTS_READ_PAST_EVENT
+        record().event = &readPastEvent;
+#endif
+    }
 
 private:
     void open() noexcept override {

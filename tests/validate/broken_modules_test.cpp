@@ -134,5 +134,13 @@ TEST(BrokenModules, OnlyTheSwitchIsHeldToTheSwitchInvariant) {
     EXPECT_EQ(failedGroups(named), std::vector<std::string>{"switch invariant"});
 }
 
+// The host's events reach a split module at the edge of readable memory, as every other
+// record does: reading one byte past them is caught there and nowhere else.
+TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
+    const ValidationReport report = validateAtStrictness1(KX_LIGHTS_READING_PAST_EVENTS_PATH);
+    EXPECT_EQ(failedGroups(report), std::vector<std::string>{"guarded records"});
+    EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("event entry"));
+}
+
 }  // namespace
 }  // namespace kx::test
