@@ -6,6 +6,7 @@
 
 #include "host/describe/plugin_description.h"
 #include "tests/kxhost/tool_process.h"
+#include "tools/kxhost/info_report.h"
 
 namespace kx::test {
 namespace {
@@ -102,6 +103,24 @@ TEST(KxhostInfo, TheProcessingSideColumnAndUnnamedDatatypes) {
     EXPECT_EQ(single["pins"][5]["datatype"], nullptr);
     EXPECT_EQ(single["pins"][5]["datatypeCode"], 8);
     EXPECT_EQ(single["pins"][3]["datatype"], "text");
+}
+
+// No built plug-in writes a negative code, so the description is made here: a code is
+// named only when it has a name, whatever its number looks like.
+TEST(KxhostInfo, UnknownCodesOfEitherSignAreNull) {
+    for (const int32_t code : {-1, 7, -2147483647 - 1}) {
+        SCOPED_TRACE(code);
+        host::PinDescription unknown;
+        unknown.direction = static_cast<PinDirection>(code);
+        unknown.datatype = static_cast<PinDatatype>(code);
+        host::PluginDescription description;
+        description.pins.push_back(unknown);
+        const json pin = tool::describeAsJson(description)["pins"][0];
+        EXPECT_EQ(pin["direction"], nullptr);
+        EXPECT_EQ(pin["directionCode"], code);
+        EXPECT_EQ(pin["datatype"], nullptr);
+        EXPECT_EQ(pin["datatypeCode"], code);
+    }
 }
 
 // Every key of the schema on every object, in one style, whatever the plug-in left out.

@@ -14,11 +14,27 @@
 namespace kx::tool {
 namespace {
 
-std::string quoted(std::string_view option, std::string_view text) {
-    return "--" + std::string(option) + ": '" + std::string(text) + "'";
-}
-
 constexpr const char* PositionalName = "words";
+
+// A text read as a double: the number when the whole text is a finite one, and whether it
+// is a number beyond a double's range.
+struct NumberRead {
+    std::optional<double> number;
+    bool outOfRange = false;
+};
+
+NumberRead readNumber(std::string_view text) {
+    double number = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error == std::errc::result_out_of_range && stop == end) {
+        return {std::nullopt, true};
+    }
+    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(number)) {
+        return {};
+    }
+    return {number};
+}
 
 }  // namespace
 
@@ -118,17 +134,21 @@ std::vector<std::string> ParsedArguments::values(std::string_view name) const {
     return found == options_.end() ? std::vector<std::string>{} : found->second;
 }
 
+std::string quoted(std::string_view option, std::string_view text) {
+    return "--" + std::string(option) + ": '" + std::string(text) + "'";
+}
+
+std::optional<double> finiteNumber(std::string_view text) { return readNumber(text).number; }
+
 double parseNumber(std::string_view option, std::string_view text) {
-    double number = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, number);
-    if (error == std::errc::result_out_of_range && stop == end) {
+    const NumberRead read = readNumber(text);
+    if (read.outOfRange) {
         throw UsageError(quoted(option, text) + " is out of range");
     }
-    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(number)) {
+    if (!read.number) {
         throw UsageError(quoted(option, text) + " is not a number");
     }
-    return number;
+    return *read.number;
 }
 
 double parsePositive(std::string_view option, std::string_view text) {

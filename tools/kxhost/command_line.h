@@ -67,6 +67,13 @@ private:
     std::vector<std::string> positional_;
 };
 
+// An option's value as a message quotes it: "--seconds: '-3'" for ("seconds", "-3").
+std::string quoted(std::string_view option, std::string_view text);
+
+// A whole text as a finite number ("4", "-0.5", "1e3"); none for anything else: an empty
+// text, infinity, NaN and a number beyond a double's range included.
+std::optional<double> finiteNumber(std::string_view text);
+
 // Value parsers: each throws UsageError naming the option and quoting the text.
 double parseNumber(std::string_view option, std::string_view text);    // finite
 double parsePositive(std::string_view option, std::string_view text);  // finite, above 0

@@ -19,8 +19,6 @@ public:
     void write(const host::GridEdge& edge);
     void close();
 
-    const std::string& path() const noexcept { return path_; }
-
 private:
     void check();
 

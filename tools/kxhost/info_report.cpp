@@ -1,12 +1,11 @@
 #include "tools/kxhost/info_report.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 
 #include "host/describe/pin_choices.h"
 #include "host/describe/pin_codes.h"
 #include "host/run/host_error.h"
+#include "tools/kxhost/command_line.h"
 #include "tools/kxhost/text_table.h"
 
 namespace kx::tool {
@@ -36,17 +35,12 @@ ordered_json optionalText(const std::optional<std::string>& text) {
 
 // A pin's default as a number when its text is one ("4", "0.5"), null otherwise.
 ordered_json defaultNumber(const std::optional<std::string>& text) {
-    if (!text || text->empty()) {
+    const std::optional<double> number = text ? finiteNumber(*text) : std::nullopt;
+    if (!number) {
         return nullptr;
     }
-    double number = 0.0;
-    const char* end = text->data() + text->size();
-    const auto [stop, error] = std::from_chars(text->data(), end, number);
-    if (error != std::errc{} || stop != end || !std::isfinite(number)) {
-        return nullptr;
-    }
-    const auto whole = static_cast<int64_t>(number);
-    return static_cast<double>(whole) == number ? ordered_json(whole) : ordered_json(number);
+    const auto whole = static_cast<int64_t>(*number);
+    return static_cast<double>(whole) == *number ? ordered_json(whole) : ordered_json(*number);
 }
 
 // The text table's names in the JSON's style: "EditorOnly" becomes "editor-only".
@@ -64,11 +58,12 @@ std::string jsonName(const std::string& name) {
     return text;
 }
 
-// A code's name, or null for a code without one (its number is beside it).
-ordered_json codeName(const std::string& name) {
-    return !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) == 0
-               ? ordered_json(jsonName(name))
-               : ordered_json(nullptr);
+// A code's name, or null for a code without one (its number is beside it): such a code is
+// written as its number, of either sign.
+template <typename Code>
+ordered_json codeName(const std::string& name, Code code) {
+    return name == std::to_string(static_cast<int32_t>(code)) ? ordered_json(nullptr)
+                                                              : ordered_json(jsonName(name));
 }
 
 uint32_t namedFlags() {
@@ -79,9 +74,9 @@ ordered_json pinAsJson(const host::PinDescription& pin) {
     ordered_json entry;
     entry["index"] = pin.index;
     entry["name"] = pin.name;
-    entry["direction"] = codeName(host::directionName(pin.direction));
+    entry["direction"] = codeName(host::directionName(pin.direction), pin.direction);
     entry["directionCode"] = static_cast<int32_t>(pin.direction);
-    entry["datatype"] = codeName(host::datatypeName(pin.datatype));
+    entry["datatype"] = codeName(host::datatypeName(pin.datatype), pin.datatype);
     entry["datatypeCode"] = static_cast<int32_t>(pin.datatype);
     entry["default"] = defaultNumber(pin.defaultValue);
     entry["defaultText"] = optionalText(pin.defaultValue);

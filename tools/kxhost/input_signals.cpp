@@ -9,19 +9,10 @@
 
 #include "host/run/host_error.h"
 #include "tools/kxhost/command_line.h"
+#include "tools/kxhost/pin_settings.h"
 
 namespace kx::tool {
 namespace {
-
-std::string audioInputs(const host::PluginDescription& description) {
-    std::string names;
-    for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio) {
-            names += (names.empty() ? "" : ", ") + pin.name;
-        }
-    }
-    return names.empty() ? "none" : names;
-}
 
 class Silence final : public InputSignal {
 public:
@@ -64,7 +55,7 @@ private:
 
 class WavInput final : public InputSignal {
 public:
-    WavInput(const std::string& path, double sampleRate) : path_(path) {
+    WavInput(const std::string& path, double sampleRate) {
         file_ = sf_open(path.c_str(), SFM_READ, &info_);
         if (file_ == nullptr) {
             throw host::HostError(path + ": cannot read as a sound file: " + sf_strerror(nullptr));
@@ -94,22 +85,21 @@ public:
     }
 
 private:
-    std::string path_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
     std::vector<float> frames_;
     bool ended_ = false;
 };
 
-double positiveNumber(const std::string& quoted, std::string_view text, const char* what) {
+double positiveNumber(const std::string& given, std::string_view text, const char* what) {
     double value = 0.0;
     try {
         value = parseNumber("input", text);
     } catch (const UsageError&) {
-        throw UsageError(quoted + ": " + what + " '" + std::string(text) + "' is not a number");
+        throw UsageError(given + ": " + what + " '" + std::string(text) + "' is not a number");
     }
     if (!(value > 0.0)) {
-        throw UsageError(quoted + ": " + what + " must be above 0");
+        throw UsageError(given + ": " + what + " must be above 0");
     }
     return value;
 }
@@ -117,24 +107,17 @@ double positiveNumber(const std::string& quoted, std::string_view text, const ch
 }  // namespace
 
 InputPlan parseInput(const host::PluginDescription& description, std::string_view text) {
-    const std::string quoted = "--input: '" + std::string(text) + "'";
+    const std::string given = quoted("input", text);
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size()) {
-        throw UsageError(quoted +
-                         " is not NAME=FILE or NAME=silence|sine:FREQ[:AMP]|impulse[:AMP]");
+        throw UsageError(given + " is not NAME=FILE or NAME=silence|sine:FREQ[:AMP]|impulse[:AMP]");
     }
     const std::string_view name = text.substr(0, equals);
     const std::string source(text.substr(equals + 1));
-    const host::PinDescription* found = nullptr;
-    for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
-            pin.name == name) {
-            found = &pin;
-        }
-    }
+    const host::PinDescription* found = findInputPin(description, name, isAudioInput);
     if (found == nullptr) {
-        throw UsageError(quoted + ": no audio input '" + std::string(name) +
-                         "' (audio inputs: " + audioInputs(description) + ")");
+        throw UsageError(given + ": no audio input '" + std::string(name) +
+                         "' (audio inputs: " + inputNames(description, isAudioInput) + ")");
     }
     InputPlan plan;
     plan.pin = found->index;
@@ -147,14 +130,14 @@ InputPlan parseInput(const host::PluginDescription& description, std::string_vie
     } else if (kind == "sine") {
         plan.kind = InputPlan::Kind::Sine;
         const std::size_t second = rest.find(':');
-        plan.frequency = positiveNumber(quoted, rest.substr(0, second), "the frequency");
+        plan.frequency = positiveNumber(given, rest.substr(0, second), "the frequency");
         if (second != std::string::npos) {
-            plan.amplitude = positiveNumber(quoted, rest.substr(second + 1), "the amplitude");
+            plan.amplitude = positiveNumber(given, rest.substr(second + 1), "the amplitude");
         }
     } else if (kind == "impulse") {
         plan.kind = InputPlan::Kind::Impulse;
         if (colon != std::string::npos) {
-            plan.amplitude = positiveNumber(quoted, rest, "the amplitude");
+            plan.amplitude = positiveNumber(given, rest, "the amplitude");
         }
     } else {
         plan.kind = InputPlan::Kind::File;

@@ -1,7 +1,6 @@
 #include "tools/kxhost/pin_settings.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 
 #include "host/describe/pin_choices.h"
@@ -9,39 +8,45 @@
 #include "tools/kxhost/command_line.h"
 
 namespace kx::tool {
-namespace {
 
-std::string settableInputs(const host::PluginDescription& description) {
-    std::string names;
+std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
+    std::vector<std::string> names;
     for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.datatype != PinDatatype::Audio &&
-            pin.datatype != PinDatatype::Text) {
-            names += (names.empty() ? "" : ", ") + pin.name;
+        if (pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio) {
+            names.push_back(pin.name);
         }
     }
-    return names.empty() ? "none" : names;
+    return names;
 }
 
-std::optional<double> number(std::string_view text) {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+bool isAudioInput(const host::PinDescription& pin) {
+    return pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio;
 }
 
-}  // namespace
+bool isSettableInput(const host::PinDescription& pin) {
+    return pin.direction == PinDirection::Input && pin.datatype != PinDatatype::Audio &&
+           pin.datatype != PinDatatype::Text;
+}
 
 const host::PinDescription* findInputPin(const host::PluginDescription& description,
-                                         std::string_view name) {
+                                         std::string_view name, PinFilter accepts) {
     for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Input && pin.name == name) {
+        if (pin.direction == PinDirection::Input && pin.name == name &&
+            (accepts == nullptr || accepts(pin))) {
             return &pin;
         }
     }
     return nullptr;
+}
+
+std::string inputNames(const host::PluginDescription& description, PinFilter accepts) {
+    std::string names;
+    for (const host::PinDescription& pin : description.pins) {
+        if (pin.direction == PinDirection::Input && accepts(pin)) {
+            names += (names.empty() ? "" : ", ") + pin.name;
+        }
+    }
+    return names.empty() ? "none" : names;
 }
 
 std::optional<int32_t> pinEventValue(const host::PinDescription& pin, std::string_view text) {
@@ -57,7 +62,7 @@ std::optional<int32_t> pinEventValue(const host::PinDescription& pin, std::strin
         return choice ? std::optional<int32_t>(choice->number) : std::nullopt;
     }
     case PinDatatype::Float: {
-        const std::optional<double> value = number(text);
+        const std::optional<double> value = finiteNumber(text);
         if (!value || std::abs(*value) > 3.4e38) {
             return std::nullopt;
         }
@@ -78,18 +83,17 @@ std::optional<int32_t> pinEventValue(const host::PinDescription& pin, std::strin
 
 host::PinEvent pinSetting(const host::PluginDescription& description, std::string_view option,
                           std::string_view given, std::string_view setting, int64_t at) {
-    const std::string quoted = "--" + std::string(option) + ": '" + std::string(given) + "'";
+    const std::string asked = quoted(option, given);
     const std::size_t equals = setting.find('=');
     if (equals == std::string_view::npos || equals == 0) {
-        throw UsageError(quoted + " is not NAME=VALUE");
+        throw UsageError(asked + " is not NAME=VALUE");
     }
     const std::string_view name = setting.substr(0, equals);
     const std::string_view text = setting.substr(equals + 1);
     const host::PinDescription* pin = findInputPin(description, name);
-    if (pin == nullptr || pin->datatype == PinDatatype::Audio ||
-        pin->datatype == PinDatatype::Text) {
-        throw UsageError(quoted + ": no input pin '" + std::string(name) +
-                         "' to set (inputs: " + settableInputs(description) + ")");
+    if (pin == nullptr || !isSettableInput(*pin)) {
+        throw UsageError(asked + ": no input pin '" + std::string(name) +
+                         "' to set (inputs: " + inputNames(description, isSettableInput) + ")");
     }
     const std::optional<int32_t> value = pinEventValue(*pin, text);
     if (!value) {
@@ -105,7 +109,7 @@ host::PinEvent pinSetting(const host::PluginDescription& description, std::strin
             wanted = "on or off (1, 0, true, false)";
             break;
         }
-        throw UsageError(quoted + ": " + pin->name + " takes " + wanted);
+        throw UsageError(asked + ": " + pin->name + " takes " + wanted);
     }
     return {at, pin->index, *value};
 }

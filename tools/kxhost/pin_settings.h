@@ -4,15 +4,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/describe/plugin_description.h"
 #include "host/measure/scripted_render.h"
 
 namespace kx::tool {
 
-// The input pin named `name` (its descriptor's name, exactly); null when the plug-in has none.
+// Which inputs an option reaches: --input the audio ones, --set every other but text.
+using PinFilter = bool (*)(const host::PinDescription& pin);
+bool isAudioInput(const host::PinDescription& pin);
+bool isSettableInput(const host::PinDescription& pin);
+
+// The first input pin named `name` (its descriptor's name, exactly) that `accepts` takes
+// (any input without it); null when the plug-in has none.
 const host::PinDescription* findInputPin(const host::PluginDescription& description,
-                                         std::string_view name);
+                                         std::string_view name, PinFilter accepts = nullptr);
+
+// The names of the inputs that `accepts` takes, for a message: "In, Side", or "none".
+std::string inputNames(const host::PluginDescription& description, PinFilter accepts);
+
+// The names of the plug-in's audio outputs, in pin order: the channels of a render.
+std::vector<std::string> audioOutputNames(const host::PluginDescription& description);
 
 // The value a pin event carries for `text` on a pin: an enumeration's choice by its text or
 // its number, a float's bits, a boolean as 1 or 0 (1, 0, on, off, true, false). Absent when

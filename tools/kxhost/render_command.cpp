@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/input_signals.h"
+#include "tools/kxhost/pin_settings.h"
 #include "tools/kxhost/progress_bar.h"
 #include "tools/kxhost/render_json.h"
 #include "tools/kxhost/render_picture.h"
@@ -104,39 +104,10 @@ std::string describeRender(const std::string& path, const RenderPlan& plan) {
     const host::RenderScript& script = plan.script;
     std::ostringstream text;
     text << "kxhost: rendering " << path << ": " << script.length << " samples at "
-         << shortNumber(static_cast<double>(script.sampleRate)) << " Hz, blocks of "
-         << script.minBlockSize;
-    if (script.maxBlockSize != script.minBlockSize) {
-        text << " to " << script.maxBlockSize << " (seed " << script.seed << ")";
-    }
+         << shortNumber(static_cast<double>(script.sampleRate)) << " Hz, " << blocksText(script);
     text << ", " << shortNumber(script.tempo) << " BPM, " << script.transport.size()
          << " transport changes, " << script.pinEvents.size() << " pin events\n";
     return text.str();
-}
-
-std::vector<std::string> audioOutputNames(const host::PluginDescription& description) {
-    std::vector<std::string> names;
-    for (const host::PinDescription& pin : description.pins) {
-        if (pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio) {
-            names.push_back(pin.name);
-        }
-    }
-    return names;
-}
-
-// The values the choice pin takes over the run, in time order, as the script sends them.
-std::vector<host::DivideChange> plannedDivides(const RenderPlan& plan) {
-    std::vector<host::DivideChange> divides;
-    if (plan.choicePin) {
-        for (const host::PinEvent& event : plan.script.pinEvents) {
-            if (event.pin == plan.choicePin->index) {
-                divides.push_back({event.at, event.value});
-            }
-        }
-    }
-    std::stable_sort(divides.begin(), divides.end(),
-                     [](const auto& a, const auto& b) { return a.at < b.at; });
-    return divides;
 }
 
 // The files written, one line each.
@@ -195,7 +166,7 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     const std::string stem = fileStem(path);
     const std::string base = (std::filesystem::path(plan.outDir) / stem).string();
     RenderRecorder recorder(base + ".wav", base + "-edges.csv", outputs,
-                            static_cast<int>(plan.script.sampleRate), plannedDivides(plan));
+                            static_cast<int>(plan.script.sampleRate), divideChanges(plan));
 
     if (arguments.has("verbose")) {
         streams.err << describeRender(path, plan);

@@ -200,7 +200,7 @@ private:
     // Places where the host's beat stands on a multiple of 1/divide, the divide in force.
     std::vector<std::vector<double>> divideGrid(const Window& window) const {
         std::vector<std::vector<double>> lines;
-        const std::vector<host::DivideChange> divides = divideChanges(report_.plan, report_.take);
+        const std::vector<host::DivideChange> divides = divideChanges(report_.plan);
         int64_t from = window.from;
         while (from < window.to) {
             int32_t divide = 1;

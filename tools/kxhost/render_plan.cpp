@@ -21,14 +21,11 @@ constexpr double DefaultStartSeconds = 1.0;
 // A WAV file counts its bytes in 32 bits; the header takes the rest.
 constexpr double MostWavBytes = 4294967295.0 - 4096.0;
 
-// Beat positions are doubles: beyond 2^53 beats a transport cannot move by one sample.
-constexpr double MostBeat = 9007199254740992.0;
-
 // The beat that `tempo` reaches over the whole render, from the largest jump.
 void checkTempo(std::string_view option, std::string_view text, double tempo, double seconds) {
-    if (tempo / 60.0 * seconds > MostBeat) {
-        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                         "' would carry the beat past 2^53 within the render, where a "
+    if (!isMovingBeat(tempo / 60.0 * seconds)) {
+        throw UsageError(quoted(option, text) +
+                         " would carry the beat past 2^53 within the render, where a "
                          "transport's beat position stops moving");
     }
 }
@@ -36,7 +33,7 @@ void checkTempo(std::string_view option, std::string_view text, double tempo, do
 std::optional<ChoicePin> findChoicePin(const host::PluginDescription& description) {
     for (const host::PinDescription& pin : description.pins) {
         if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Enumeration) {
-            ChoicePin choicePin{pin.index, pin.name, pin.defaultValue.value_or(""), {}};
+            ChoicePin choicePin{pin.index, pin.name, {}};
             if (pin.datatypeExtra) {
                 try {
                     choicePin.choices = host::parseChoices(*pin.datatypeExtra);
@@ -66,8 +63,8 @@ host::PinChoice choiceFor(const std::optional<ChoicePin>& pin, std::string_view 
     }
     const std::optional<host::PinChoice> choice = host::findChoice(pin->choices, text);
     if (!choice) {
-        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                         "' is not a choice of " + pin->name + " (" + choiceList(*pin) + ")");
+        throw UsageError(quoted(option, text) + " is not a choice of " + pin->name + " (" +
+                         choiceList(*pin) + ")");
     }
     return *choice;
 }
@@ -86,8 +83,7 @@ public:
     int64_t sampleAt(std::string_view option, std::string_view text) const {
         const int64_t sample = parseTimeSample(option, text, sampleRate_);
         if (sample > 0 && sample >= length_) {
-            throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                             "' is not before the end of the render");
+            throw UsageError(quoted(option, text) + " is not before the end of the render");
         }
         return sample;
     }
@@ -152,7 +148,7 @@ void readBlockSizes(const ParsedArguments& arguments, host::RenderScript& script
         script.maxBlockSize =
             static_cast<int32_t>(parseWhole("block-size", high, 1, MostBlockSize));
         if (script.maxBlockSize < script.minBlockSize) {
-            throw UsageError("--block-size: '" + text + "' has its largest size first");
+            throw UsageError(quoted("block-size", text) + " has its largest size first");
         }
     }
     script.seed = static_cast<uint32_t>(
@@ -187,9 +183,9 @@ void readTransport(const ParsedArguments& arguments, const TimeReader& time,
     for (const std::string& text : arguments.values("jump-at")) {
         const auto [at, beat] = splitPair("jump-at", text, "TIME:BEAT");
         const double position = parseNumber("jump-at", beat);
-        if (!(std::abs(position) <= MostBeat)) {
-            throw UsageError("--jump-at: '" + text +
-                             "': the beat is beyond 2^53, where a transport's beat position "
+        if (!isMovingBeat(position)) {
+            throw UsageError(quoted("jump-at", text) +
+                             ": the beat is beyond 2^53, where a transport's beat position "
                              "stops moving");
         }
         schedule("jump-at", text, at, Change::Jump, position);
@@ -231,8 +227,7 @@ std::pair<std::string, std::string> splitTimedSetting(std::string_view option,
     const std::size_t colon =
         equals == std::string_view::npos ? std::string_view::npos : text.rfind(':', equals);
     if (colon == std::string_view::npos || colon == 0 || colon + 1 >= equals) {
-        throw UsageError("--" + std::string(option) + ": '" + std::string(text) +
-                         "' is not TIME:NAME=VALUE");
+        throw UsageError(quoted(option, text) + " is not TIME:NAME=VALUE");
     }
     return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
 }
@@ -302,7 +297,7 @@ void readPinEvents(const ParsedArguments& arguments, const host::PluginDescripti
         InputPlan input = parseInput(description, text);
         if (std::any_of(plan.inputs.begin(), plan.inputs.end(),
                         [&input](const InputPlan& fed) { return fed.pin == input.pin; })) {
-            throw UsageError("--input: '" + text + "': " + input.name + " is fed twice");
+            throw UsageError(quoted("input", text) + ": " + input.name + " is fed twice");
         }
         plan.inputs.push_back(std::move(input));
     }
@@ -331,8 +326,7 @@ void placeBeatTimed(const host::PluginDescription& description, const BeatTimedP
     const host::BeatSamples found =
         anyBeat ? host::findBeatSamples(script, beatTimed.changes, beats) : host::BeatSamples{};
     auto refuse = [&found](const BeatTimedPlan::Asked& asked, double beat) {
-        return UsageError("--" + asked.option + ": '" + asked.text +
-                          "': " + found.neverReached(beat));
+        return UsageError(quoted(asked.option, asked.text) + ": " + found.neverReached(beat));
     };
 
     for (std::size_t i = 0; i < beatTimed.changes.size(); ++i) {
@@ -358,7 +352,7 @@ void placeBeatTimed(const host::PluginDescription& description, const BeatTimedP
             stretch.to.beat ? found.beats[beat + 1].value_or(script.length) : stretch.to.sample;
         beat += 2;
         if (end <= first) {
-            throw UsageError("--no-time-info: '" + stretch.text + "' ends before it starts");
+            throw UsageError(quoted("no-time-info", stretch.text) + " ends before it starts");
         }
         silent.emplace_back(first, end);
     }
@@ -439,19 +433,12 @@ RenderPlan planRender(const ParsedArguments& arguments,
             ? 0
             : parseTimeSample("seconds", lengthText, static_cast<double>(script.sampleRate));
     if (script.length == 0) {
-        throw UsageError("--seconds: '" + lengthText + "' must be above 0");
+        throw UsageError(quoted("seconds", lengthText) + " must be above 0");
     }
-    if (script.length < 1) {
-        throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
-                         "' gives a render of no samples");
-    }
-    const auto channels = static_cast<double>(std::count_if(
-        description.pins.begin(), description.pins.end(), [](const host::PinDescription& pin) {
-            return pin.direction == PinDirection::Output && pin.datatype == PinDatatype::Audio;
-        }));
+    const auto channels = static_cast<double>(audioOutputNames(description).size());
     if (static_cast<double>(script.length) * channels * 4.0 > MostWavBytes) {
-        throw UsageError("--seconds: '" + arguments.value("seconds").value_or("10") +
-                         "' makes a WAV file of more than 4 GB, the most the format holds (" +
+        throw UsageError(quoted("seconds", arguments.value("seconds").value_or("10")) +
+                         " makes a WAV file of more than 4 GB, the most the format holds (" +
                          shortNumber(channels) + " channels of 32-bit float)");
     }
     readBlockSizes(arguments, script);
@@ -470,16 +457,18 @@ RenderPlan planRender(const ParsedArguments& arguments,
     return plan;
 }
 
-std::vector<host::DivideChange> divideChanges(const RenderPlan& plan,
-                                              const host::RenderTake& take) {
+std::vector<host::DivideChange> divideChanges(const RenderPlan& plan) {
     std::vector<host::DivideChange> changes;
     if (plan.choicePin) {
-        for (const host::PinEvent& event : take.pinEvents) {
+        for (const host::PinEvent& event : plan.script.pinEvents) {
             if (event.pin == plan.choicePin->index) {
                 changes.push_back({event.at, event.value});
             }
         }
     }
+    // In time order as the host sends them: events of one sample keep the script's order.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
     return changes;
 }
 

@@ -21,7 +21,6 @@ const std::vector<OptionRule>& renderOptions();
 struct ChoicePin {
     int32_t index = 0;
     std::string name;
-    std::string defaultValue;
     std::vector<host::PinChoice> choices;
 };
 
@@ -46,9 +45,10 @@ struct RenderPlan {
 // out of range, past the end of the render, or not a choice of the pin.
 RenderPlan planRender(const ParsedArguments& arguments, const host::PluginDescription& description);
 
-// The pulses per beat in force over the run: the numbers of the choices sent to the choice
-// pin, from the sample each applied at.
-std::vector<host::DivideChange> divideChanges(const RenderPlan& plan, const host::RenderTake& take);
+// The pulses per beat in force over the run: the numbers of the choices the script sends to
+// the choice pin, from the sample each applies at, in time order. Every event of a plan lies
+// within the render, so the host sends them all.
+std::vector<host::DivideChange> divideChanges(const RenderPlan& plan);
 
 // Something that happened in the run, for the summary and the picture: a transport change
 // at the block it applied at, or a new value of the choice pin at its sample.

@@ -16,14 +16,6 @@ std::string fixed(double value, int decimals) {
     return text.str();
 }
 
-std::string blocksText(const host::RenderScript& script) {
-    if (script.minBlockSize == script.maxBlockSize) {
-        return "blocks of " + std::to_string(script.minBlockSize);
-    }
-    return "blocks of " + std::to_string(script.minBlockSize) + " to " +
-           std::to_string(script.maxBlockSize) + " (seed " + std::to_string(script.seed) + ")";
-}
-
 std::string lockText(const RenderReport& report, const host::LockStretch& stretch) {
     const float rate = report.plan.script.sampleRate;
     switch (stretchState(report, stretch)) {
@@ -56,6 +48,14 @@ std::string stateText(int32_t state) {
 }
 
 }  // namespace
+
+std::string blocksText(const host::RenderScript& script) {
+    if (script.minBlockSize == script.maxBlockSize) {
+        return "blocks of " + std::to_string(script.minBlockSize);
+    }
+    return "blocks of " + std::to_string(script.minBlockSize) + " to " +
+           std::to_string(script.maxBlockSize) + " (seed " + std::to_string(script.seed) + ")";
+}
 
 std::string stretchLabel(const RenderReport& report, const host::LockStretch& stretch) {
     std::string label = stretch.from == 0 ? "render start" : "";

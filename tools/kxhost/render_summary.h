@@ -42,6 +42,9 @@ bool transportStarted(const RenderReport& report);
 // stretch's last edge stood, in samples; and every announcement the plug-in made.
 std::string renderSummary(const RenderReport& report);
 
+// The script's block sizes: "blocks of 64", "blocks of 32 to 512 (seed 1)".
+std::string blocksText(const host::RenderScript& script);
+
 // The seconds of a sample at the render's rate, with three decimals: "5.001 s".
 std::string secondsText(int64_t sample, float sampleRate);
 

@@ -54,13 +54,13 @@ std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
         const std::string value = text.substr(start, comma - start);
         const double number = parseNumber("restore", value);
         if (number < 0.0 || number > 1.0) {
-            throw UsageError("--restore: '" + value + "' must be from 0 to 1");
+            throw UsageError(quoted("restore", value) + " must be from 0 to 1");
         }
         values.push_back(static_cast<float>(number));
         start = comma + 1;
     }
     if (values.size() != static_cast<std::size_t>(inputCount)) {
-        throw UsageError("--restore: '" + text + "' gives " + std::to_string(values.size()) +
+        throw UsageError(quoted("restore", text) + " gives " + std::to_string(values.size()) +
                          " values for " + std::to_string(inputCount) + " switch inputs");
     }
     return values;

@@ -14,13 +14,24 @@ namespace {
 
 constexpr std::size_t StepWidth = 15;  // "open, restoring"
 
-std::string joined(const std::vector<std::string>& cells) {
+// Cells one blank apart, each value as `cell` writes it.
+template <typename Value, typename Cell>
+std::string cellsText(const std::vector<Value>& values, Cell cell) {
     std::string text;
-    for (const std::string& cell : cells) {
-        text += (text.empty() ? "" : " ") + cell;
+    for (const Value value : values) {
+        text += text.empty() ? "" : " ";
+        text += cell(value);
     }
     return text;
 }
+
+// A switch: "X" for 1, "." for 0, the value otherwise.
+std::string switchCell(float value) {
+    return value == 1.0f ? "X" : value == 0.0f ? "." : shortNumber(static_cast<double>(value));
+}
+
+// A panel: "X" on, "." off.
+std::string panelCell(bool on) { return on ? "X" : "."; }
 
 // The width of so many one-letter cells, one blank apart; none take no room.
 std::size_t cellsWidth(std::size_t cells) { return cells == 0 ? 0 : 2 * cells - 1; }
@@ -103,14 +114,9 @@ SwitchRow SwitchSession::row(std::string step) {
     result.step = std::move(step);
     const host::SplitPinStore& pins = instance_.pins();
     for (int32_t pin : inputs_) {
-        const float value = pins.floatValue(pin);
-        result.inputValues.push_back(value);
-        result.inputs.emplace_back(value == 1.0f   ? "X"
-                                   : value == 0.0f ? "."
-                                                   : shortNumber(static_cast<double>(value)));
+        result.inputValues.push_back(pins.floatValue(pin));
     }
     for (int32_t pin : outputs_) {
-        result.outputs.emplace_back(pins.word(pin) != 0 ? "X" : ".");
         result.outputsOn.push_back(pins.word(pin) != 0);
     }
     const std::size_t writes = instance_.editor().log().count(EditorService::SetValue);
@@ -124,8 +130,9 @@ std::string headerLine(std::size_t inputs, std::size_t outputs) {
 }
 
 std::string rowLine(const SwitchRow& row) {
-    return line({row.step, joined(row.inputs), joined(row.outputs), std::to_string(row.writes)},
-                row.inputs.size(), row.outputs.size());
+    return line({row.step, cellsText(row.inputValues, switchCell),
+                 cellsText(row.outputsOn, panelCell), std::to_string(row.writes)},
+                row.inputValues.size(), row.outputsOn.size());
 }
 
 }  // namespace kx::tool

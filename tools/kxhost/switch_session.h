@@ -22,9 +22,7 @@ Press parsePress(const std::string& word, int32_t inputCount);
 // The pins after one step, as the host keeps them, and how many writes the module made.
 struct SwitchRow {
     std::string step;
-    std::vector<std::string> inputs;   // "X" for 1, "." for 0, the value otherwise
-    std::vector<std::string> outputs;  // "X" on, "." off
-    std::vector<float> inputValues;    // the same as the host keeps them
+    std::vector<float> inputValues;  // as the host keeps them
     std::vector<bool> outputsOn;
     std::size_t writes = 0;  // editor service 15 calls in the step
 };

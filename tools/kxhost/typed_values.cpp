@@ -14,10 +14,6 @@ constexpr int64_t MostSampleRate = 768000;
 constexpr double MostSamples = 9007199254740992.0;
 constexpr double MostBeat = 9007199254740992.0;
 
-std::string quoted(std::string_view option, std::string_view text) {
-    return "--" + std::string(option) + ": '" + std::string(text) + "'";
-}
-
 // "[[hh:]mm:]ss[.frac]" as seconds: minutes and seconds below 60 after the first field.
 double clockSeconds(std::string_view option, std::string_view text) {
     double seconds = 0.0;
@@ -48,9 +44,10 @@ double clockSeconds(std::string_view option, std::string_view text) {
     return seconds;
 }
 
-}  // namespace
-
+// Whether a time's text is a clock time, which holds colons of its own.
 bool isClockTime(std::string_view text) { return text.find(':') != std::string_view::npos; }
+
+}  // namespace
 
 int64_t parseSampleRate(std::string_view option, std::string_view text) {
     const bool kilo = !text.empty() && (text.back() == 'k' || text.back() == 'K');
@@ -66,12 +63,14 @@ int64_t parseSampleRate(std::string_view option, std::string_view text) {
     return static_cast<int64_t>(rate);
 }
 
+bool isMovingBeat(double beat) { return std::abs(beat) <= MostBeat; }
+
 std::optional<double> parseBeatTime(std::string_view option, std::string_view text) {
     if (text.empty() || text.back() != 'b') {
         return std::nullopt;
     }
     const double beat = parseNumber(option, text.substr(0, text.size() - 1));
-    if (!(std::abs(beat) <= MostBeat)) {
+    if (!isMovingBeat(beat)) {
         throw UsageError(quoted(option, text) +
                          " is beyond beat 2^53, where a transport's beat position stops moving");
     }

@@ -20,7 +20,8 @@ int64_t parseTimeSample(std::string_view option, std::string_view text, double s
 // time in another form.
 std::optional<double> parseBeatTime(std::string_view option, std::string_view text);
 
-// Whether a time's text is a clock time, which holds colons of its own.
-bool isClockTime(std::string_view text);
+// Whether a transport can stand at `beat` and still move: its position is a double, which
+// beyond 2^53 beats no longer changes by a sample's worth. NaN is not.
+bool isMovingBeat(double beat);
 
 }  // namespace kx::tool

@@ -26,8 +26,6 @@ public:
     // Writes the header's final sizes and closes; throws HostError when that fails.
     void close();
 
-    const std::string& path() const noexcept { return path_; }
-
 private:
     struct File;
 
