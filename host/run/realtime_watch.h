@@ -15,6 +15,13 @@ struct Counts {
     int64_t sleeps = 0;
 
     int64_t total() const noexcept { return allocations + releases + locks + sleeps; }
+    Counts& operator+=(const Counts& other) noexcept {
+        allocations += other.allocations;
+        releases += other.releases;
+        locks += other.locks;
+        sleeps += other.sleeps;
+        return *this;
+    }
 };
 
 // The entries of a plug-in that must not allocate, lock or sleep.

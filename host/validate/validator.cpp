@@ -83,10 +83,7 @@ void addFigures(ValidationReport& report, const ChildOutcome& outcome) {
     report.hangs += outcome.end == ChildOutcome::End::Hung ? 1 : 0;
     report.output += tally.output;
     for (int entry = 0; entry < realtime::AudioEntryCount; ++entry) {
-        report.audioPath[entry].allocations += tally.audioPath[entry].allocations;
-        report.audioPath[entry].releases += tally.audioPath[entry].releases;
-        report.audioPath[entry].locks += tally.audioPath[entry].locks;
-        report.audioPath[entry].sleeps += tally.audioPath[entry].sleeps;
+        report.audioPath[entry] += tally.audioPath[entry];
     }
     if (tally.leakCycles > 0) {
         report.leakedBytesPerCycle =
