@@ -17,14 +17,6 @@ namespace {
 constexpr double SamplesPerBeat = 22050.0;  // 120 beats per minute at 44100 samples per second
 constexpr double OneSampleInBeats = 1.0 / SamplesPerBeat;
 
-std::vector<int64_t> firstEdgeSamples(const ClockSession& session, std::size_t count) {
-    std::vector<int64_t> samples;
-    for (std::size_t i = 0; i < count && i < session.edges.size(); ++i) {
-        samples.push_back(session.edges[i].sample);
-    }
-    return samples;
-}
-
 // The error the host sees at each edge, in beats: where the host stands at the edge's sample
 // minus where that edge belongs, taken the shorter way round the beat. Edge n of a clock
 // that started playing at beat 0 belongs at (n + 1) / (2 x divide) beats.
@@ -67,7 +59,7 @@ TEST_P(FreeRunning, EdgesFallOnTheRoundedHalfPeriods) {
     ClockSession session(param.sampleRate, param.divide);
     session.transport().setTempo(param.tempo);
     session.run(param.edges.back() + 100);
-    EXPECT_EQ(firstEdgeSamples(session, param.edges.size()), param.edges);
+    EXPECT_EQ(samplesOf(session.edges, param.edges.size()), param.edges);
     EXPECT_TRUE(session.edges.front().rising);
 }
 
@@ -106,7 +98,7 @@ TEST(FreeRunning, WithoutASampleRateTheClockCountsAt44100) {
     ClockSession reference(44100.0f);
     const std::vector<int64_t> samples = samplesOf(edgesOfBlocks(instance, PulseOut, 12000, 64));
     reference.run(12000);
-    EXPECT_EQ(samples, firstEdgeSamples(reference, reference.edges.size()));
+    EXPECT_EQ(samples, samplesOf(reference.edges));
     EXPECT_EQ(samples.size(), 5u);
 }
 

@@ -4,15 +4,20 @@
 // identical to the bit. A failure names the seed that reproduces it (KX_GENERATOR_SEED).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "host/measure/pulse_edges.h"
 #include "single_part/interface_codes.h"
+#include "tests/bpm_clock/clock_session.h"
 #include "tests/bpm_clock/in_process_clock.h"
 
 namespace kx::test {
@@ -204,6 +209,8 @@ TEST(GeneratorDifference, RunsAndPerSampleAgreeToTheBitOnRandomScenarios) {
                                  nullptr};
         runs.sendEvent(divide);
         perSample.sendEvent(divide);
+        std::vector<host::PulseEdge> edges;
+        float pulseLevel = 0.0f;
         for (int block = 0; block < BlocksPerScenario; ++block) {
             int32_t start = 0;
             int32_t count = 0;
@@ -215,14 +222,25 @@ TEST(GeneratorDifference, RunsAndPerSampleAgreeToTheBitOnRandomScenarios) {
             runs.process(start, count, scenario.timeInfo());
             perSample.process(start, count, scenario.timeInfo());
             scenario.endBlock(count);
+            if (count > 0) {
+                host::appendEdges(
+                    std::span(runs.buffer(PulseOut))
+                        .subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(count)),
+                    0, pulseLevel, edges);
+            }
             const std::string found = differences(runs, perSample);
             ASSERT_TRUE(found.empty()) << "seed " << seed << " (KX_GENERATOR_SEED), scenario "
                                        << scenarioIndex << " (seed " << scenarioSeed << "), block "
                                        << block << " of " << count << " samples at " << start
                                        << ", sample rate " << scenario.sampleRate << ": " << found;
         }
-        // The scenario exercised the clock: both made edges and asked the host.
-        ASSERT_FALSE(runs.calls().empty());
+        // The scenario exercised the clock: both made edges and asked the host for the time
+        // information (the first sample processed is a tick, so every scenario does both).
+        EXPECT_FALSE(edges.empty()) << "scenario " << scenarioIndex;
+        EXPECT_TRUE(std::any_of(
+            runs.calls().begin(), runs.calls().end(),
+            [](const host::HostCall& call) { return call.opcode == ModuleService::TimeInfo; }))
+            << "scenario " << scenarioIndex;
     }
 }
 

@@ -5,28 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "host/run/block_check.h"
-#include "host/run/host_error.h"
 #include "host/run/single_part_host.h"
 #include "host/run/split_host.h"
+#include "tests/support/load_error.h"
 
 namespace kx::test {
 namespace {
 
 using testing::HasSubstr;
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const host::HostError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 TEST(HostSafety, StopsAskingForPinsOfAModuleThatNeverAnswersFalse) {
     const host::SinglePartPlugin singlePart(KX_ENDLESS_PINS_MODULE_PATH);

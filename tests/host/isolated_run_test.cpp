@@ -11,6 +11,7 @@
 
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
+#include "tests/support/load_error.h"
 
 namespace kx::test {
 namespace {
@@ -18,12 +19,8 @@ namespace {
 using testing::HasSubstr;
 
 std::string failureOf(const std::function<int()>& body) {
-    try {
-        host::runIsolated(body);
-    } catch (const host::HostError& error) {
-        return error.what();
-    }
-    return "no failure";
+    const std::string error = errorOf([&] { host::runIsolated(body); });
+    return error.empty() ? "no failure" : error;
 }
 
 TEST(IsolatedRun, TheChildsStatusComesBackOutsideAnyPlugin) {

@@ -42,67 +42,39 @@ std::string caseName(const testing::TestParamInfo<ErrorCase>& info) {
     return name;
 }
 
-// Files that are not loadable libraries: text, and the start of a 64-bit ELF object.
-const std::string& textFile() {
-    static const std::string path = [] {
-        const std::string file = freshFolder("errors") + "/notes.so";
-        std::ofstream(file) << "these are notes, not a library\n";
-        return file;
-    }();
-    return path;
+// A file of `bytes` named `name`, in a folder of its own.
+std::string fileWith(const std::string& name, const std::string& bytes) {
+    const std::string file = freshFolder("errors-" + name) + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
 }
 
-const std::string& elf64File() {
-    static const std::string path = [] {
-        const std::string file = freshFolder("errors64") + "/wide.so";
-        std::string header(64, '\0');
-        header.replace(0, 7,
-                       "\x7f"
-                       "ELF\x02\x01\x01");
-        std::ofstream(file, std::ios::binary) << header;
-        return file;
-    }();
-    return path;
+// `size` bytes that start with `start`, the rest zero.
+std::string headerStartingWith(const std::string& start, std::size_t size) {
+    std::string header(size, '\0');
+    header.replace(0, start.size(), start);
+    return header;
 }
 
-// A 32-bit ELF header for ARM (machine 40).
-const std::string& armFile() {
-    static const std::string path = [] {
-        const std::string file = freshFolder("errorsarm") + "/arm.so";
-        std::string header(52, '\0');
-        header.replace(0, 7,
-                       "\x7f"
-                       "ELF\x01\x01\x01");
-        header[16] = 3;  // a shared object
-        header[18] = 40;
-        std::ofstream(file, std::ios::binary) << header;
-        return file;
-    }();
-    return path;
-}
-
-// The first bytes of a Windows library: "MZ", the rest of its header left empty.
-const std::string& windowsFile() {
-    static const std::string path = [] {
-        const std::string file = freshFolder("errorswindows") + "/clock.dll";
-        std::string header(64, '\0');
-        header.replace(0, 2, "MZ");
-        std::ofstream(file, std::ios::binary) << header;
-        return file;
-    }();
-    return path;
-}
+// Files that are not loadable libraries: text, the start of a 64-bit ELF object, a 32-bit
+// ELF header for ARM (machine 40), and the first bytes of a Windows library ("MZ", the rest
+// of its header left empty). "\177" is the ELF magic's first byte, 0x7f.
+const std::string TextFile = fileWith("notes.so", "these are notes, not a library\n");
+const std::string Elf64File = fileWith("wide.so", headerStartingWith("\177ELF\2\1\1", 64));
+const std::string ArmFile = fileWith("arm.so", [] {
+    std::string header = headerStartingWith("\177ELF\1\1\1", 52);
+    header[16] = 3;  // a shared object
+    header[18] = 40;
+    return header;
+}());
+const std::string WindowsFile = fileWith("clock.dll", headerStartingWith("MZ", 64));
 
 class KxhostErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(KxhostErrors, OneLineAndAnExitStatus) {
     const ToolRun run = runKxhost(GetParam().words);
-    EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.out, "");
-    const std::vector<std::string> lines = linesOf(run.err);
-    ASSERT_EQ(lines.size(), 1u) << run.err;
-    EXPECT_THAT(lines[0], StartsWith("kxhost: "));
-    EXPECT_THAT(lines[0], HasSubstr(GetParam().message));
+    expectOneErrorLine(run, GetParam().status, HasSubstr(GetParam().message));
 }
 
 const std::string Clock = KX_BPM_CLOCK_PATH;
@@ -114,19 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"info", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
         ErrorCase{{"info", ""}, 1, "kxhost: no plug-in named: the file name is empty"},
         ErrorCase{{"render", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
-        ErrorCase{{"info", textFile()}, 1, textFile() + ": cannot load: not a library"},
-        ErrorCase{{"info", elf64File()},
+        ErrorCase{{"info", TextFile}, 1, TextFile + ": cannot load: not a library"},
+        ErrorCase{{"info", Elf64File},
                   1,
-                  elf64File() + ": cannot load: a 64-bit library; plug-ins are 32-bit x86"},
-        ErrorCase{{"switch", elf64File()}, 1, elf64File() + ": cannot load: a 64-bit library"},
-        ErrorCase{{"render", elf64File()}, 1, elf64File() + ": cannot load: a 64-bit library"},
-        ErrorCase{{"info", armFile()},
+                  Elf64File + ": cannot load: a 64-bit library; plug-ins are 32-bit x86"},
+        ErrorCase{{"switch", Elf64File}, 1, Elf64File + ": cannot load: a 64-bit library"},
+        ErrorCase{{"render", Elf64File}, 1, Elf64File + ": cannot load: a 64-bit library"},
+        ErrorCase{{"info", ArmFile},
                   1,
-                  armFile() + ": cannot load: a library for another processor (ELF machine 40)"},
-        ErrorCase{{"info", windowsFile()},
+                  ArmFile + ": cannot load: a library for another processor (ELF machine 40)"},
+        ErrorCase{{"info", WindowsFile},
                   1,
-                  windowsFile() + ": cannot load: a Windows library; on Linux the host loads a "
-                                  "plug-in's Linux build"},
+                  WindowsFile + ": cannot load: a Windows library; on Linux the host loads a "
+                                "plug-in's Linux build"},
         ErrorCase{{"info", KX_NO_ENTRY_MODULE_PATH},
                   1,
                   std::string(KX_NO_ENTRY_MODULE_PATH) +
@@ -197,10 +169,9 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
         {{"--help"}, "standard output: cannot write"},
     };
     for (const auto& [words, message] : cases) {
-        const ToolRun run = runKxhostOn(words, folder + "/in", "/dev/full");
-        EXPECT_EQ(run.status, 1) << testing::PrintToString(words);
-        ASSERT_EQ(linesOf(run.err).size(), 1u) << run.err;
-        EXPECT_THAT(run.err, StartsWith("kxhost: " + message)) << testing::PrintToString(words);
+        SCOPED_TRACE(testing::PrintToString(words));
+        expectOneErrorLine(runKxhostOn(words, folder + "/in", "/dev/full"), 1,
+                           StartsWith("kxhost: " + message));
     }
     // A folder as standard input cannot be read: not the end of the presses.
     const ToolRun unreadable = runKxhostOn({"switch", Panel}, folder, folder + "/out");
@@ -211,12 +182,7 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
 
 TEST(KxhostLoadErrors, NameTheFileOnce) {
     // The loader's own message starts with the file too; kxhost says it once.
-    const std::string folder = freshFolder("named-once");
-    const std::string truncated = folder + "/short.so";
-    std::ofstream(truncated, std::ios::binary) << std::string(
-        "\x7f"
-        "ELF\x01\x01\x01",
-        7);
+    const std::string truncated = fileWith("short.so", "\177ELF\1\1\1");
     const std::string relative = std::filesystem::relative(truncated).string();
     const std::pair<std::string, std::string> cases[] = {
         {"/nonexistent/clock.so",
@@ -227,7 +193,7 @@ TEST(KxhostLoadErrors, NameTheFileOnce) {
     for (const auto& [file, message] : cases) {
         EXPECT_EQ(runKxhost({"info", file}).err, message);
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(std::filesystem::path(truncated).parent_path());
 }
 
 TEST(KxhostToolErrors, GnuplotsMessageFollowsKxhostsLine) {
@@ -235,10 +201,9 @@ TEST(KxhostToolErrors, GnuplotsMessageFollowsKxhostsLine) {
     const std::string folder = freshFolder("gnuplot-fails");
     std::filesystem::create_directories(folder + "/bpm_clock.png");
     const ToolRun run = runKxhost({"render", Clock, "-o", folder, "--seconds", "2"});
-    EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(linesOf(run.err).size(), 1u) << run.err;
-    EXPECT_THAT(run.err, StartsWith("kxhost: cannot draw the picture: gnuplot failed on " + folder +
-                                    "/bpm_clock.gp: "));
+    expectOneErrorLine(run, 1,
+                       StartsWith("kxhost: cannot draw the picture: gnuplot failed on " + folder +
+                                  "/bpm_clock.gp: "));
     EXPECT_THAT(run.err, HasSubstr("Is a directory"));
     std::filesystem::remove_all(folder);
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/describe/plugin_description.h"
+#include "tests/kxhost/json_keys.h"
 #include "tests/kxhost/tool_process.h"
 #include "tools/kxhost/info_report.h"
 
@@ -132,11 +133,11 @@ TEST(KxhostInfo, OneSchemaForEveryPlugin) {
         "index",        "name",         "direction",   "directionCode", "datatype",
         "datatypeCode", "default",      "defaultText", "datatypeExtra", "choices",
         "flags",        "unnamedFlags", "flagsValue",  "processingPin"};
-    const testing::Matcher<std::string> camelCase = testing::MatchesRegex("[a-z][a-zA-Z]*");
     for (const char* plugin : {KX_BPM_CLOCK_PATH, KX_PANEL_SWITCH_PATH, KX_PROBE_MODULE_PATH,
                                KX_PINLESS_MODULE_PATH, KX_SPLIT_PROBE_MODULE_PATH}) {
         SCOPED_TRACE(plugin);
         const json info = infoJson(plugin);
+        expectCamelCaseKeys(info);
         std::vector<std::string> keys;
         for (const auto& [key, value] : info.items()) {
             keys.push_back(key);
@@ -149,7 +150,6 @@ TEST(KxhostInfo, OneSchemaForEveryPlugin) {
             std::vector<std::string> names;
             for (const auto& [key, value] : pin.items()) {
                 names.push_back(key);
-                EXPECT_THAT(key, camelCase);
             }
             EXPECT_THAT(names, testing::UnorderedElementsAreArray(pinKeys));
             EXPECT_TRUE(pin["index"].is_number_integer());

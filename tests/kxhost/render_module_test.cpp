@@ -126,12 +126,7 @@ TEST_F(KxhostRenderModule, WhatDoesNotFitGetsOneLine) {
     };
     for (const auto& [words, expected] : cases) {
         SCOPED_TRACE(testing::PrintToString(words));
-        const ToolRun run = render(words);
-        EXPECT_EQ(run.status, expected.first);
-        const std::vector<std::string> lines = linesOf(run.err);
-        ASSERT_EQ(lines.size(), 1u) << run.err;
-        EXPECT_THAT(lines[0], testing::StartsWith("kxhost: "));
-        EXPECT_THAT(lines[0], HasSubstr(expected.second));
+        expectOneErrorLine(render(words), expected.first, HasSubstr(expected.second));
     }
     const ToolRun pinless = runKxhost({"render", KX_PINLESS_MODULE_PATH, "-o", folder_});
     EXPECT_EQ(pinless.status, 1);

@@ -36,11 +36,7 @@ TEST(KxhostRenderChecks, WhatTheRenderNeedsIsCheckedBeforeIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
-        const ToolRun run = runKxhost(c.words, "", c.environment);
-        EXPECT_EQ(run.status, 1);
-        const std::vector<std::string> lines = linesOf(run.err);
-        ASSERT_EQ(lines.size(), 1u) << run.err;
-        EXPECT_THAT(lines[0], HasSubstr(c.message));
+        expectOneErrorLine(runKxhost(c.words, "", c.environment), 1, HasSubstr(c.message));
     }
     std::filesystem::remove_all(folder);
 }
@@ -51,10 +47,7 @@ TEST(KxhostRenderChecks, AFileThatFailsLeavesTheOthers) {
     const std::string folder = freshFolder("full");
     const ToolRun run = runKxhostWithFileLimit(
         {"render", KX_BPM_CLOCK_PATH, "-o", folder, "--seconds", "3", "--start-at", "0.5"}, 200000);
-    EXPECT_EQ(run.status, 1);
-    const std::vector<std::string> lines = linesOf(run.err);
-    ASSERT_EQ(lines.size(), 1u) << run.err;
-    EXPECT_THAT(lines[0], HasSubstr(folder + "/bpm_clock.wav: cannot write"));
+    expectOneErrorLine(run, 1, HasSubstr(folder + "/bpm_clock.wav: cannot write"));
     EXPECT_THAT(run.out, HasSubstr("Pulse Out: "));
     EXPECT_THAT(run.out, HasSubstr("bpm_clock-edges.csv"));
     EXPECT_THAT(run.out, HasSubstr("bpm_clock.png"));

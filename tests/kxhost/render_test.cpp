@@ -15,6 +15,7 @@
 
 #include "host/measure/pulse_edges.h"
 #include "host/run/single_part_host.h"
+#include "tests/kxhost/json_keys.h"
 #include "tests/kxhost/tool_process.h"
 #include "tests/support/block_edges.h"
 #include "tests/support/plugins.h"
@@ -290,20 +291,6 @@ TEST(KxhostRenderTransport, TimesInBeatsFollowTheTransport) {
               "kxhost: --tempo-at: '64b:90': beat 64 is never reached: the render "
               "ends at beat 40\n");
     std::filesystem::remove_all(folder);
-}
-
-// Every key of an object in the JSON's one style, throughout.
-void expectCamelCaseKeys(const nlohmann::json& json) {
-    if (json.is_object()) {
-        for (const auto& [key, value] : json.items()) {
-            EXPECT_THAT(key, testing::MatchesRegex("[a-z][a-zA-Z]*"));
-            expectCamelCaseKeys(value);
-        }
-    } else if (json.is_array()) {
-        for (const nlohmann::json& value : json) {
-            expectCamelCaseKeys(value);
-        }
-    }
 }
 
 TEST(KxhostRenderJson, TheSummaryAndTheFilesWritten) {

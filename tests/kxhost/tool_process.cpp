@@ -25,6 +25,14 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
+void expectOneErrorLine(const ToolRun& run, int status, const testing::Matcher<std::string>& line) {
+    EXPECT_EQ(run.status, status);
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_THAT(lines[0], testing::StartsWith("kxhost: "));
+    EXPECT_THAT(lines[0], line);
+}
+
 std::string freshFolder(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
                                          ("kxhost-" + name + "-" + std::to_string(getpid()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gmock/gmock.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long f
 // full device); ToolRun::out stays empty.
 ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
                     const std::string& outputPath);
+
+// Checks that `run` ended with `status` and one line on standard error, which starts with
+// "kxhost: " and matches `line`.
+void expectOneErrorLine(const ToolRun& run, int status, const testing::Matcher<std::string>& line);
 
 // A fresh folder for one test's files.
 std::string freshFolder(const std::string& name);

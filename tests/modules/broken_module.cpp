@@ -142,7 +142,7 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
 // The host looks the library up by an export named "main", a name C++ keeps for the
 // program's own entry: the function carries it as its symbol name only.
 extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept
-    __asm__("main");
+    KX_ELF_SYMBOL("main");
 
 kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
     auto* module = new (std::nothrow) kx::BrokenModule{};

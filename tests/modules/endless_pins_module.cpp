@@ -40,7 +40,7 @@ int32_t KX_CDECL dispatchProcessing(ProcessRecord* record, int32_t opcode, int32
 // The host looks the library up by an export named "main", a name C++ keeps for the
 // program's own entry: the function carries it as its symbol name only.
 extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL endlessMain(kx::HostCallback hostCallback) noexcept
-    __asm__("main");
+    KX_ELF_SYMBOL("main");
 
 kx::ModuleRecord* KX_CDECL endlessMain(kx::HostCallback /*hostCallback*/) noexcept {
     auto* record = new (std::nothrow) kx::ModuleRecord{};

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/run/guarded_page.h"
 #include "single_part/interface_codes.h"
 #include "tests/single_part/probe_session.h"
 
@@ -217,20 +215,16 @@ TEST(EventQueueBeforeOpen, EventsHandedOverBeforeOpenApplyInTheFirstBlock) {
     EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 
-// The host's record is 20 bytes; the module's node is larger. Placed so that the byte after
-// the record cannot be read, the event must still arrive. Runs in a child, where a read past
-// the record faults instead of ending the test program.
+// The host's record is 20 bytes; the module's node is larger. Handed over so that the byte
+// after the record cannot be read, the event must still arrive. Runs in a child, where a read
+// past the record faults instead of ending the test program.
 TEST(EventQueueHostRecord, AnEventIsCopiedAsTheHostsTwentyBytes) {
     const auto inChild = [&] {
-        host::GuardedPage page;
         host::SinglePartInstance instance(probeModule());
+        instance.setGuardedRecords(true);
         instance.open();
-        const ModuleEvent event{instance.sampleClock(), EventType::PinUpdate,
-                                PinState::ChangedOnce,  5,
-                                probe::ChoicePin,       nullptr};
-        void* hostRecord = page.endingAt(HostEventSize);
-        std::memcpy(hostRecord, &event, HostEventSize);
-        instance.dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(hostRecord));
+        instance.sendEvent(ModuleEvent{instance.sampleClock(), EventType::PinUpdate,
+                                       PinState::ChangedOnce, 5, probe::ChoicePin, nullptr});
         instance.process(0, 16);
         const auto updates = probeReports(instance, probe::PinUpdate);
         std::_Exit(updates.size() == 1 && updates[0].p == 5 ? 0 : 3);
