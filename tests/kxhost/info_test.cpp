@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "host/describe/plugin_description.h"
@@ -122,6 +124,27 @@ TEST(KxhostInfo, UnknownCodesOfEitherSignAreNull) {
         EXPECT_EQ(pin["datatype"], nullptr);
         EXPECT_EQ(pin["datatypeCode"], code);
     }
+}
+
+// A default is a number in the JSON whatever its size: whole ones as integers while they fit
+// 64 bits, larger ones as floating-point numbers.
+TEST(KxhostInfo, DefaultsOfAnySizeAreNumbers) {
+    host::PluginDescription description;
+    for (const char* text : {"4", "-2.5", "1e300", "-9223372036854775808", "9223372036854775808"}) {
+        host::PinDescription pin;
+        pin.defaultValue = text;
+        description.pins.push_back(pin);
+    }
+    const json pins = tool::describeAsJson(description)["pins"];
+    EXPECT_EQ(pins[0]["default"], 4);
+    EXPECT_TRUE(pins[0]["default"].is_number_integer());
+    EXPECT_EQ(pins[1]["default"], -2.5);
+    EXPECT_EQ(pins[2]["default"], 1e300);
+    EXPECT_TRUE(pins[2]["default"].is_number_float());
+    EXPECT_EQ(pins[3]["default"], std::numeric_limits<int64_t>::min());
+    EXPECT_TRUE(pins[3]["default"].is_number_integer());
+    EXPECT_EQ(pins[4]["default"], 9223372036854775808.0);
+    EXPECT_TRUE(pins[4]["default"].is_number_float());
 }
 
 // Every key of the schema on every object, in one style, whatever the plug-in left out.

@@ -1,6 +1,8 @@
 #include "tools/kxhost/info_report.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 
 #include "host/describe/pin_choices.h"
 #include "host/describe/pin_codes.h"
@@ -39,8 +41,13 @@ ordered_json defaultNumber(const std::optional<std::string>& text) {
     if (!number) {
         return nullptr;
     }
-    const auto whole = static_cast<int64_t>(*number);
-    return static_cast<double>(whole) == *number ? ordered_json(whole) : ordered_json(*number);
+    // Whole numbers within a 64-bit integer's range are written as integers; converting one
+    // beyond it (a plug-in's "1e300") would be undefined.
+    constexpr double TwoTo63 = 9223372036854775808.0;
+    if (*number >= -TwoTo63 && *number < TwoTo63 && std::trunc(*number) == *number) {
+        return ordered_json(static_cast<int64_t>(*number));
+    }
+    return ordered_json(*number);
 }
 
 // The text table's names in the JSON's style: "EditorOnly" becomes "editor-only".
