@@ -44,10 +44,11 @@ ordered_json defaultNumber(const std::optional<std::string>& text) {
     // Whole numbers within a 64-bit integer's range are written as integers; converting one
     // beyond it (a plug-in's "1e300") would be undefined.
     constexpr double TwoTo63 = 9223372036854775808.0;
+    ordered_json value = *number;
     if (*number >= -TwoTo63 && *number < TwoTo63 && std::trunc(*number) == *number) {
-        return ordered_json(static_cast<int64_t>(*number));
+        value = static_cast<int64_t>(*number);
     }
-    return ordered_json(*number);
+    return value;
 }
 
 // The text table's names in the JSON's style: "EditorOnly" becomes "editor-only".
