@@ -1,0 +1,33 @@
+# Builds the shipped plug-ins twice from SOURCE, into two build folders of different names
+# below OUT, and requires the same bytes of each plug-in file and of its debug file.
+set(files "bpm_clock${SUFFIX}" nivo_panel_switch_6.kxm)
+set(folders "${OUT}/first" "${OUT}/the-second-build")
+file(REMOVE_RECURSE "${OUT}")
+foreach(folder IN LISTS folders)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${folder}" -G Ninja
+            "-DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Release
+            "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}" -DKX_BUILD_TESTS=OFF
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(status EQUAL 0)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${folder}" --target bpm_clock
+                            nivo_panel_switch_6
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${folder}: the build failed\n${out}${err}")
+  endif()
+endforeach()
+list(GET folders 0 first)
+list(GET folders 1 second)
+foreach(file IN LISTS files)
+  foreach(path "plugins/${file}" "plugins/.debug/${file}.debug")
+    file(SHA256 "${first}/${path}" first_sum)
+    file(SHA256 "${second}/${path}" second_sum)
+    if(NOT first_sum STREQUAL second_sum)
+      message(FATAL_ERROR "${path} differs between two builds: ${first_sum} and ${second_sum}")
+    endif()
+    message(STATUS "${path}: the same bytes from both builds (${first_sum})")
+  endforeach()
+endforeach()
+file(REMOVE_RECURSE "${OUT}")
