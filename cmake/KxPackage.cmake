@@ -37,5 +37,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The libraries kxhost and the plug-ins link, with their versions, as dpkg-shlibdeps finds
 # them; building modules against the SDK needs a compiler for 32-bit x86 and CMake.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# kxhost render draws its picture with gnuplot, and says so when it is missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake (>= 3.25), ninja-build, g++-multilib, g++-mingw-w64-i686-posix")
 include(CPack)

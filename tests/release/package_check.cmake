@@ -56,7 +56,8 @@ execute_process(COMMAND dpkg-deb -I "${debs}" OUTPUT_VARIABLE info RESULT_VARIAB
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -I ${debs} failed")
 endif()
-foreach(field "Package: karvex-modules" "Version: ${version}" "Architecture: i386")
+foreach(field "Package: karvex-modules" "Version: ${version}" "Architecture: i386"
+              "Recommends: gnuplot-nox")
   if(NOT info MATCHES "\n ${field}\n")
     message(FATAL_ERROR "the .deb does not declare '${field}':\n${info}")
   endif()
