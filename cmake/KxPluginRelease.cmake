@@ -7,6 +7,9 @@
 if(WIN32 AND NOT KX_DLL_STARTUP_OBJECT)
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=dllcrt2.o
                   OUTPUT_VARIABLE KX_DLL_STARTUP_OBJECT OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${KX_DLL_STARTUP_OBJECT}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not find its dllcrt2.o")
+  endif()
   set(KX_DLL_STARTUP_OBJECT "${KX_DLL_STARTUP_OBJECT}" CACHE INTERNAL "")
 endif()
 

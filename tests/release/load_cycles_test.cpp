@@ -70,6 +70,20 @@ TEST_P(LoadCycles, LeaveTheHeapTheThreadsAndTheExceptionHandlersAsTheyWere) {
     EXPECT_TRUE(raiseOwedExceptions()) << "after the last unload";
 }
 
+#if defined(_WIN32)
+// A constructor or thread-local storage callback that allocated would show here, where the
+// cycles above show only what stays after unloading. The C runtime's start of a DLL takes
+// one block, its list of what to run at unload (room for 32 functions), and frees it then.
+TEST(PluginLoad, TakesNoMoreFromTheCRuntimesHeapThanItsExitList) {
+    constexpr int64_t ExitList = 32 * sizeof(void*);
+    for (const char* path : {KX_BPM_CLOCK_PATH, KX_PANEL_SWITCH_PATH}) {
+        const int64_t taken = cRuntimeHeapTakenByLoading(path);
+        EXPECT_GE(taken, 0) << path << " did not load";
+        EXPECT_LE(taken, ExitList) << path;
+    }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Plugins, LoadCycles,
                          testing::Values(Library{"Clock", clockCycle},
                                          Library{"Switch", switchCycle}),

@@ -74,6 +74,28 @@ ProcessState processState() {
     return state;
 }
 
+int64_t cRuntimeHeapInUse() {
+    int64_t bytes = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) {
+            bytes += static_cast<int64_t>(entry._size);
+        }
+    }
+    return bytes;
+}
+
+int64_t cRuntimeHeapTakenByLoading(const char* path) {
+    const int64_t before = cRuntimeHeapInUse();
+    const HMODULE library = LoadLibraryA(path);
+    const int64_t after = cRuntimeHeapInUse();
+    if (library == nullptr) {
+        return -1;
+    }
+    FreeLibrary(library);
+    return after - before;
+}
+
 void installOwnExceptionHandler() {
     static const PVOID handler = AddVectoredExceptionHandler(1, &ownHandler);
     (void)handler;

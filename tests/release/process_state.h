@@ -15,6 +15,13 @@ struct ProcessState {
 
 ProcessState processState();
 
+#if defined(_WIN32)
+// Bytes in use of the C runtime's heap (msvcrt's, which the plug-ins allocate from), and
+// what loading a library added to it: the loader itself uses the process's own heap.
+int64_t cRuntimeHeapInUse();
+int64_t cRuntimeHeapTakenByLoading(const char* path);
+#endif
+
 // Windows: a vectored exception handler of the test's own, installed before any plug-in is
 // loaded, first in the chain as a host's would be. raiseOwedExceptions raises the
 // exceptions it is owed (the debugger's thread-naming one among them) and tells whether the
