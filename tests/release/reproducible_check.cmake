@@ -1,12 +1,21 @@
-# Builds the shipped plug-ins twice from SOURCE, into two build folders of different names
-# below OUT, and requires the same bytes of each plug-in file and of its debug file.
+# Builds the shipped plug-ins twice, as two machines would build the same commit: once from
+# SOURCE into a build folder beside it, once from a copy of SOURCE in another folder (of
+# another length) into a build folder inside the copy, both below OUT. Each plug-in file and
+# its debug file must have the same bytes from both.
 set(files "bpm_clock${SUFFIX}" nivo_panel_switch_6.kxm)
-set(folders "${OUT}/first" "${OUT}/the-second-build")
+set(copy "${OUT}/a-second-checkout")
 file(REMOVE_RECURSE "${OUT}")
-foreach(folder IN LISTS folders)
+file(COPY "${SOURCE}/" DESTINATION "${copy}" PATTERN "build" EXCLUDE PATTERN ".git" EXCLUDE)
+set(builds "${SOURCE}|${OUT}/first" "${copy}|${copy}/build/release")
+set(folders)
+foreach(build IN LISTS builds)
+  string(REPLACE "|" ";" build "${build}")
+  list(GET build 0 source)
+  list(GET build 1 folder)
+  list(APPEND folders "${folder}")
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${folder}" -G Ninja
-            "-DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Release
+    COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${folder}" -G Ninja
+            "-DCMAKE_TOOLCHAIN_FILE=${source}/cmake/${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Release
             "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}" -DKX_BUILD_TESTS=OFF
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(status EQUAL 0)
