@@ -16,8 +16,9 @@
 #   first is 1) under their plain names, and names the library by its file name; the load
 #   hook DllMain (load_hook.cpp beside this file) is added to the sources.
 # Outside the sanitizer build every symbol must resolve at link time, so a missing one fails
-# the build instead of the host's load; on both platforms an export that names no function
-# fails the link.
+# the build instead of the host's load. On both platforms an export name that no function
+# carries fails the link (on ELF the `function` of `name=function` is only the assembler
+# label's business: the link sees `name`, which the Windows link checks as well).
 # The file is made fit to ship (KxPluginRelease.cmake): reproducible, stripped to its exports
 # with its debug information in .debug/<file>.debug beside it, and on Windows a version
 # resource and allocation functions over the C runtime's heap (plugin_heap.cpp).
