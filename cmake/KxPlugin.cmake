@@ -3,8 +3,8 @@
 #               [DESCRIPTION <text>] [VERSION <version>])
 #
 # The file is <name><suffix>; without SUFFIX the platform's own (.so, .dll). DESCRIPTION
-# (the name by default) and VERSION (the project's by default) go into the Windows file's
-# version resource.
+# (the name by default) and VERSION (the project's by default, 0.0.0 for a project without
+# one) go into the Windows file's version resource.
 # A plug-in is a loadable module that the host opens with the system's loader. Only the
 # listed entries are exported. An export is a C function's name, or `name=function` for a
 # function exported under another name than its own (`main`, which C++ keeps for itself).
@@ -50,6 +50,9 @@ function(kx_add_plugin name)
   endif()
   if(NOT arg_VERSION)
     set(arg_VERSION "${PROJECT_VERSION}")
+  endif()
+  if(NOT arg_VERSION)
+    set(arg_VERSION 0.0.0)
   endif()
 
   add_library(${name} MODULE ${arg_SOURCES})
