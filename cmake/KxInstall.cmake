@@ -33,7 +33,9 @@ install(FILES
   "${CMAKE_CURRENT_BINARY_DIR}/KarvexModulesConfigVersion.cmake"
   cmake/KxPlugin.cmake
   cmake/KxPluginFlags.cmake
+  cmake/KxPluginRelease.cmake
   cmake/load_hook.cpp
+  cmake/plugin_heap.cpp
   cmake/i386-flags.cmake
   cmake/i386-linux.cmake
   cmake/i686-windows.cmake

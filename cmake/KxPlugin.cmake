@@ -1,7 +1,10 @@
 # kx_add_plugin(<name> EXPORTS <export>... SOURCES <file>... [SUFFIX <suffix>]
-#               [LIBRARIES <target>...] [OUTPUT_DIRECTORY <dir>])
+#               [LIBRARIES <target>...] [OUTPUT_DIRECTORY <dir>]
+#               [DESCRIPTION <text>] [VERSION <version>])
 #
-# The file is <name><suffix>; without SUFFIX the platform's own (.so, .dll).
+# The file is <name><suffix>; without SUFFIX the platform's own (.so, .dll). DESCRIPTION
+# (the name by default) and VERSION (the project's by default, 0.0.0 for a project without
+# one) go into the Windows file's version resource.
 # A plug-in is a loadable module that the host opens with the system's loader. Only the
 # listed entries are exported. An export is a C function's name, or `name=function` for a
 # function exported under another name than its own (`main`, which C++ keeps for itself).
@@ -13,9 +16,17 @@
 #   first is 1) under their plain names, and names the library by its file name; the load
 #   hook DllMain (load_hook.cpp beside this file) is added to the sources.
 # Outside the sanitizer build every symbol must resolve at link time, so a missing one fails
-# the build instead of the host's load.
+# the build instead of the host's load. On both platforms an export name that no function
+# carries fails the link (on ELF the `function` of `name=function` is only the assembler
+# label's business: the link sees `name`, which the Windows link checks as well).
+# The file is made fit to ship (KxPluginRelease.cmake): reproducible, stripped to its exports
+# with its debug information in .debug/<file>.debug beside it, and on Windows a version
+# resource and allocation functions over the C runtime's heap (plugin_heap.cpp).
+include("${CMAKE_CURRENT_LIST_DIR}/KxPluginRelease.cmake")
+
 function(kx_add_plugin name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUFFIX;OUTPUT_DIRECTORY" "EXPORTS;SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUFFIX;OUTPUT_DIRECTORY;DESCRIPTION;VERSION"
+                        "EXPORTS;SOURCES;LIBRARIES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kx_add_plugin(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -34,11 +45,23 @@ function(kx_add_plugin name)
     set(arg_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins")
   endif()
   set(file_name "${name}${arg_SUFFIX}")
+  if(NOT arg_DESCRIPTION)
+    set(arg_DESCRIPTION "${name}")
+  endif()
+  if(NOT arg_VERSION)
+    set(arg_VERSION "${PROJECT_VERSION}")
+  endif()
+  if(NOT arg_VERSION)
+    set(arg_VERSION 0.0.0)
+  endif()
 
   add_library(${name} MODULE ${arg_SOURCES})
   if(WIN32)
-    # Every Windows plug-in gets the same load hook, which does no work and succeeds.
-    target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/load_hook.cpp")
+    # Every Windows plug-in gets the same load hook, which does no work and succeeds, and
+    # allocation functions over the C runtime's heap in place of the C++ library's.
+    target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/load_hook.cpp"
+                                   "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plugin_heap.cpp")
+    kx_plugin_version_resource(${name} "${file_name}" "${arg_DESCRIPTION}" "${arg_VERSION}")
   endif()
   target_link_libraries(${name} PRIVATE KarvexModules::plugin_options ${arg_LIBRARIES})
   set_target_properties(${name} PROPERTIES
@@ -69,10 +92,12 @@ function(kx_add_plugin name)
     set(export_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.exports")
     file(WRITE "${export_file}" "{\n  global: ${exported};\n  local: *;\n};\n")
     target_link_options(${name} PRIVATE "LINKER:--version-script=${export_file}"
-                        "LINKER:-soname,${file_name}")
+                        "LINKER:--no-undefined-version" "LINKER:-soname,${file_name}")
     if(NOT KX_SANITIZE)
       target_link_options(${name} PRIVATE "LINKER:-z,defs")
     endif()
   endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${export_file}")
+  kx_plugin_release_link(${name})
+  kx_plugin_split_debug(${name})
 endfunction()
