@@ -16,9 +16,9 @@
 #   first is 1) under their plain names, and names the library by its file name; the load
 #   hook DllMain (load_hook.cpp beside this file) is added to the sources.
 # Outside the sanitizer build every symbol must resolve at link time, so a missing one fails
-# the build instead of the host's load. On both platforms an export name that no function
-# carries fails the link (on ELF the `function` of `name=function` is only the assembler
-# label's business: the link sees `name`, which the Windows link checks as well).
+# the build instead of the host's load. On both platforms an export that no function
+# carries fails the link, and so does a `name=function` whose function is not defined (on
+# ELF the function keeps its own name beside its label: KX_ELF_OWN_NAME).
 # The file is made fit to ship (KxPluginRelease.cmake): reproducible, stripped to its exports
 # with its debug information in .debug/<file>.debug beside it, and on Windows a version
 # resource and allocation functions over the C runtime's heap (plugin_heap.cpp).
@@ -87,6 +87,11 @@ function(kx_add_plugin name)
     foreach(export IN LISTS arg_EXPORTS)
       string(REGEX REPLACE "=.*" "" export_name "${export}")
       list(APPEND exported "${export_name}")
+      # The function of `name=function` keeps its own name beside its label
+      # (KX_ELF_OWN_NAME), so a misspelt one fails the link.
+      if(export MATCHES "=(.*)$")
+        target_link_options(${name} PRIVATE "LINKER:--require-defined=${CMAKE_MATCH_1}")
+      endif()
     endforeach()
     list(JOIN exported "; " exported)
     set(export_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.exports")

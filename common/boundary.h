@@ -8,12 +8,18 @@
 // and exports a function under another name where the list says so.
 #define KX_EXPORT
 #define KX_ELF_SYMBOL(name)
+#define KX_ELF_OWN_NAME(function, label) static_assert(true)
 #else
 #define KX_CDECL
 #define KX_EXPORT __attribute__((visibility("default")))
 // ELF exports a function under its own symbol name: one whose export name C++ keeps for
 // itself (`main`) carries that name as its assembler label.
 #define KX_ELF_SYMBOL(name) __asm__(name)
+// Such a function also keeps its own name, hidden, beside its label, so that the link can
+// check an export list's `name=function` against it (a misspelt `function` fails there, as
+// it does on Windows).
+#define KX_ELF_OWN_NAME(function, label) \
+    __asm__(".globl " #function "\n\t.hidden " #function "\n\t.set " #function ", " label)
 #endif
 
 // The records at the boundary hold 32-bit addresses: the plug-ins are 32-bit x86 libraries.

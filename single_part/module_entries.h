@@ -28,4 +28,4 @@ ModuleRecord* createModule(HostCallback hostCallback) noexcept {
     kx::ModuleRecord* KX_CDECL function(kx::HostCallback hostCallback) noexcept { \
         return kx::createModule<Module>(hostCallback);                            \
     }                                                                             \
-    static_assert(true)
+    KX_ELF_OWN_NAME(function, "main")

@@ -80,6 +80,7 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) {
 // The export is named `main`, which C++ keeps for the program's own function.
 extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL crashingMain(kx::HostCallback host)
     KX_ELF_SYMBOL("main");
+KX_ELF_OWN_NAME(crashingMain, "main");
 
 kx::ModuleRecord* KX_CDECL crashingMain(kx::HostCallback host) {
     using kx::test::CrashingModule;
