@@ -8,7 +8,7 @@
 include(CMakePackageConfigHelpers)
 set(kx_package_dir lib/cmake/KarvexModules)
 
-set(kx_sdk_targets kx_common kx_single_part kx_split
+set(kx_sdk_targets kx_common kx_single_part_records kx_split_records kx_single_part kx_split
                    kx_host_run kx_host_describe kx_host_measure kx_host)
 foreach(target ${kx_sdk_targets})
   string(REGEX REPLACE "^kx_" "" export_name "${target}")

@@ -11,6 +11,9 @@
 #   needs more or calls out, so whatever the plug-in calls, the host's callback included, is
 #   entered aligned; clang's flag does the same.
 function(kx_set_plugin_flags target)
+  if(ARGC GREATER 1)
+    message(FATAL_ERROR "kx_set_plugin_flags(${target}): unknown arguments ${ARGN}")
+  endif()
   target_compile_options(${target} INTERFACE
     -m32 -msse2 -mfpmath=sse -ffp-contract=off -fno-exceptions
     $<$<CXX_COMPILER_ID:GNU>:-mincoming-stack-boundary=2>

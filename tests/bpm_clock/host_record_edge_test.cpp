@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "host/run/single_part_host.h"
-#include "tests/bpm_clock/clock_session.h"
+#include "tests/support/clock_session.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {

@@ -5,10 +5,10 @@
 
 #include "host/run/host_error.h"
 #include "single_part/interface_codes.h"
-#include "tests/bpm_clock/clock_session.h"
-#include "tests/single_part/failing_allocator.h"
 #include "tests/single_part/probe_session.h"
 #include "tests/support/block_edges.h"
+#include "tests/support/clock_session.h"
+#include "tests/support/failing_allocator.h"
 
 namespace kx::test {
 namespace {
