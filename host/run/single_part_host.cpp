@@ -9,13 +9,14 @@
 #include "host/run/pin_walk.h"
 #include "host/run/plugin_calls.h"
 #include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
+#include "host/run/record_callback.h"
 #include "single_part/interface_codes.h"
 
 namespace kx::host {
 namespace {
 
-RecordRegistry<SinglePartInstance>& instances() { return registryOf<SinglePartInstance>(); }
+constexpr RecordFamily Instances{ModuleOpcode::Close, "the instance is closed",
+                                 PluginEntry::Dispatcher};
 
 }  // namespace
 
@@ -26,23 +27,21 @@ SinglePartPlugin::SinglePartPlugin(std::shared_ptr<const PluginLibrary> library)
       main_(reinterpret_cast<MainEntry>(library_->requireSymbol("main"))) {}
 
 SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
-    : library_(plugin.library()), file_(plugin.file()) {
-    record_ = callPlugin(file_, PluginEntry::Main, -1, -1, [&plugin] {
-        return plugin.mainEntry()(&answerThroughRegistry<SinglePartInstance>);
+    : library_(plugin.library()), record_(Instances, plugin.file()) {
+    ModuleRecord* record = callPlugin(record_.file(), PluginEntry::Main, -1, -1, [&plugin] {
+        return plugin.mainEntry()(&answerByRecord<SinglePartInstance>);
     });
-    if (record_ == nullptr) {
+    if (record == nullptr) {
         throw HostError(plugin.path() + ": main made no instance");
     }
-    instances().add(record_, this);
+    record_.hold(record, this);
 }
 
-SinglePartInstance::~SinglePartInstance() {
-    closeRecord(record_, instances(), ModuleOpcode::Close, file_, PluginEntry::Dispatcher);
-}
+// Closed here, while everything the module's last calls of the host reach is still there.
+SinglePartInstance::~SinglePartInstance() { record_.closeQuietly(); }
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    return dispatchRecord(record_, instances(), ModuleOpcode::Close, "the instance is closed",
-                          file_, PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
+    return record_.dispatch(opcode, a, b, p, f, misalignment_);
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
@@ -135,7 +134,7 @@ void SinglePartInstance::placeBuffers(int32_t start, int32_t count) {
 }
 
 void SinglePartInstance::process(int32_t start, int32_t count) {
-    if (record_ == nullptr) {
+    if (closed()) {
         throw HostError("the instance is closed");
     }
     describePins();
@@ -159,8 +158,8 @@ void SinglePartInstance::process(int32_t start, int32_t count) {
     if (timeInfoOverride_ && timeInfo_ != nullptr) {
         timeInfo_ = &*timeInfoOverride_;
     }
-    ModuleRecord* const record = record_;
-    callPlugin(file_, PluginEntry::Process, -1, clock_, [this, record, start, count] {
+    ModuleRecord* const record = record_.get();
+    callPlugin(record_.file(), PluginEntry::Process, -1, clock_, [this, record, start, count] {
         const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
         callEntry(record->process, misalignment_, record, start, count);
     });

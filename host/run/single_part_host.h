@@ -16,6 +16,7 @@
 #include "host/run/call_log.h"
 #include "host/run/guarded_page.h"
 #include "host/run/plugin_library.h"
+#include "host/run/record_handle.h"
 #include "host/run/transport.h"
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
@@ -58,8 +59,8 @@ public:
     ~SinglePartInstance();
 
     // The record address, as `main` returned it; null once closed.
-    ModuleRecord* record() const noexcept { return record_; }
-    bool closed() const noexcept { return record_ == nullptr; }
+    ModuleRecord* record() const noexcept { return record_.get(); }
+    bool closed() const noexcept { return record_.get() == nullptr; }
 
     // One dispatcher call. Close (1) through here ends the instance as close() does.
     int32_t dispatch(int32_t opcode, int32_t a = 0, int32_t b = 0, intptr_t p = 0, float f = 0.0f);
@@ -138,7 +139,7 @@ private:
     // Declared first, so that it is released last: the library is unloaded, if this was its
     // last holder, only after the instance is closed.
     std::shared_ptr<const PluginLibrary> library_;
-    ModuleRecord* record_ = nullptr;
+    RecordHandle<ModuleRecord, SinglePartInstance> record_;
     std::vector<PinDescriptor> pins_;
     bool described_ = false;
     std::vector<std::vector<float>> buffers_;  // one per described pin; audio pins only
@@ -156,7 +157,6 @@ private:
     std::unique_ptr<GuardedPage> timeInfoPage_;
     std::unique_ptr<GuardedPage> eventPage_;
     InputFeed inputFeed_;
-    std::string file_;  // the library's file name, for reports of its failures
 };
 
 }  // namespace kx::host

@@ -8,16 +8,17 @@
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
 #include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
+#include "host/run/record_callback.h"
 #include "split/interface_codes.h"
 
 namespace kx::host {
 namespace {
 
-RecordRegistry<SplitEditor>& editors() { return registryOf<SplitEditor>(); }
+constexpr RecordFamily Editors{EditorOpcode::Close, "the editor object is closed",
+                               PluginEntry::EditorDispatcher};
 
 // The host's callback for editor objects.
-constexpr HostCallback AnswerEditor = &answerThroughRegistry<SplitEditor>;
+constexpr HostCallback AnswerEditor = &answerByRecord<SplitEditor>;
 
 // Notices nested inside writes caused by notices: beyond this depth the host stops echoing.
 constexpr int32_t MaxEchoDepth = 8;
@@ -26,24 +27,21 @@ constexpr int32_t MaxEchoDepth = 8;
 
 SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
                          const SplitObjectOptions& options)
-    : library_(plugin.library()), pins_(pins), file_(plugin.file()) {
+    : library_(plugin.library()), record_(Editors, plugin.file()), pins_(pins) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
                           options.withCallback ? AnswerEditor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no editor object");
     }
-    record_ = static_cast<EditorRecord*>(record);
-    editors().add(record_, this);
+    record_.hold(static_cast<EditorRecord*>(record), this);
 }
 
-SplitEditor::~SplitEditor() {
-    closeRecord(record_, editors(), EditorOpcode::Close, file_, PluginEntry::EditorDispatcher);
-}
+// Closed here, while everything the object's last calls of the host reach is still there.
+SplitEditor::~SplitEditor() { record_.closeQuietly(); }
 
 int32_t SplitEditor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    return dispatchRecord(record_, editors(), EditorOpcode::Close, "the editor object is closed",
-                          file_, PluginEntry::EditorDispatcher, opcode, a, b, p, f, misalignment_);
+    return record_.dispatch(opcode, a, b, p, f, misalignment_);
 }
 
 void SplitEditor::open(bool restoreFromPins) {
@@ -73,13 +71,14 @@ void SplitEditor::press(int32_t index) {
 }
 
 void SplitEditor::echo(int32_t index) noexcept {
-    if (record_ == nullptr || echoDepth_ >= MaxEchoDepth) {
+    EditorRecord* const record = record_.get();
+    if (record == nullptr || echoDepth_ >= MaxEchoDepth) {
         return;
     }
     ++echoed_;
     ++echoDepth_;
-    const PluginCall call(file_, PluginEntry::EditorDispatcher, EditorOpcode::PinChange);
-    record_->dispatch(record_, EditorOpcode::PinChange, index, 0, 0, 0.0f);
+    const PluginCall call(record_.file(), PluginEntry::EditorDispatcher, EditorOpcode::PinChange);
+    record->dispatch(record, EditorOpcode::PinChange, index, 0, 0, 0.0f);
     --echoDepth_;
 }
 

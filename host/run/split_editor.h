@@ -7,6 +7,7 @@
 #include "host/run/call_log.h"
 #include "host/run/guarded_page.h"
 #include "host/run/plugin_library.h"
+#include "host/run/record_handle.h"
 #include "host/run/service_answers.h"
 #include "host/run/split_pin_store.h"
 #include "host/run/split_plugin.h"
@@ -32,8 +33,8 @@ public:
     SplitEditor& operator=(const SplitEditor&) = delete;
     ~SplitEditor();
 
-    EditorRecord* record() const noexcept { return record_; }
-    bool closed() const noexcept { return record_ == nullptr; }
+    EditorRecord* record() const noexcept { return record_.get(); }
+    bool closed() const noexcept { return record_.get() == nullptr; }
 
     int32_t dispatch(int32_t opcode, int32_t a = 0, int32_t b = 0, intptr_t p = 0, float f = 0.0f);
     // Opcode 0 with a = 1 to restore from the pins, a = 0 to start afresh.
@@ -76,7 +77,7 @@ private:
 
     // Declared first, so that it is released last, after the object is closed.
     std::shared_ptr<const PluginLibrary> library_;
-    EditorRecord* record_ = nullptr;
+    RecordHandle<EditorRecord, SplitEditor> record_;
     SplitPinStore& pins_;
     ServiceAnswers answers_;
     CallLog log_;
@@ -87,7 +88,6 @@ private:
     bool wideTerminated_ = true;
     std::unique_ptr<GuardedPage> textPage_;
     unsigned misalignment_ = 0;
-    std::string file_;
 };
 
 }  // namespace kx::host

@@ -8,17 +8,18 @@
 #include "host/run/pin_walk.h"
 #include "host/run/plugin_calls.h"
 #include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
+#include "host/run/record_callback.h"
 #include "split/interface_codes.h"
 
 namespace kx::host {
 namespace {
 
-RecordRegistry<SplitProcessor>& processors() { return registryOf<SplitProcessor>(); }
+constexpr RecordFamily Processors{ProcessOpcode::Close, "the processing object is closed",
+                                  PluginEntry::Dispatcher};
 
 // The host's callback for processing objects; the editor side has its own, since the same
 // opcode means a different service there.
-constexpr HostCallback AnswerProcessor = &answerThroughRegistry<SplitProcessor>;
+constexpr HostCallback AnswerProcessor = &answerByRecord<SplitProcessor>;
 
 // Time order on the sample clock's circle, seen from `origin`.
 int32_t offsetFrom(uint32_t origin, uint32_t time) noexcept {
@@ -32,26 +33,22 @@ constexpr int32_t MaxDeliveriesPerBlock = 1 << 16;
 }  // namespace
 
 SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options)
-    : library_(plugin.library()), file_(plugin.file()) {
+    : library_(plugin.library()), record_(Processors, plugin.file()) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Process,
                           options.withCallback ? AnswerProcessor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no processing object");
     }
-    record_ = static_cast<ProcessRecord*>(record);
-    processors().add(record_, this);
+    record_.hold(static_cast<ProcessRecord*>(record), this);
 }
 
-SplitProcessor::~SplitProcessor() {
-    closeRecord(record_, processors(), ProcessOpcode::Close, file_, PluginEntry::Dispatcher);
-}
+// Closed here, while everything the object's last calls of the host reach is still there.
+SplitProcessor::~SplitProcessor() { record_.closeQuietly(); }
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    const int32_t result = dispatchRecord(
-        record_, processors(), ProcessOpcode::Close, "the processing object is closed", file_,
-        PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
-    if (record_ == nullptr) {
+    const int32_t result = record_.dispatch(opcode, a, b, p, f, misalignment_);
+    if (closed()) {
         opened_ = false;
         pending_.clear();
     }
@@ -88,7 +85,7 @@ void SplitProcessor::setBlockSize(int32_t blockSize) {
 void SplitProcessor::open() {
     describePins();
     dispatch(ProcessOpcode::Open);
-    opened_ = record_ != nullptr;
+    opened_ = !closed();
 }
 
 void SplitProcessor::close() { dispatch(ProcessOpcode::Close); }
@@ -102,15 +99,14 @@ const ProcessBindingInfo& SplitProcessor::bindingInfo() {
 }
 
 void SplitProcessor::requireOpen(const char* what) const {
-    if (record_ == nullptr || !opened_) {
+    if (closed() || !opened_) {
         throw HostError(std::string("the processing object is not open: cannot ") + what);
     }
 }
 
 void SplitProcessor::deliverDueEvents(int32_t count) {
     const uint32_t start = clock_;
-    for (int32_t delivered = 0; delivered < MaxDeliveriesPerBlock && record_ != nullptr;
-         ++delivered) {
+    for (int32_t delivered = 0; delivered < MaxDeliveriesPerBlock && !closed(); ++delivered) {
         // The earliest due event; of events with the same time, the one sent first.
         auto next = pending_.end();
         for (auto event = pending_.begin(); event != pending_.end(); ++event) {
@@ -141,9 +137,9 @@ void SplitProcessor::process(int32_t count) {
     deliverDueEvents(count);
     bufferClock_ = clock_;
     // The entry is read again for every block: the object may have bound another one.
-    if (ObjectFunction entry = record_->process) {
-        auto* const owner = record_->owner;
-        callPlugin(file_, PluginEntry::Process, -1, clock_, [this, entry, owner] {
+    if (ObjectFunction entry = record_.get()->process) {
+        auto* const owner = record_.get()->owner;
+        callPlugin(record_.file(), PluginEntry::Process, -1, clock_, [this, entry, owner] {
             const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
             callEntry(entry, misalignment_, owner);
         });
@@ -166,8 +162,8 @@ void SplitProcessor::deliver(const ProcessEvent& event) {
     if (eventPage_ != nullptr) {
         handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
     }
-    ProcessRecord* const record = record_;
-    callPlugin(file_, PluginEntry::Event, -1, clock_, [this, record, handed] {
+    ProcessRecord* const record = record_.get();
+    callPlugin(record_.file(), PluginEntry::Event, -1, clock_, [this, record, handed] {
         const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
         callEntry(record->event, misalignment_, record->owner, handed);
     });

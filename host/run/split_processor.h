@@ -11,6 +11,7 @@
 #include "host/run/call_log.h"
 #include "host/run/guarded_page.h"
 #include "host/run/plugin_library.h"
+#include "host/run/record_handle.h"
 #include "host/run/service_answers.h"
 #include "host/run/split_plugin.h"
 #include "split/process_record.h"
@@ -31,8 +32,8 @@ public:
     ~SplitProcessor();
 
     // The record address as makeModule returned it; null once closed.
-    ProcessRecord* record() const noexcept { return record_; }
-    bool closed() const noexcept { return record_ == nullptr; }
+    ProcessRecord* record() const noexcept { return record_.get(); }
+    bool closed() const noexcept { return record_.get() == nullptr; }
     bool opened() const noexcept { return opened_; }
 
     // One dispatcher call. Close (1) through here ends the object as close() does.
@@ -91,7 +92,7 @@ private:
 
     // Declared first, so that it is released last, after the object is closed.
     std::shared_ptr<const PluginLibrary> library_;
-    ProcessRecord* record_ = nullptr;
+    RecordHandle<ProcessRecord, SplitProcessor> record_;
     bool opened_ = false;
     bool described_ = false;
     std::vector<PinDescriptor> pins_;
@@ -106,7 +107,6 @@ private:
     int32_t processChanges_ = 0;
     std::unique_ptr<GuardedPage> eventPage_;
     unsigned misalignment_ = 0;
-    std::string file_;  // the library's file name, for reports of its failures
 };
 
 }  // namespace kx::host

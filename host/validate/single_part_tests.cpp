@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "common/module_properties.h"
+#include "host/run/entry_call.h"
 #include "host/run/guarded_page.h"
 #include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"

@@ -4,9 +4,9 @@
 #include <limits>
 #include <memory>
 
+#include "host/run/entry_call.h"
 #include "host/run/guarded_page.h"
 #include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
 #include "host/run/split_host.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/switch_invariant.h"
