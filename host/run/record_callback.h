@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/boundary.h"
-#include "host/run/realtime_watch.h"
 #include "host/run/record_table.h"
 
 namespace kx::host {
@@ -14,8 +13,6 @@ namespace kx::host {
 template <class Object>
 __attribute__((force_align_arg_pointer)) int32_t KX_CDECL
 answerByRecord(void* record, int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
-    // What the host does to answer is the host's own work, not the plug-in's audio path.
-    const realtime::HostSideScope hostSide;
     Object* object = RecordTableOf<Object>::find(record);
     return object != nullptr ? object->answer(opcode, a, b, p, f) : 0;
 }

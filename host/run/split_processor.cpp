@@ -7,7 +7,6 @@
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
 #include "host/run/plugin_calls.h"
-#include "host/run/realtime_watch.h"
 #include "host/run/record_callback.h"
 #include "split/interface_codes.h"
 
@@ -47,7 +46,7 @@ SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptio
 SplitProcessor::~SplitProcessor() { record_.closeQuietly(); }
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    const int32_t result = record_.dispatch(opcode, a, b, p, f, misalignment_);
+    const int32_t result = record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
     if (closed()) {
         opened_ = false;
         pending_.clear();
@@ -66,9 +65,6 @@ const std::vector<PinDescriptor>& SplitProcessor::describePins() {
         pins_ = walkPins("the processing object", [this](int32_t index, PinDescriptor& descriptor) {
             return pinDescriptor(index, descriptor);
         });
-        if (reportedPinCount_ < 0) {
-            reportedPinCount_ = static_cast<int32_t>(pins_.size());
-        }
     }
     return pins_;
 }
@@ -139,10 +135,12 @@ void SplitProcessor::process(int32_t count) {
     // The entry is read again for every block: the object may have bound another one.
     if (ObjectFunction entry = record_.get()->process) {
         auto* const owner = record_.get()->owner;
-        callPlugin(record_.file(), PluginEntry::Process, -1, clock_, [this, entry, owner] {
-            const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
-            callEntry(entry, misalignment_, owner);
-        });
+        const unsigned misalignment = probes_.misalignment();
+        callPlugin(record_.file(), PluginEntry::Process, -1, clock_,
+                   [this, entry, owner, misalignment] {
+                       const ProbeList::AudioPathCall audioPath(probes_, AudioEntry::Process);
+                       callEntry(entry, misalignment, owner);
+                   });
     }
     clock_ += static_cast<uint32_t>(count);
 }
@@ -152,21 +150,18 @@ void SplitProcessor::sendEvent(const ProcessEvent& event) {
     deliver(event);
 }
 
-void SplitProcessor::setGuardedRecords(bool guarded) {
-    eventPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
-}
-
 void SplitProcessor::deliver(const ProcessEvent& event) {
     ProcessEvent copy = event;
-    auto* handed = &copy;
-    if (eventPage_ != nullptr) {
-        handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
-    }
+    // The module reads the event; a probe may hand it over from another place.
+    auto* handed = const_cast<ProcessEvent*>(
+        static_cast<const ProcessEvent*>(probes_.handOver(&copy, sizeof copy, Handover::Event)));
     ProcessRecord* const record = record_.get();
-    callPlugin(record_.file(), PluginEntry::Event, -1, clock_, [this, record, handed] {
-        const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
-        callEntry(record->event, misalignment_, record->owner, handed);
-    });
+    const unsigned misalignment = probes_.misalignment();
+    callPlugin(record_.file(), PluginEntry::Event, -1, clock_,
+               [this, record, handed, misalignment] {
+                   const ProbeList::AudioPathCall audioPath(probes_, AudioEntry::EventDelivery);
+                   callEntry(record->event, misalignment, record->owner, handed);
+               });
 }
 
 std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
@@ -175,7 +170,7 @@ std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
 }
 
 int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcept {
-    const int32_t pinCount = reportedPinCount_ < 0 ? 0 : reportedPinCount_;
+    const auto pinCount = static_cast<int32_t>(pins_.size());
     switch (opcode) {
     case ProcessService::PinQuery:
         return a >= 0 && a < pinCount ? 1 : 0;
@@ -217,9 +212,11 @@ int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcep
 }
 
 int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
-    const int32_t result = answers_.apply(opcode, ownAnswer(opcode, a, p));
-    log_.record(HostCall{opcode, a, b, p, f, result, clock_});
-    return result;
+    const ProbeList::HostSide hostSide(probes_);
+    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a, p), clock_};
+    probes_.answered(call);
+    log_.record(call);
+    return call.result;
 }
 
 }  // namespace kx::host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/module_properties.h"
+#include "host/probe/misaligned_calls.h"
 #include "host/run/call_log.h"
 #include "host/run/single_part_host.h"
 #include "single_part/interface_codes.h"
@@ -35,7 +36,7 @@ struct ClockRun {
 ClockRun runClockSession(unsigned misalignment) {
     ClockRun result;
     host::SinglePartInstance instance(bpmClock());
-    instance.setMisalignment(misalignment);
+    const host::MisalignedCalls misaligned(instance, misalignment);
     const auto dispatch = [&](int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
         result.answers.push_back(instance.dispatch(opcode, a, b, p, f));
     };

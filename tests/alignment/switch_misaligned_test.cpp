@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/pin_descriptor.h"
+#include "host/probe/misaligned_calls.h"
 #include "host/run/call_log.h"
 #include "host/run/split_host.h"
 #include "split/interface_codes.h"
@@ -44,8 +45,8 @@ SwitchRun runSwitchSession(unsigned misalignment) {
     host::SplitInstance instance(panelSwitch());
     host::SplitProcessor& processor = instance.processor();
     host::SplitEditor& editor = instance.editor();
-    processor.setMisalignment(misalignment);
-    editor.setMisalignment(misalignment);
+    const host::MisalignedCalls misalignedProcessor(processor, misalignment);
+    const host::MisalignedCalls misalignedEditor(editor, misalignment);
 
     // The processing object: descriptors, settings, open, one event and blocks.
     for (int32_t index = 0; index <= PinCount; ++index) {

@@ -1,6 +1,6 @@
 // What the host reads from an output buffer after a block: the mark left inside the block,
 // the mark lost outside it, and the NaNs, infinities and subnormals written inside.
-#include "host/run/block_check.h"
+#include "host/probe/block_check.h"
 
 #include <gtest/gtest.h>
 

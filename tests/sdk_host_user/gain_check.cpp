@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "host/probe/block_checker.h"
 #include "host/run/host_error.h"
 #include "host/run/single_part_host.h"
 #include "single_part/module_base.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     try {
         const kx::host::SinglePartPlugin plugin(argv[1]);
         kx::host::SinglePartInstance instance(plugin);
+        const kx::host::BlockChecker check(instance);
         instance.setSampleRate(44100.0f);
         instance.setBlockSize(Start + Count);
         instance.open();
@@ -55,9 +57,9 @@ int main(int argc, char** argv) {
         for (const float sample : out) {
             wrong += sample != 0.75f ? 1 : 0;
         }
-        if (out.size() != Count || wrong != 0 || !instance.blockCheck().clean()) {
+        if (out.size() != Count || wrong != 0 || !check.last().clean()) {
             std::fprintf(stderr, "gain_check: %zu samples, %d not 0.75, block %s\n", out.size(),
-                         wrong, instance.blockCheck().clean() ? "clean" : "not clean");
+                         wrong, check.last().clean() ? "clean" : "not clean");
             return 1;
         }
     } catch (const std::exception& error) {

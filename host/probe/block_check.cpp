@@ -1,4 +1,4 @@
-#include "host/run/block_check.h"
+#include "host/probe/block_check.h"
 
 #include <algorithm>
 #include <bit>

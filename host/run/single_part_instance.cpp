@@ -1,14 +1,11 @@
-#include "host/run/single_part_host.h"
+#include "host/run/single_part_instance.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
-#include <utility>
 
-#include "common/time_info.h"
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
 #include "host/run/plugin_calls.h"
-#include "host/run/realtime_watch.h"
 #include "host/run/record_callback.h"
 #include "single_part/interface_codes.h"
 
@@ -18,13 +15,11 @@ namespace {
 constexpr RecordFamily Instances{ModuleOpcode::Close, "the instance is closed",
                                  PluginEntry::Dispatcher};
 
+bool holdsSamples(const PinDescriptor& pin) noexcept {
+    return pin.datatype == PinDatatype::Audio && pin.variable != nullptr;
+}
+
 }  // namespace
-
-SinglePartPlugin::SinglePartPlugin(const std::string& path) : SinglePartPlugin(loadLibrary(path)) {}
-
-SinglePartPlugin::SinglePartPlugin(std::shared_ptr<const PluginLibrary> library)
-    : library_(std::move(library)),
-      main_(reinterpret_cast<MainEntry>(library_->requireSymbol("main"))) {}
 
 SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
     : library_(plugin.library()), record_(Instances, plugin.file()) {
@@ -41,7 +36,7 @@ SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
 SinglePartInstance::~SinglePartInstance() { record_.closeQuietly(); }
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    return record_.dispatch(opcode, a, b, p, f, misalignment_);
+    return record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
@@ -72,9 +67,6 @@ void SinglePartInstance::describePins() {
         return pinDescriptor(index, descriptor);
     });
     buffers_.resize(pins_.size());
-    if (reportedPinCount_ < 0) {
-        reportedPinCount_ = static_cast<int32_t>(pins_.size());
-    }
 }
 
 void SinglePartInstance::open() {
@@ -84,24 +76,12 @@ void SinglePartInstance::open() {
 
 void SinglePartInstance::close() { dispatch(ModuleOpcode::Close); }
 
-void SinglePartInstance::setGuardedRecords(bool guarded) {
-    timeInfoPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
-    eventPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
-}
-
-intptr_t SinglePartInstance::handOver(const void* bytes, std::size_t size,
-                                      GuardedPage* page) noexcept {
-    if (bytes == nullptr || page == nullptr) {
-        return reinterpret_cast<intptr_t>(bytes);
-    }
-    return reinterpret_cast<intptr_t>(page->place(bytes, size));
-}
-
 void SinglePartInstance::sendEvent(const ModuleEvent& event) {
     // The host's record is the event's first five fields and nothing after them.
     ModuleEvent hostRecord = event;
     hostRecord.next = nullptr;
-    dispatch(ModuleOpcode::Event, 0, 0, handOver(&hostRecord, HostEventSize, eventPage_.get()));
+    const void* handed = probes_.handOver(&hostRecord, HostEventSize, Handover::Event);
+    dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(handed));
 }
 
 void SinglePartInstance::setPin(int32_t pin, int32_t value, uint32_t time, int32_t state) {
@@ -112,24 +92,40 @@ void SinglePartInstance::setPinNow(int32_t pin, int32_t value, int32_t state) {
     setPin(pin, value, clock_, state);
 }
 
-void SinglePartInstance::placeBuffers(int32_t start, int32_t count) {
-    const auto needed = static_cast<std::size_t>(start) + static_cast<std::size_t>(count) +
-                        static_cast<std::size_t>(GuardSamples);
+AudioBlock SinglePartInstance::placeBuffers(int32_t start, int32_t count) {
+    const std::size_t needed = static_cast<std::size_t>(start) + static_cast<std::size_t>(count);
     for (std::size_t index = 0; index < pins_.size(); ++index) {
-        const PinDescriptor& pin = pins_[index];
-        if (pin.datatype != PinDatatype::Audio || pin.variable == nullptr) {
-            continue;
+        if (holdsSamples(pins_[index])) {
+            std::vector<float>& buffer = buffers_[index];
+            if (buffer.size() < needed) {
+                buffer.resize(needed);
+            }
+            std::fill(buffer.begin(), buffer.end(), 0.0f);
         }
-        std::vector<float>& buffer = buffers_[index];
-        if (buffer.size() < needed) {
-            buffer.resize(needed);
+    }
+    AudioBlock block{pins_, buffers_, start, count};
+    probes_.beforeBlock(block);
+    // The host writes each buffer's address, where the probes left it, into the module's
+    // member for the pin.
+    for (std::size_t index = 0; index < pins_.size(); ++index) {
+        if (holdsSamples(pins_[index])) {
+            float* address = buffers_[index].data();
+            std::memcpy(pins_[index].variable, &address, sizeof address);
         }
-        const float fill =
-            pin.direction == PinDirection::Output ? std::bit_cast<float>(MarkedNan) : 0.0f;
-        std::fill(buffer.begin(), buffer.end(), fill);
-        // The host writes the buffer's address into the module's member for the pin.
-        float* address = buffer.data();
-        std::memcpy(pin.variable, &address, sizeof address);
+    }
+    return block;
+}
+
+void SinglePartInstance::feedInputs(int32_t start, int32_t count) {
+    if (!inputFeed_ || count <= 0) {
+        return;
+    }
+    for (std::size_t index = 0; index < pins_.size(); ++index) {
+        if (pins_[index].direction == PinDirection::Input && holdsSamples(pins_[index])) {
+            inputFeed_(static_cast<int32_t>(index), std::span<float>(buffers_[index])
+                                                        .subspan(static_cast<std::size_t>(start),
+                                                                 static_cast<std::size_t>(count)));
+        }
     }
 }
 
@@ -138,43 +134,22 @@ void SinglePartInstance::process(int32_t start, int32_t count) {
         throw HostError("the instance is closed");
     }
     describePins();
-    placeBuffers(start, count < 0 ? 0 : count);
-    if (inputFeed_ && count > 0) {
-        for (std::size_t index = 0; index < pins_.size(); ++index) {
-            const PinDescriptor& pin = pins_[index];
-            if (pin.direction == PinDirection::Input && pin.datatype == PinDatatype::Audio &&
-                pin.variable != nullptr) {
-                inputFeed_(
-                    static_cast<int32_t>(index),
-                    std::span<float>(buffers_[index])
-                        .subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
-            }
-        }
-    }
+    const AudioBlock block = placeBuffers(start, count < 0 ? 0 : count);
+    feedInputs(start, count);
     timeInfo_ = transport_.beginBlock(start);
     bufferClock_ = clock_ - static_cast<uint32_t>(start);
     lastStart_ = start;
     lastCount_ = count < 0 ? 0 : count;
-    if (timeInfoOverride_ && timeInfo_ != nullptr) {
-        timeInfo_ = &*timeInfoOverride_;
-    }
     ModuleRecord* const record = record_.get();
-    callPlugin(record_.file(), PluginEntry::Process, -1, clock_, [this, record, start, count] {
-        const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
-        callEntry(record->process, misalignment_, record, start, count);
-    });
-    checkBuffers();
+    const unsigned misalignment = probes_.misalignment();
+    callPlugin(record_.file(), PluginEntry::Process, -1, clock_,
+               [this, record, start, count, misalignment] {
+                   const ProbeList::AudioPathCall audioPath(probes_, AudioEntry::Process);
+                   callEntry(record->process, misalignment, record, start, count);
+               });
+    probes_.afterBlock(block);
     transport_.endBlock(count);
     clock_ += static_cast<uint32_t>(lastCount_);
-}
-
-void SinglePartInstance::checkBuffers() {
-    blockCheck_ = BlockCheck{};
-    for (std::size_t index = 0; index < pins_.size(); ++index) {
-        if (pins_[index].direction == PinDirection::Output && !buffers_[index].empty()) {
-            checkOutput(buffers_[index], lastStart_, lastCount_, blockCheck_);
-        }
-    }
 }
 
 std::span<const float> SinglePartInstance::output(int32_t pin) const {
@@ -192,32 +167,33 @@ std::span<const float> SinglePartInstance::buffer(int32_t pin) const {
                                                : std::span<const float>(buffers_[index]);
 }
 
-int32_t SinglePartInstance::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
-                                   float f) noexcept {
-    int32_t result = 0;
+int32_t SinglePartInstance::ownAnswer(int32_t opcode, int32_t a) const noexcept {
+    const auto pinCount = static_cast<int32_t>(pins_.size());
     switch (opcode) {
     case ModuleService::PinQuery:
-        result = a >= 0 && a < reportedPinCount_ ? 1 : 0;
-        break;
+        return a >= 0 && a < pinCount ? 1 : 0;
     case ModuleService::SampleClock:
-        result = static_cast<int32_t>(clock_);
-        break;
+        return static_cast<int32_t>(clock_);
     case ModuleService::BufferSampleClock:
-        result = static_cast<int32_t>(bufferClock_);
-        break;
+        return static_cast<int32_t>(bufferClock_);
     case ModuleService::TimeInfo:
         // The interface gives the record up to its flags byte at offset 84.
-        result = static_cast<int32_t>(
-            handOver(timeInfo_, offsetof(TimeInfo, flags) + 1, timeInfoPage_.get()));
-        break;
+        return static_cast<int32_t>(reinterpret_cast<intptr_t>(
+            probes_.handOver(timeInfo_, offsetof(TimeInfo, flags) + 1, Handover::TimeInfo)));
     case ModuleService::PinCount:
-        result = reportedPinCount_ < 0 ? 0 : reportedPinCount_;
-        break;
+        return pinCount;
     default:  // output changes, text pin updates and the rest are only logged
-        break;
+        return 0;
     }
-    log_.record(HostCall{opcode, a, b, p, f, result, clock_});
-    return result;
+}
+
+int32_t SinglePartInstance::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
+                                   float f) noexcept {
+    const ProbeList::HostSide hostSide(probes_);
+    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a), clock_};
+    probes_.answered(call);
+    log_.record(call);
+    return call.result;
 }
 
 }  // namespace kx::host
