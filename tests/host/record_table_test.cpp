@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 namespace kx::test {
@@ -61,6 +63,41 @@ TEST(RecordTable, ARecordAtAnAddressUsedBeforeFindsItsNewObject) {
     table.remove(record.data());
     table.remove(record.data());  // removing what is gone changes nothing
     EXPECT_EQ(table.find(record.data()), nullptr);
+}
+
+// Lookups take no lock: while another thread makes and drops records (the table grows under
+// it), a record that stays is found with its own object every time.
+TEST(RecordTable, ALookupDuringGrowthFindsWhatStays) {
+    host::RecordTable table;
+    std::array<std::array<char, 108>, 8> staying{};
+    std::array<Holder, 8> stayingHolders{};
+    for (std::size_t index = 0; index < staying.size(); ++index) {
+        table.add(staying[index].data(), &stayingHolders[index]);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (std::size_t index = 0; index < staying.size(); ++index) {
+                if (table.find(staying[index].data()) != &stayingHolders[index]) {
+                    ++wrong;
+                }
+            }
+        }
+    });
+    std::vector<std::array<char, 108>> churn(4000);
+    Holder churning{0};
+    for (int round = 0; round < 3; ++round) {
+        for (auto& record : churn) {
+            table.add(record.data(), &churning);
+        }
+        for (auto& record : churn) {
+            table.remove(record.data());
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
