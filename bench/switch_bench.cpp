@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bench/ratio_reporter.h"
+#include "bench/switch_press_bench.h"
 #include "host/run/split_host.h"
 
 namespace {
@@ -50,11 +51,13 @@ void processCall(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("switch/pin-change", pinChange);
     benchmark::RegisterBenchmark("switch/process-64", processCall);
+    kx::bench::registerPressWithInstances();
     kx::bench::RatioReporter reporter;
     kx::bench::RatioReporter::runAll(argc, argv, reporter);
     std::printf("\nMeasured in this run:\n");
     reporter.printRatio("one pin change (twelve host writes) / one process call",
                         "switch/pin-change", "switch/process-64");
+    kx::bench::printPressWithInstances(reporter);
     benchmark::Shutdown();
     return 0;
 }

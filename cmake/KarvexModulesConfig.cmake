@@ -4,7 +4,9 @@
 #   KarvexModules::single_part  the single-part framework (ModuleBase, KX_MODULE_MAIN)
 #   KarvexModules::split        the split framework (ProcessModuleBase, EditorModuleBase)
 #   KarvexModules::host         the reference host library, to test a module as a host would:
-#     ::host_run (loading and driving), ::host_describe (listing modules and pins) and
+#     ::host_run (loading and driving), ::host_probe (probes that wrap an instance: guarded
+#     records, misaligned calls, block checks, answers in place of the host's),
+#     ::host_isolate (child processes, Linux), ::host_describe (listing modules and pins) and
 #     ::host_measure (pulse edges, beat tracks, scripted renders) one by one
 #   kx_add_plugin(...)          the same function, with the same arguments, as in the repository
 include("${CMAKE_CURRENT_LIST_DIR}/KarvexModulesTargets.cmake")

@@ -15,6 +15,9 @@
 # - no folder of the build in the objects: the source and build folders are named by
 #   relative paths, so that two builds of the same sources give the same bytes.
 function(kx_set_plugin_flags target)
+  if(ARGC GREATER 1)
+    message(FATAL_ERROR "kx_set_plugin_flags(${target}): unknown arguments ${ARGN}")
+  endif()
   target_compile_options(${target} INTERFACE
     -m32 -msse2 -mfpmath=sse -ffp-contract=off -fno-exceptions -g
     # The last map that matches wins: the build folder may lie inside the source folder.

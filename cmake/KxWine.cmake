@@ -11,6 +11,9 @@ set(KX_WINE_ENVIRONMENT
 
 # kx_add_skipped_test(<name> <reason>): a test that cannot run here, shown as skipped.
 function(kx_add_skipped_test name reason)
+  if(ARGC GREATER 2)
+    message(FATAL_ERROR "kx_add_skipped_test(${name}): unknown arguments ${ARGN}")
+  endif()
   add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -E echo "skipped: ${reason}")
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
 endfunction()
@@ -26,6 +29,9 @@ endif()
 # cases split into n shards (2 by default) that CTest runs side by side.
 function(kx_add_wine_test target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kx_add_wine_test(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT arg_SHARDS)
     set(arg_SHARDS 2)
   endif()

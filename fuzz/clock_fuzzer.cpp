@@ -9,7 +9,10 @@
 #include "common/module_properties.h"
 #include "common/time_info.h"
 #include "fuzz/fuzz_input.h"
-#include "host/run/guarded_page.h"
+#include "host/probe/block_checker.h"
+#include "host/probe/guarded_page.h"
+#include "host/probe/guarded_records.h"
+#include "host/probe/time_info_override.h"
 #include "host/run/host_error.h"
 #include "host/run/single_part_host.h"
 #include "single_part/interface_codes.h"
@@ -53,7 +56,15 @@ bool toleratesSubnormals() {
     return tolerates;
 }
 
-void run(kx::host::SinglePartInstance& instance, FuzzInput& input) {
+// The instance with the probes the program drives it through.
+struct ProbedClock {
+    kx::host::SinglePartInstance& instance;
+    kx::host::TimeInfoOverride& timeInfo;
+    kx::host::BlockChecker& check;
+};
+
+void run(const ProbedClock& clock, FuzzInput& input) {
+    kx::host::SinglePartInstance& instance = clock.instance;
     kx::host::GuardedPage page;
     while (!input.empty()) {
         switch (input.byte() % 10) {
@@ -92,7 +103,7 @@ void run(kx::host::SinglePartInstance& instance, FuzzInput& input) {
             const uint8_t size = input.byte();
             const int32_t count = size < 240 ? size : static_cast<int32_t>(input.word16() % 4097);
             instance.process(input.byte() % 64, count);
-            kx::host::BlockCheck check = instance.blockCheck();
+            kx::host::BlockCheck check = clock.check.last();
             if (toleratesSubnormals()) {
                 check.subnormals = 0;
             }
@@ -112,9 +123,9 @@ void run(kx::host::SinglePartInstance& instance, FuzzInput& input) {
         }
         case 6:
             if (input.byte() % 3 == 0) {
-                instance.overrideTimeInfo(std::nullopt);
+                clock.timeInfo.set(std::nullopt);
             } else {
-                instance.overrideTimeInfo(timeInfoFrom(input));
+                clock.timeInfo.set(timeInfoFrom(input));
             }
             break;
         case 7:
@@ -155,8 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     try {
         kx::host::SinglePartInstance instance(plugin);
-        instance.setGuardedRecords(true);
-        run(instance, input);
+        // The override first, so that its record is handed over guarded as well.
+        kx::host::TimeInfoOverride timeInfo(instance);
+        const kx::host::GuardedRecords guarded(instance);
+        kx::host::BlockChecker check(instance);
+        run(ProbedClock{instance, timeInfo, check}, input);
     } catch (const kx::host::HostError&) {
         // The host refusing a call (a closed instance) ends the program, not a finding.
     }

@@ -7,7 +7,8 @@
 
 #include "common/module_properties.h"
 #include "fuzz/fuzz_input.h"
-#include "host/run/guarded_page.h"
+#include "host/probe/guarded_page.h"
+#include "host/probe/guarded_records.h"
 #include "host/run/host_error.h"
 #include "host/run/split_host.h"
 #include "host/validate/switch_invariant.h"
@@ -22,8 +23,10 @@ using kx::host::SplitPinStore;
 class SwitchProgram {
 public:
     explicit SwitchProgram(const kx::host::SplitPlugin& plugin)
-        : plugin_(plugin), processor_(plugin), store_(processor_.describePins()) {
-        processor_.setGuardedRecords(true);
+        : plugin_(plugin),
+          processor_(plugin),
+          processorGuard_(processor_),
+          store_(processor_.describePins()) {
         makeEditor();
     }
 
@@ -133,16 +136,19 @@ public:
 
 private:
     void makeEditor() {
+        editorGuard_.reset();
         editor_.reset();
         editor_ = std::make_unique<SplitEditor>(plugin_, store_);
-        editor_->setGuardedTexts(true);
+        editorGuard_ = std::make_unique<kx::host::GuardedRecords>(*editor_);
     }
 
     const kx::host::SplitPlugin& plugin_;
     kx::host::GuardedPage page_;
     kx::host::SplitProcessor processor_;
+    kx::host::GuardedRecords processorGuard_;
     SplitPinStore store_;
     std::unique_ptr<SplitEditor> editor_;
+    std::unique_ptr<kx::host::GuardedRecords> editorGuard_;  // made after the editor, gone before
     bool selected_ = false;
 };
 

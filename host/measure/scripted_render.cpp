@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/measure/block_sizes.h"
+#include "host/probe/block_checker.h"
 #include "host/run/host_error.h"
 #include "single_part/interface_codes.h"
 
@@ -68,6 +69,8 @@ RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& scri
                         const RenderFeed& feed) {
     checkScript(script);
     SinglePartInstance instance(plugin);
+    // Outputs hold the marked NaN before each block, so that a sample left unwritten shows.
+    const BlockChecker marked(instance);
     instance.setSampleRate(script.sampleRate);
     instance.setBlockSize(script.maxBlockSize);
     instance.open();

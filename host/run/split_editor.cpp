@@ -7,17 +7,17 @@
 
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
-#include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
+#include "host/run/record_callback.h"
 #include "split/interface_codes.h"
 
 namespace kx::host {
 namespace {
 
-RecordRegistry<SplitEditor>& editors() { return registryOf<SplitEditor>(); }
+constexpr RecordFamily Editors{EditorOpcode::Close, "the editor object is closed",
+                               PluginEntry::EditorDispatcher};
 
 // The host's callback for editor objects.
-constexpr HostCallback AnswerEditor = &answerThroughRegistry<SplitEditor>;
+constexpr HostCallback AnswerEditor = &answerByRecord<SplitEditor>;
 
 // Notices nested inside writes caused by notices: beyond this depth the host stops echoing.
 constexpr int32_t MaxEchoDepth = 8;
@@ -26,24 +26,21 @@ constexpr int32_t MaxEchoDepth = 8;
 
 SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
                          const SplitObjectOptions& options)
-    : library_(plugin.library()), pins_(pins), file_(plugin.file()) {
+    : library_(plugin.library()), record_(Editors, plugin.file()), pins_(pins) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Editor,
                           options.withCallback ? AnswerEditor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no editor object");
     }
-    record_ = static_cast<EditorRecord*>(record);
-    editors().add(record_, this);
+    record_.hold(static_cast<EditorRecord*>(record), this);
 }
 
-SplitEditor::~SplitEditor() {
-    closeRecord(record_, editors(), EditorOpcode::Close, file_, PluginEntry::EditorDispatcher);
-}
+// Closed here, while everything the object's last calls of the host reach is still there.
+SplitEditor::~SplitEditor() { record_.closeQuietly(); }
 
 int32_t SplitEditor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    return dispatchRecord(record_, editors(), EditorOpcode::Close, "the editor object is closed",
-                          file_, PluginEntry::EditorDispatcher, opcode, a, b, p, f, misalignment_);
+    return record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
 }
 
 void SplitEditor::open(bool restoreFromPins) {
@@ -73,13 +70,14 @@ void SplitEditor::press(int32_t index) {
 }
 
 void SplitEditor::echo(int32_t index) noexcept {
-    if (record_ == nullptr || echoDepth_ >= MaxEchoDepth) {
+    EditorRecord* const record = record_.get();
+    if (record == nullptr || echoDepth_ >= MaxEchoDepth) {
         return;
     }
     ++echoed_;
     ++echoDepth_;
-    const PluginCall call(file_, PluginEntry::EditorDispatcher, EditorOpcode::PinChange);
-    record_->dispatch(record_, EditorOpcode::PinChange, index, 0, 0, 0.0f);
+    const PluginCall call(record_.file(), PluginEntry::EditorDispatcher, EditorOpcode::PinChange);
+    record->dispatch(record, EditorOpcode::PinChange, index, 0, 0, 0.0f);
     --echoDepth_;
 }
 
@@ -89,33 +87,18 @@ int32_t SplitEditor::writeWideText(int32_t index, int32_t room, intptr_t p) cons
     }
     const std::u16string& text = pins_.wideText(index);
     auto* buffer = reinterpret_cast<char16_t*>(p);
-    const auto size = static_cast<std::size_t>(room);
-    if (wideTerminated_) {
-        const std::size_t length = std::min(text.size(), size - 1);
-        std::copy_n(text.begin(), length, buffer);
-        buffer[length] = u'\0';
-        return static_cast<int32_t>(length + 1);
-    }
-    // Every position of the room gets a character, none of them a zero.
-    for (std::size_t position = 0; position < size; ++position) {
-        buffer[position] =
-            position < text.size() && text[position] != u'\0' ? text[position] : u'*';
-    }
-    return room;
-}
-
-void SplitEditor::setGuardedTexts(bool guarded) {
-    textPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(room) - 1);
+    std::copy_n(text.begin(), length, buffer);
+    buffer[length] = u'\0';
+    return static_cast<int32_t>(length + 1);
 }
 
 intptr_t SplitEditor::narrowText(int32_t index) noexcept {
     // The host keeps the text; its address stays good until the pin's text changes.
     static const char empty[] = "";
     const char* text = pins_.has(index) ? pins_.text(index).c_str() : empty;
-    if (textPage_ != nullptr) {
-        text = static_cast<const char*>(textPage_->place(text, std::strlen(text) + 1));
-    }
-    return reinterpret_cast<intptr_t>(text);
+    return reinterpret_cast<intptr_t>(
+        probes_.handOver(text, std::strlen(text) + 1, Handover::Text));
 }
 
 int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
@@ -162,14 +145,16 @@ int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
 }
 
 int32_t SplitEditor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
-    const int32_t result = answers_.apply(opcode, ownAnswer(opcode, a, b, p, f));
-    log_.record(HostCall{opcode, a, b, p, f, result, 0});
+    const ProbeList::HostSide hostSide(probes_);
+    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a, b, p, f), 0};
+    probes_.answered(call);
+    log_.record(call);
     // A write's notice goes out from inside the write, once the write itself is logged, so
     // that the log keeps the order in which the calls were made.
     if (const int32_t echoed = std::exchange(echoPin_, -1); echoed >= 0) {
         echo(echoed);
     }
-    return result;
+    return call.result;
 }
 
 }  // namespace kx::host

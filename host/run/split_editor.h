@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host/run/call_log.h"
-#include "host/run/guarded_page.h"
 #include "host/run/plugin_library.h"
-#include "host/run/service_answers.h"
+#include "host/run/probe_list.h"
+#include "host/run/record_handle.h"
 #include "host/run/split_pin_store.h"
 #include "host/run/split_plugin.h"
 #include "split/editor_record.h"
@@ -21,7 +21,8 @@ enum class WriteEcho { Off, Every, OnChange };
 
 // One editor-side object, driven as the host drives it: it reads and writes the pins that
 // the host keeps in a pin store, the host answers its services and logs every one, and a
-// user's change of a pin reaches it as a pin-change notice (opcode 7).
+// user's change of a pin reaches it as a pin-change notice (opcode 7). Probes attached to its
+// list watch or change what it does (host/probe/).
 class SplitEditor {
 public:
     // Makes the object (makeModule, kind 2) on the given store, which must outlive it;
@@ -32,8 +33,8 @@ public:
     SplitEditor& operator=(const SplitEditor&) = delete;
     ~SplitEditor();
 
-    EditorRecord* record() const noexcept { return record_; }
-    bool closed() const noexcept { return record_ == nullptr; }
+    EditorRecord* record() const noexcept { return record_.get(); }
+    bool closed() const noexcept { return record_.get() == nullptr; }
 
     int32_t dispatch(int32_t opcode, int32_t a = 0, int32_t b = 0, intptr_t p = 0, float f = 0.0f);
     // Opcode 0 with a = 1 to restore from the pins, a = 0 to start afresh.
@@ -52,17 +53,8 @@ public:
     void setWriteEcho(WriteEcho echo) noexcept { echo_ = echo; }
     // The notices sent from inside the object's own writes.
     int32_t echoedNotices() const noexcept { return echoed_; }
-    // With false, the second service 17 call fills all the room it is given with text and
-    // writes no terminator.
-    void setWideTextTerminated(bool terminated) noexcept { wideTerminated_ = terminated; }
-    // With true, the narrow text that service 7 answers with ends, terminator included,
-    // where the readable memory ends.
-    void setGuardedTexts(bool guarded);
-    // Every later dispatcher call made with the stack this many bytes past a 16-byte boundary.
-    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
-
     SplitPinStore& pins() noexcept { return pins_; }
-    ServiceAnswers& answers() noexcept { return answers_; }
+    ProbeList& probes() noexcept { return probes_; }
     CallLog& log() noexcept { return log_; }
     const CallLog& log() const noexcept { return log_; }
 
@@ -76,18 +68,14 @@ private:
 
     // Declared first, so that it is released last, after the object is closed.
     std::shared_ptr<const PluginLibrary> library_;
-    EditorRecord* record_ = nullptr;
+    RecordHandle<EditorRecord, SplitEditor> record_;
     SplitPinStore& pins_;
-    ServiceAnswers answers_;
     CallLog log_;
     WriteEcho echo_ = WriteEcho::Off;
     int32_t echoed_ = 0;
     int32_t echoDepth_ = 0;
     int32_t echoPin_ = -1;  // the pin whose write is to be echoed once it is logged
-    bool wideTerminated_ = true;
-    std::unique_ptr<GuardedPage> textPage_;
-    unsigned misalignment_ = 0;
-    std::string file_;
+    ProbeList probes_;
 };
 
 }  // namespace kx::host

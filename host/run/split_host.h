@@ -1,9 +1,8 @@
 #pragma once
 
 // The host side of the split interface, one header per part: the loaded plug-in, the
-// processing object, the editor object, the instance that makes both in the host's order,
-// and the answers a test may put in place of the host's own.
-#include "host/run/service_answers.h"
+// processing object, the editor object, the pin store and the instance that makes both in
+// the host's order.
 #include "host/run/split_editor.h"
 #include "host/run/split_instance.h"
 #include "host/run/split_pin_store.h"

@@ -7,18 +7,18 @@
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
 #include "host/run/plugin_calls.h"
-#include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
+#include "host/run/record_callback.h"
 #include "split/interface_codes.h"
 
 namespace kx::host {
 namespace {
 
-RecordRegistry<SplitProcessor>& processors() { return registryOf<SplitProcessor>(); }
+constexpr RecordFamily Processors{ProcessOpcode::Close, "the processing object is closed",
+                                  PluginEntry::Dispatcher};
 
 // The host's callback for processing objects; the editor side has its own, since the same
 // opcode means a different service there.
-constexpr HostCallback AnswerProcessor = &answerThroughRegistry<SplitProcessor>;
+constexpr HostCallback AnswerProcessor = &answerByRecord<SplitProcessor>;
 
 // Time order on the sample clock's circle, seen from `origin`.
 int32_t offsetFrom(uint32_t origin, uint32_t time) noexcept {
@@ -32,26 +32,22 @@ constexpr int32_t MaxDeliveriesPerBlock = 1 << 16;
 }  // namespace
 
 SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptions& options)
-    : library_(plugin.library()), file_(plugin.file()) {
+    : library_(plugin.library()), record_(Processors, plugin.file()) {
     void* record =
         plugin.makeModule(options.moduleIndex, ModuleKind::Process,
                           options.withCallback ? AnswerProcessor : nullptr, options.hostData);
     if (record == nullptr) {
         throw HostError(plugin.path() + ": makeModule made no processing object");
     }
-    record_ = static_cast<ProcessRecord*>(record);
-    processors().add(record_, this);
+    record_.hold(static_cast<ProcessRecord*>(record), this);
 }
 
-SplitProcessor::~SplitProcessor() {
-    closeRecord(record_, processors(), ProcessOpcode::Close, file_, PluginEntry::Dispatcher);
-}
+// Closed here, while everything the object's last calls of the host reach is still there.
+SplitProcessor::~SplitProcessor() { record_.closeQuietly(); }
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    const int32_t result = dispatchRecord(
-        record_, processors(), ProcessOpcode::Close, "the processing object is closed", file_,
-        PluginEntry::Dispatcher, opcode, a, b, p, f, misalignment_);
-    if (record_ == nullptr) {
+    const int32_t result = record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
+    if (closed()) {
         opened_ = false;
         pending_.clear();
     }
@@ -69,9 +65,6 @@ const std::vector<PinDescriptor>& SplitProcessor::describePins() {
         pins_ = walkPins("the processing object", [this](int32_t index, PinDescriptor& descriptor) {
             return pinDescriptor(index, descriptor);
         });
-        if (reportedPinCount_ < 0) {
-            reportedPinCount_ = static_cast<int32_t>(pins_.size());
-        }
     }
     return pins_;
 }
@@ -88,7 +81,7 @@ void SplitProcessor::setBlockSize(int32_t blockSize) {
 void SplitProcessor::open() {
     describePins();
     dispatch(ProcessOpcode::Open);
-    opened_ = record_ != nullptr;
+    opened_ = !closed();
 }
 
 void SplitProcessor::close() { dispatch(ProcessOpcode::Close); }
@@ -102,15 +95,14 @@ const ProcessBindingInfo& SplitProcessor::bindingInfo() {
 }
 
 void SplitProcessor::requireOpen(const char* what) const {
-    if (record_ == nullptr || !opened_) {
+    if (closed() || !opened_) {
         throw HostError(std::string("the processing object is not open: cannot ") + what);
     }
 }
 
 void SplitProcessor::deliverDueEvents(int32_t count) {
     const uint32_t start = clock_;
-    for (int32_t delivered = 0; delivered < MaxDeliveriesPerBlock && record_ != nullptr;
-         ++delivered) {
+    for (int32_t delivered = 0; delivered < MaxDeliveriesPerBlock && !closed(); ++delivered) {
         // The earliest due event; of events with the same time, the one sent first.
         auto next = pending_.end();
         for (auto event = pending_.begin(); event != pending_.end(); ++event) {
@@ -141,12 +133,14 @@ void SplitProcessor::process(int32_t count) {
     deliverDueEvents(count);
     bufferClock_ = clock_;
     // The entry is read again for every block: the object may have bound another one.
-    if (ObjectFunction entry = record_->process) {
-        auto* const owner = record_->owner;
-        callPlugin(file_, PluginEntry::Process, -1, clock_, [this, entry, owner] {
-            const realtime::AudioPathScope audioPath(realtime::AudioEntry::Process);
-            callEntry(entry, misalignment_, owner);
-        });
+    if (ObjectFunction entry = record_.get()->process) {
+        auto* const owner = record_.get()->owner;
+        const unsigned misalignment = probes_.misalignment();
+        callPlugin(record_.file(), PluginEntry::Process, -1, clock_,
+                   [this, entry, owner, misalignment] {
+                       const ProbeList::AudioPathCall audioPath(probes_, AudioEntry::Process);
+                       callEntry(entry, misalignment, owner);
+                   });
     }
     clock_ += static_cast<uint32_t>(count);
 }
@@ -156,21 +150,18 @@ void SplitProcessor::sendEvent(const ProcessEvent& event) {
     deliver(event);
 }
 
-void SplitProcessor::setGuardedRecords(bool guarded) {
-    eventPage_ = guarded ? std::make_unique<GuardedPage>() : nullptr;
-}
-
 void SplitProcessor::deliver(const ProcessEvent& event) {
     ProcessEvent copy = event;
-    auto* handed = &copy;
-    if (eventPage_ != nullptr) {
-        handed = static_cast<ProcessEvent*>(eventPage_->place(&copy, sizeof copy));
-    }
-    ProcessRecord* const record = record_;
-    callPlugin(file_, PluginEntry::Event, -1, clock_, [this, record, handed] {
-        const realtime::AudioPathScope audioPath(realtime::AudioEntry::EventDelivery);
-        callEntry(record->event, misalignment_, record->owner, handed);
-    });
+    // The module reads the event; a probe may hand it over from another place.
+    auto* handed = const_cast<ProcessEvent*>(
+        static_cast<const ProcessEvent*>(probes_.handOver(&copy, sizeof copy, Handover::Event)));
+    ProcessRecord* const record = record_.get();
+    const unsigned misalignment = probes_.misalignment();
+    callPlugin(record_.file(), PluginEntry::Event, -1, clock_,
+               [this, record, handed, misalignment] {
+                   const ProbeList::AudioPathCall audioPath(probes_, AudioEntry::EventDelivery);
+                   callEntry(record->event, misalignment, record->owner, handed);
+               });
 }
 
 std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
@@ -179,7 +170,7 @@ std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
 }
 
 int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcept {
-    const int32_t pinCount = reportedPinCount_ < 0 ? 0 : reportedPinCount_;
+    const auto pinCount = static_cast<int32_t>(pins_.size());
     switch (opcode) {
     case ProcessService::PinQuery:
         return a >= 0 && a < pinCount ? 1 : 0;
@@ -221,9 +212,11 @@ int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcep
 }
 
 int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
-    const int32_t result = answers_.apply(opcode, ownAnswer(opcode, a, p));
-    log_.record(HostCall{opcode, a, b, p, f, result, clock_});
-    return result;
+    const ProbeList::HostSide hostSide(probes_);
+    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a, p), clock_};
+    probes_.answered(call);
+    log_.record(call);
+    return call.result;
 }
 
 }  // namespace kx::host

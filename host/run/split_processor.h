@@ -9,9 +9,9 @@
 
 #include "common/pin_descriptor.h"
 #include "host/run/call_log.h"
-#include "host/run/guarded_page.h"
 #include "host/run/plugin_library.h"
-#include "host/run/service_answers.h"
+#include "host/run/probe_list.h"
+#include "host/run/record_handle.h"
 #include "host/run/split_plugin.h"
 #include "split/process_record.h"
 
@@ -20,7 +20,8 @@ namespace kx::host {
 // One processing-side object, driven as the host drives it: the host answers its services
 // (and logs every one), keeps the sample clock and the pins' audio buffers, copies the
 // events the object sends and hands them back at their time, and calls the process entry
-// once per block. One thread drives an object at a time.
+// once per block. One thread drives an object at a time. Probes attached to its list watch or
+// change what it does (host/probe/).
 class SplitProcessor {
 public:
     // Makes the object (makeModule, kind 1); throws HostError when the library answers null.
@@ -31,8 +32,8 @@ public:
     ~SplitProcessor();
 
     // The record address as makeModule returned it; null once closed.
-    ProcessRecord* record() const noexcept { return record_; }
-    bool closed() const noexcept { return record_ == nullptr; }
+    ProcessRecord* record() const noexcept { return record_.get(); }
+    bool closed() const noexcept { return record_.get() == nullptr; }
     bool opened() const noexcept { return opened_; }
 
     // One dispatcher call. Close (1) through here ends the object as close() does.
@@ -66,17 +67,9 @@ public:
     // The host's sample clock: the time of the next block's first sample.
     uint32_t sampleClock() const noexcept { return clock_; }
     void setSampleClock(uint32_t clock) noexcept { clock_ = clock; }
-    // The pin count of service 14; by default the number of descriptors.
-    void setReportedPinCount(int32_t count) noexcept { reportedPinCount_ = count; }
     // How often the object said its process entry changed (service 22).
     int32_t processChanges() const noexcept { return processChanges_; }
-    // With true, every event handed to the object ends where the readable memory ends.
-    void setGuardedRecords(bool guarded);
-    // Every later entry call made with the stack pointer this many bytes (0, 4, 8 or 12)
-    // past a 16-byte boundary.
-    void setMisalignment(unsigned misalignment) noexcept { misalignment_ = misalignment; }
-
-    ServiceAnswers& answers() noexcept { return answers_; }
+    ProbeList& probes() noexcept { return probes_; }
     CallLog& log() noexcept { return log_; }
     const CallLog& log() const noexcept { return log_; }
 
@@ -91,22 +84,18 @@ private:
 
     // Declared first, so that it is released last, after the object is closed.
     std::shared_ptr<const PluginLibrary> library_;
-    ProcessRecord* record_ = nullptr;
+    RecordHandle<ProcessRecord, SplitProcessor> record_;
     bool opened_ = false;
     bool described_ = false;
     std::vector<PinDescriptor> pins_;
     std::map<int32_t, std::vector<float>> buffers_;
     std::vector<ProcessEvent> pending_;
-    ServiceAnswers answers_;
     CallLog log_;
     uint32_t clock_ = 0;
     uint32_t bufferClock_ = 0;
     int32_t blockSize_ = 1024;
-    int32_t reportedPinCount_ = -1;
     int32_t processChanges_ = 0;
-    std::unique_ptr<GuardedPage> eventPage_;
-    unsigned misalignment_ = 0;
-    std::string file_;  // the library's file name, for reports of its failures
+    ProbeList probes_;
 };
 
 }  // namespace kx::host

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/run/block_check.h"
-#include "host/run/realtime_watch.h"
+#include "host/probe/block_check.h"
+#include "host/probe/realtime_watch.h"
 
 namespace kx::host::validate {
 

@@ -9,7 +9,7 @@
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
 #include "host/describe/elf_symbols.h"
-#include "host/run/guarded_page.h"
+#include "host/probe/guarded_page.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/test_case.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/run/block_check.h"
+#include "host/probe/block_check.h"
 #include "host/validate/child_tally.h"
 
 namespace kx::host::validate {

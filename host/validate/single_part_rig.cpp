@@ -24,11 +24,21 @@ SinglePartRig::SinglePartRig(Session& session, const std::string& path)
     : session_(session), plugin_(path) {}
 
 void SinglePartRig::make(bool guardedRecords) {
+    probes_ = {};
     instance_.reset();
     instance_ = session_.call("main", "main(host callback)",
                               [&] { return std::make_unique<SinglePartInstance>(plugin_); });
-    instance_->setGuardedRecords(guardedRecords);
+    probes_.watch = std::make_unique<AudioPathWatch>(*instance_);
+    probes_.timeInfo = std::make_unique<TimeInfoOverride>(*instance_);
+    if (guardedRecords) {
+        probes_.guarded = std::make_unique<GuardedRecords>(*instance_);
+    }
+    probes_.check = std::make_unique<BlockChecker>(*instance_);
     describe();
+}
+
+void SinglePartRig::misalign(unsigned misalignment) {
+    probes_.misaligned = std::make_unique<MisalignedCalls>(*instance_, misalignment);
 }
 
 void SinglePartRig::describe() {
@@ -95,6 +105,7 @@ void SinglePartRig::close() {
     if (!closed()) {
         session_.call("dispatch 1", "dispatch(1)", [&] { instance_->close(); });
     }
+    probes_ = {};
     instance_.reset();
 }
 
@@ -116,7 +127,7 @@ void SinglePartRig::sendDefaults() {
 }
 
 void SinglePartRig::overrideTimeInfo(const std::optional<TimeInfo>& info) {
-    instance_->overrideTimeInfo(info);
+    probes_.timeInfo->set(info);
     if (!info) {
         timeInfoText_.clear();
         return;
@@ -137,8 +148,8 @@ void SinglePartRig::process(int32_t start, int32_t count) {
             ") at clock " + std::to_string(instance_->sampleClock()) +
             (instance_->transport().answersNull() ? ", time information null" : timeInfoText_),
         [&] { instance_->process(start, count); });
-    session_.checkBlock(instance_->blockCheck(), "process(start " + std::to_string(start) +
-                                                     ", count " + std::to_string(count) + ")");
+    session_.checkBlock(probes_.check->last(), "process(start " + std::to_string(start) +
+                                                   ", count " + std::to_string(count) + ")");
     lastEdges_ = 0;
     for (std::size_t index = 0; index < pins_.size(); ++index) {
         if (pins_[index].direction != PinDirection::Output ||

@@ -9,6 +9,11 @@
 #include "common/pin_descriptor.h"
 #include "common/time_info.h"
 #include "host/describe/pin_choices.h"
+#include "host/probe/audio_path_watch.h"
+#include "host/probe/block_checker.h"
+#include "host/probe/guarded_records.h"
+#include "host/probe/misaligned_calls.h"
+#include "host/probe/time_info_override.h"
 #include "host/run/single_part_host.h"
 #include "host/validate/session.h"
 
@@ -22,6 +27,8 @@ public:
 
     // A new instance (main), described pin by pin, with guarded records when asked.
     void make(bool guardedRecords = false);
+    // Every later entry call with the stack this many bytes past a 16-byte boundary.
+    void misalign(unsigned misalignment);
     SinglePartInstance& instance() { return *instance_; }
     bool closed() const noexcept { return instance_ == nullptr || instance_->closed(); }
 
@@ -46,11 +53,22 @@ public:
     const std::vector<PinChoice>& choicesOf(int32_t pin) const;
 
 private:
+    // The probes on the instance: made after it, gone before it. The time information's
+    // comes before the guard, so that an override is handed over guarded too.
+    struct Probes {
+        std::unique_ptr<AudioPathWatch> watch;
+        std::unique_ptr<TimeInfoOverride> timeInfo;
+        std::unique_ptr<GuardedRecords> guarded;
+        std::unique_ptr<BlockChecker> check;
+        std::unique_ptr<MisalignedCalls> misaligned;
+    };
+
     void describe();
 
     Session& session_;
     SinglePartPlugin plugin_;
     std::unique_ptr<SinglePartInstance> instance_;
+    Probes probes_;
     std::vector<PinDescriptor> pins_;
     std::vector<int32_t> inputs_;
     std::vector<std::vector<PinChoice>> choices_;

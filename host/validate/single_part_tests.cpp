@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "common/module_properties.h"
-#include "host/run/guarded_page.h"
-#include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
+#include "host/probe/guarded_page.h"
+#include "host/probe/realtime_watch.h"
+#include "host/run/entry_call.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
@@ -370,7 +370,7 @@ void misalignedStack(Session& session, const std::string& path, unsigned misalig
     }
     SinglePartRig rig(session, path);
     rig.make();
-    rig.instance().setMisalignment(misalignment);
+    rig.misalign(misalignment);
     PinDescriptor descriptor{};
     rig.dispatch(ModuleOpcode::GetPinDescriptor, 0, 0, reinterpret_cast<intptr_t>(&descriptor),
                  0.0f);

@@ -4,9 +4,12 @@
 #include <limits>
 #include <memory>
 
-#include "host/run/guarded_page.h"
-#include "host/run/realtime_watch.h"
-#include "host/run/record_registry.h"
+#include "host/probe/audio_path_watch.h"
+#include "host/probe/guarded_page.h"
+#include "host/probe/guarded_records.h"
+#include "host/probe/misaligned_calls.h"
+#include "host/probe/realtime_watch.h"
+#include "host/run/entry_call.h"
 #include "host/run/split_host.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/switch_invariant.h"
@@ -32,7 +35,8 @@ public:
     SplitRig(Session& session, const std::string& path) : session_(session), plugin_(path) {}
 
     void make(bool guarded = false) {
-        editor_.reset();
+        dropEditor();
+        processorProbes_ = {};
         processor_.reset();
         ModuleProperties properties{};
         session_.call("getModuleProperties", "getModuleProperties(0)",
@@ -40,7 +44,10 @@ public:
         id_ = properties.id != nullptr && validText(properties.id) ? properties.id : "";
         processor_ = session_.call("makeModule", "makeModule(0, 1)",
                                    [&] { return std::make_unique<SplitProcessor>(plugin_); });
-        processor_->setGuardedRecords(guarded);
+        processorProbes_.watch = std::make_unique<AudioPathWatch>(*processor_);
+        if (guarded) {
+            processorProbes_.guarded = std::make_unique<GuardedRecords>(*processor_);
+        }
         const auto& pins = session_.call("processing dispatch 6", "describe every pin",
                                          [&] { return processor_->describePins(); });
         store_ = SplitPinStore(pins);
@@ -49,10 +56,19 @@ public:
     }
 
     void makeEditor(bool guarded = false) {
-        editor_.reset();
+        dropEditor();
         editor_ = session_.call("makeModule", "makeModule(0, 2)",
                                 [&] { return std::make_unique<SplitEditor>(plugin_, store_); });
-        editor_->setGuardedTexts(guarded);
+        if (guarded) {
+            editorProbes_.guarded = std::make_unique<GuardedRecords>(*editor_);
+        }
+    }
+
+    // Every later entry call of both objects with the stack this many bytes past a 16-byte
+    // boundary.
+    void misalign(unsigned misalignment) {
+        processorProbes_.misaligned = std::make_unique<MisalignedCalls>(*processor_, misalignment);
+        editorProbes_.misaligned = std::make_unique<MisalignedCalls>(*editor_, misalignment);
     }
 
     int32_t processingDispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
@@ -117,7 +133,8 @@ public:
         if (processor_ && !processor_->closed()) {
             processingDispatch(ProcessOpcode::Close, 0, 0, 0, 0.0f);
         }
-        editor_.reset();
+        dropEditor();
+        processorProbes_ = {};
         processor_.reset();
     }
 
@@ -130,11 +147,25 @@ public:
     const std::string& moduleId() const noexcept { return id_; }
 
 private:
+    // The probes on one object: made after it, gone before it.
+    struct Probes {
+        std::unique_ptr<AudioPathWatch> watch;
+        std::unique_ptr<GuardedRecords> guarded;
+        std::unique_ptr<MisalignedCalls> misaligned;
+    };
+
+    void dropEditor() {
+        editorProbes_ = {};
+        editor_.reset();
+    }
+
     Session& session_;
     SplitPlugin plugin_;
     std::unique_ptr<SplitProcessor> processor_;
+    Probes processorProbes_;
     SplitPinStore store_;
     std::unique_ptr<SplitEditor> editor_;
+    Probes editorProbes_;
     std::vector<PinDescriptor> descriptors_;
     std::string id_;
 };
@@ -352,8 +383,7 @@ void misalignedStack(Session& session, const std::string& path, unsigned misalig
         }
     }
     rig.make();
-    rig.processor().setMisalignment(misalignment);
-    rig.editor().setMisalignment(misalignment);
+    rig.misalign(misalignment);
     PinDescriptor descriptor{};
     rig.processingDispatch(ProcessOpcode::GetPinDescriptor, 0, 0,
                            reinterpret_cast<intptr_t>(&descriptor), 0.0f);

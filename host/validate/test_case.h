@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run/realtime_watch.h"
+#include "host/probe/realtime_watch.h"
 #include "host/validate/session.h"
 
 namespace kx::host::validate {

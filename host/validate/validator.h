@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run/block_check.h"
-#include "host/run/realtime_watch.h"
+#include "host/probe/block_check.h"
+#include "host/probe/realtime_watch.h"
 #include "host/validate/session.h"
 
 namespace kx::host::validate {

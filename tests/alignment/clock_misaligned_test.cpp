@@ -1,21 +1,17 @@
-// The clock entered through every entry with the stack misaligned, as a host that keeps
-// only 4-byte alignment enters it: a whole session must run and give what an aligned one
-// gives.
+// The clock entered through its dispatcher and process entries with the stack misaligned, as
+// a host that keeps only 4-byte alignment enters it: a whole session must run and give what
+// an aligned one gives.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <cstring>
+#include <utility>
 #include <vector>
 
-#include "common/host_callback.h"
 #include "common/module_properties.h"
-#include "common/pin_descriptor.h"
-#include "common/time_info.h"
+#include "host/probe/misaligned_calls.h"
+#include "host/run/call_log.h"
 #include "host/run/single_part_host.h"
 #include "single_part/interface_codes.h"
-#include "single_part/module_event.h"
-#include "single_part/module_record.h"
 #include "tests/alignment/misaligned_entry.h"
 #include "tests/support/plugins.h"
 
@@ -27,96 +23,52 @@ constexpr int32_t Blocks = 24;
 constexpr float SampleRate = 4800.0f;  // 120 beats per minute: a beat every 2400 samples
 constexpr int32_t PulseDividePin = 3;
 
-// What one session produced: every output sample of every block, and the host services in
-// the order the clock asked for them.
+// What one session produced: every output sample of every block, the host services in the
+// order the clock asked for them, and the dispatcher's answers.
 struct ClockRun {
     std::vector<float> pulse;
     std::vector<float> tempo;
     std::vector<float> run;
     std::vector<int32_t> services;
-    std::vector<uint32_t> answers;  // of the dispatcher calls, in order
+    std::vector<int32_t> answers;
 };
-
-// The host's side of the session: answers the few services the clock asks for.
-struct ClockHost {
-    ClockRun* run = nullptr;
-    uint32_t clock = 0;
-    TimeInfo time{};
-};
-ClockHost* activeHost = nullptr;
-
-KX_TEST_HOST_ENTRY int32_t KX_CDECL answerClock(void* /*record*/, int32_t opcode, int32_t /*a*/,
-                                                int32_t /*b*/, intptr_t /*p*/,
-                                                float /*f*/) noexcept {
-    activeHost->run->services.push_back(opcode);
-    switch (opcode) {
-    case ModuleService::SampleClock:
-        return static_cast<int32_t>(activeHost->clock);
-    case ModuleService::TimeInfo:
-        return static_cast<int32_t>(reinterpret_cast<intptr_t>(&activeHost->time));
-    case ModuleService::PinCount:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 ClockRun runClockSession(unsigned misalignment) {
     ClockRun result;
-    ClockHost host;
-    host.run = &result;
-    host.time.tempo = 120.0;
-    host.time.flags = TimeInfoFlags::TransportPlaying;
-    activeHost = &host;
-
-    const auto main = bpmClock().mainEntry();
-    auto* record = reinterpret_cast<ModuleRecord*>(
-        enter(main, misalignment, static_cast<HostCallback>(&answerClock)));
-    EXPECT_NE(record, nullptr);
-    if (record == nullptr) {
-        return result;
-    }
-    const auto dispatch = [&](int32_t opcode, int32_t a, int32_t b, const void* p, float f) {
-        result.answers.push_back(enter(record->dispatch, misalignment, record, opcode, a, b, p, f));
+    host::SinglePartInstance instance(bpmClock());
+    const host::MisalignedCalls misaligned(instance, misalignment);
+    const auto dispatch = [&](int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
+        result.answers.push_back(instance.dispatch(opcode, a, b, p, f));
     };
 
     ModuleProperties properties{};
-    dispatch(ModuleOpcode::GetModuleProperties, 0, 0, &properties, 0.0f);
-    std::array<PinDescriptor, 5> pins{};
-    for (int32_t index = 0; index < 5; ++index) {
-        dispatch(ModuleOpcode::GetPinDescriptor, index, 0, &pins[static_cast<std::size_t>(index)],
-                 0.0f);
-    }
-    dispatch(ModuleOpcode::SetSampleRate, 0, 0, nullptr, SampleRate);
-    dispatch(ModuleOpcode::SetBlockSize, 0, BlockSize, nullptr, 0.0f);
-    dispatch(ModuleOpcode::Open, 0, 0, nullptr, 0.0f);
+    dispatch(ModuleOpcode::GetModuleProperties, 0, 0, reinterpret_cast<intptr_t>(&properties),
+             0.0f);
+    instance.setSampleRate(SampleRate);
+    instance.setBlockSize(BlockSize);
+    instance.transport().setTempo(120.0);
+    instance.transport().start();
+    instance.open();
 
     // Pulse Divide at its default, then 8 in the middle of block 10.
-    ModuleEvent initial{0, EventType::PinUpdate, 1, 4, PulseDividePin, nullptr};
-    dispatch(ModuleOpcode::Event, 0, 0, &initial, 0.0f);
-    dispatch(ModuleOpcode::QueueEmpty, 0, 0, nullptr, 0.0f);
-
-    std::array<std::array<float, BlockSize>, 3> buffers{};
-    for (std::size_t pin = 0; pin < buffers.size(); ++pin) {
-        float* address = buffers[pin].data();
-        std::memcpy(pins[pin].variable, &address, sizeof address);
-    }
+    instance.setPinNow(PulseDividePin, 4);
+    dispatch(ModuleOpcode::QueueEmpty, 0, 0, 0, 0.0f);
     for (int32_t block = 0; block < Blocks; ++block) {
         if (block == 10) {
-            ModuleEvent change{host.clock + 17, EventType::PinUpdate, 1, 8, PulseDividePin,
-                               nullptr};
-            dispatch(ModuleOpcode::Event, 0, 0, &change, 0.0f);
+            instance.setPin(PulseDividePin, 8, instance.sampleClock() + 17);
         }
-        host.time.beatPosition = host.clock / (static_cast<double>(SampleRate) / 2.0);
-        enter(record->process, misalignment, record, 0, BlockSize);
-        result.pulse.insert(result.pulse.end(), buffers[0].begin(), buffers[0].end());
-        result.tempo.insert(result.tempo.end(), buffers[1].begin(), buffers[1].end());
-        result.run.insert(result.run.end(), buffers[2].begin(), buffers[2].end());
-        host.clock += BlockSize;
+        instance.process(0, BlockSize);
+        for (const auto& [pin, samples] : {std::pair{0, &result.pulse}, std::pair{1, &result.tempo},
+                                           std::pair{2, &result.run}}) {
+            const auto written = instance.output(pin);
+            samples->insert(samples->end(), written.begin(), written.end());
+        }
     }
-    dispatch(ModuleOpcode::QueueEmpty, 0, 0, nullptr, 0.0f);
-    dispatch(ModuleOpcode::Close, 0, 0, nullptr, 0.0f);
-    activeHost = nullptr;
+    dispatch(ModuleOpcode::QueueEmpty, 0, 0, 0, 0.0f);
+    dispatch(ModuleOpcode::Close, 0, 0, 0, 0.0f);
+    for (const host::HostCall& call : instance.log().calls()) {
+        result.services.push_back(call.opcode);
+    }
     return result;
 }
 
@@ -138,7 +90,7 @@ TEST(ClockMisaligned, TheAlignedSessionRunsTheClock) {
     EXPECT_GT(risingEdges(aligned.pulse), 2);
     EXPECT_EQ(aligned.tempo.back(), 12.0f);
     EXPECT_EQ(aligned.run.back(), 1.0f);
-    EXPECT_EQ(aligned.answers.back(), 1U) << "close answers 1";
+    EXPECT_EQ(aligned.answers.back(), 1) << "close answers 1";
 }
 
 class ClockMisalignedBy : public testing::TestWithParam<unsigned> {};

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "common/boundary.h"
+#include "host/run/entry_call.h"
 #include "tests/alignment/misaligned_entry.h"
 
 namespace kx::test {
@@ -40,9 +42,29 @@ TEST(MisalignedCall, CalleeSeesTheAskedAlignmentAndEveryWordInOrder) {
     }
 }
 
-TEST(MisalignedCall, FloatTravelsAsItsBitPattern) {
-    EXPECT_EQ(word(1.0f), 0x3F800000U);
-    EXPECT_EQ(word(-2), 0xFFFFFFFEU);
+KX_TEST_HOST_ENTRY uint32_t KX_CDECL floatBits(float value) noexcept {
+    return std::bit_cast<uint32_t>(value);
+}
+
+KX_TEST_HOST_ENTRY uint32_t KX_CDECL pointerAndInteger(const void* pointer,
+                                                       int32_t value) noexcept {
+    return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)) ^
+           static_cast<uint32_t>(value);
+}
+
+// The host's entry call pushes each argument as its own 32-bit word: a float as its bits, not
+// converted; a pointer as its address; a negative integer as its two's complement.
+TEST(MisalignedCall, TheHostsEntryCallPushesEachArgumentAsItsWord) {
+    const char target = 0;
+    const auto address = static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(&target));
+    for (const unsigned misalignment : MisalignedBy) {
+        SCOPED_TRACE(testing::Message() << "misaligned by " << misalignment);
+        EXPECT_EQ(host::callEntry(&floatBits, misalignment, 1.0f), 0x3F800000U);
+        EXPECT_EQ(host::callEntry(&floatBits, misalignment, -0.0f), 0x80000000U);
+        EXPECT_EQ(host::callEntry(&pointerAndInteger, misalignment,
+                                  static_cast<const void*>(&target), int32_t{-2}),
+                  address ^ 0xFFFFFFFEU);
+    }
 }
 
 }  // namespace

@@ -2,14 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
 #include <string>
-#include <type_traits>
-#include <vector>
-
-#include "common/boundary.h"
-#include "host/run/misaligned_call.h"
 
 namespace kx::test {
 
@@ -21,28 +14,6 @@ inline constexpr unsigned MisalignedBy[] = {4U, 8U, 12U};
 // "By4" for the case of a stack 4 bytes off.
 inline std::string misalignmentName(const testing::TestParamInfo<unsigned>& info) {
     return "By" + std::to_string(info.param);
-}
-
-// One argument as the word the host pushes for it.
-template <class Argument>
-std::uint32_t word(Argument argument) noexcept {
-    if constexpr (std::is_null_pointer_v<Argument>) {
-        return 0;
-    } else if constexpr (std::is_pointer_v<Argument>) {
-        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
-    } else if constexpr (std::is_same_v<Argument, float>) {
-        return std::bit_cast<std::uint32_t>(argument);
-    } else {
-        return static_cast<std::uint32_t>(argument);
-    }
-}
-
-// Calls `entry` with the arguments pushed as words, `misalignment` bytes past a 16-byte
-// boundary; answers eax.
-template <class Entry, class... Arguments>
-std::uint32_t enter(Entry entry, unsigned misalignment, Arguments... arguments) {
-    const std::vector<std::uint32_t> words{word(arguments)...};
-    return host::callMisaligned(reinterpret_cast<const void*>(entry), words, misalignment);
 }
 
 }  // namespace kx::test

@@ -7,7 +7,7 @@
 
 #include "single_part/interface_codes.h"
 #include "single_part/module_record.h"
-#include "tests/bpm_clock/clock_session.h"
+#include "tests/support/clock_session.h"
 #include "tests/support/pe_exports.h"
 #include "tests/support/plugins.h"
 

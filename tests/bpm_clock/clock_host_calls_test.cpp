@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "single_part/interface_codes.h"
-#include "tests/bpm_clock/clock_session.h"
+#include "tests/support/clock_session.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/probe/block_checker.h"
 #include "single_part/interface_codes.h"
-#include "tests/bpm_clock/clock_session.h"
 #include "tests/support/block_edges.h"
+#include "tests/support/clock_session.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -195,9 +196,13 @@ TEST(OutOfOrderCalls, ANegativeCountWritesNothingAndMovesNothing) {
     ClockSession reference;
     session.run(3000);
     reference.run(3000);
-    session.instance().process(0, -5);
-    for (float sample : session.instance().buffer(PulseOut)) {
-        ASSERT_TRUE(std::isnan(sample));
+    {
+        const host::BlockChecker check(session.instance());
+        session.instance().process(0, -5);
+        for (float sample : session.instance().buffer(PulseOut)) {
+            ASSERT_TRUE(std::isnan(sample));
+        }
+        EXPECT_EQ(check.last().unwritten + check.last().writtenOutside, 0);
     }
     session.run(20000);
     reference.run(20000);

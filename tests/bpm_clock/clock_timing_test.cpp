@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "single_part/interface_codes.h"
-#include "tests/bpm_clock/clock_session.h"
 #include "tests/support/block_edges.h"
+#include "tests/support/clock_session.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {

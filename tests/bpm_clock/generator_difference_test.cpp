@@ -17,8 +17,8 @@
 
 #include "host/measure/pulse_edges.h"
 #include "single_part/interface_codes.h"
-#include "tests/bpm_clock/clock_session.h"
 #include "tests/bpm_clock/in_process_clock.h"
+#include "tests/support/clock_session.h"
 
 namespace kx::test {
 namespace {

@@ -5,8 +5,9 @@
 
 #include <cstdlib>
 
+#include "host/probe/guarded_records.h"
 #include "host/run/single_part_host.h"
-#include "tests/bpm_clock/clock_session.h"
+#include "tests/support/clock_session.h"
 #include "tests/support/plugins.h"
 
 namespace kx::test {
@@ -17,7 +18,7 @@ namespace {
 TEST(HostRecordAtTheEdge, TheClockReadsTheTimeInformationUpToItsFlagsByteOnly) {
     const auto inChild = [&] {
         host::SinglePartInstance instance(bpmClock());
-        instance.setGuardedRecords(true);
+        const host::GuardedRecords guarded(instance);
         instance.open();
         instance.setPinNow(PulseDivide, 4);
         instance.transport().setTempo(120.0);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/run/block_check.h"
+#include "host/probe/block_checker.h"
 #include "host/run/single_part_host.h"
 #include "host/run/split_host.h"
 #include "tests/support/load_error.h"
@@ -73,10 +73,11 @@ class HostBlockCheck : public testing::TestWithParam<BlockCase> {};
 TEST_P(HostBlockCheck, CountsWhatTheBlockLeftAndWhatItWroteOutsideItsIndexes) {
     const host::SinglePartPlugin plugin(GetParam().path);
     host::SinglePartInstance instance(plugin);
+    const host::BlockChecker checker(instance);
     instance.open();
     for (const int32_t start : {0, 5, 300}) {
         instance.process(start, 64);
-        const host::BlockCheck& check = instance.blockCheck();
+        const host::BlockCheck& check = checker.last();
         EXPECT_EQ(check.unwritten, GetParam().unwritten) << "start " << start;
         EXPECT_EQ(check.writtenOutside, GetParam().writtenOutside) << "start " << start;
         EXPECT_EQ(check.nans + check.infinities + check.subnormals, 0);
@@ -94,11 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Modules, HostBlockCheck,
 TEST(HostBlockCheck, TheClocksBlocksAreWrittenWhollyAndOnlyInside) {
     const host::SinglePartPlugin plugin(KX_BPM_CLOCK_PATH);
     host::SinglePartInstance instance(plugin);
+    const host::BlockChecker checker(instance);
     instance.open();
     instance.setPinNow(3, 4);
     for (int block = 0; block < 50; ++block) {
         instance.process(block % 7, 100);
-        EXPECT_TRUE(instance.blockCheck().clean()) << "block " << block;
+        EXPECT_TRUE(checker.last().clean()) << "block " << block;
     }
 }
 

@@ -1,7 +1,7 @@
 // The host library's isolated run: the child's own status comes back as it is; a child that
 // dies or ends inside a marked plug-in call is reported with the library, the entry and the
 // sample, as the site stood when it died.
-#include "host/run/isolated_run.h"
+#include "host/isolate/isolated_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "common/boundary.h"
 #include "single_part/module_base.h"
 #include "single_part/module_entries.h"
-#include "tests/modules/probe_protocol.h"
+#include "tests/support/probe_protocol.h"
 
 namespace kx {
 namespace {

@@ -10,7 +10,7 @@
 #include "split/editor_module_base.h"
 #include "split/process_module_base.h"
 #include "split/split_entries.h"
-#include "tests/modules/split_probe_protocol.h"
+#include "tests/support/split_probe_protocol.h"
 
 namespace kx {
 namespace {

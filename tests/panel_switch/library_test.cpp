@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "split/interface_codes.h"
-#include "tests/split/split_session.h"
 #include "tests/support/pe_exports.h"
+#include "tests/support/split_session.h"
 #include "tests/support/text_lines.h"
 
 #if !defined(_WIN32)

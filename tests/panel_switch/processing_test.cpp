@@ -3,8 +3,9 @@
 
 #include <vector>
 
+#include "host/probe/reported_pin_count.h"
 #include "split/interface_codes.h"
-#include "tests/split/split_session.h"
+#include "tests/support/split_session.h"
 
 namespace kx::test {
 namespace {
@@ -15,7 +16,7 @@ TEST(SwitchProcessing, OpenBindsBuildsNoPinsAndSaysItIsIdle) {
         SCOPED_TRACE(pinCount);
         host::SplitProcessor processor(panelSwitch());
         processor.describePins();
-        processor.setReportedPinCount(pinCount);
+        const host::ReportedPinCount reportedCount(processor, pinCount);
         const ObjectFunction unbound = processor.record()->process;
         processor.open();
         EXPECT_EQ(opcodesOf(processor.log()),

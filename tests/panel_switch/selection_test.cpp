@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "split/interface_codes.h"
-#include "tests/split/split_session.h"
+#include "tests/support/split_session.h"
 
 namespace kx::test {
 namespace {
@@ -25,24 +25,22 @@ std::string write(char kind, int pin, const char* value) {
     return line;
 }
 
-// The writes of select(k): every other switch input to 0.0, every other panel output to
-// false, in ascending order, then the switch's own pair.
-Accesses selectOf(int k) {
-    Accesses writes;
-    for (int other = 0; other < 6; ++other) {
-        if (other != k) {
-            writes.push_back(write('f', 2 * other, "0"));
-        }
-    }
-    for (int other = 0; other < 6; ++other) {
-        if (other != k) {
-            writes.push_back(write('b', 2 * other + 1, "0"));
-        }
-    }
-    writes.push_back(write('f', 2 * k, "1"));
-    writes.push_back(write('b', 2 * k + 1, "1"));
-    return writes;
-}
+// The writes of selecting switch k, k = 0 to 5: every other switch input to 0.0, every other
+// panel output to false, in ascending order, then the switch's own pair.
+const Accesses SelectWrites[6] = {
+    {"f2=0", "f4=0", "f6=0", "f8=0", "f10=0", "b3=0", "b5=0", "b7=0", "b9=0", "b11=0", "f0=1",
+     "b1=1"},
+    {"f0=0", "f4=0", "f6=0", "f8=0", "f10=0", "b1=0", "b5=0", "b7=0", "b9=0", "b11=0", "f2=1",
+     "b3=1"},
+    {"f0=0", "f2=0", "f6=0", "f8=0", "f10=0", "b1=0", "b3=0", "b7=0", "b9=0", "b11=0", "f4=1",
+     "b5=1"},
+    {"f0=0", "f2=0", "f4=0", "f8=0", "f10=0", "b1=0", "b3=0", "b5=0", "b9=0", "b11=0", "f6=1",
+     "b7=1"},
+    {"f0=0", "f2=0", "f4=0", "f6=0", "f10=0", "b1=0", "b3=0", "b5=0", "b7=0", "b11=0", "f8=1",
+     "b9=1"},
+    {"f0=0", "f2=0", "f4=0", "f6=0", "f8=0", "b1=0", "b3=0", "b5=0", "b7=0", "b9=0", "f10=1",
+     "b11=1"},
+};
 
 Accesses operator+(Accesses first, const Accesses& second) {
     first.insert(first.end(), second.begin(), second.end());
@@ -112,7 +110,7 @@ TEST_F(SwitchSelection, OpenWithTrueAndNothingOnTouchesEveryOutputThenSelectsThe
     const Accesses restore{"r1",    "b1=1",  "b1=0", "r3",   "b3=1", "b3=0", "r5",   "b5=1",
                            "b5=0",  "r7",    "b7=1", "b7=0", "r9",   "b9=1", "b9=0", "r11",
                            "b11=1", "b11=0", "r0",   "r2",   "r4",   "r6",   "r8",   "r10"};
-    EXPECT_EQ(accesses(), restore + selectOf(0));
+    EXPECT_EQ(accesses(), restore + SelectWrites[0]);
     expectSelected(0);
 }
 
@@ -125,7 +123,7 @@ TEST_F(SwitchSelection, OpenWithTrueKeepsTheLowestSwitchThatIsOn) {
     const Accesses restore{"r1",   "b1=1", "b1=0",  "r3",    "b3=1", "b3=0", "r5",
                            "b5=0", "b5=1", "r7",    "b7=1",  "b7=0", "r9",   "b9=0",
                            "b9=1", "r11",  "b11=1", "b11=0", "r0",   "r2",   "r4"};
-    EXPECT_EQ(accesses(), restore + selectOf(2));
+    EXPECT_EQ(accesses(), restore + SelectWrites[2]);
     expectSelected(2);  // input 8 back at 0.0, output 9 off
 }
 
@@ -177,7 +175,7 @@ TEST_F(SwitchSelection, AChangeOnASwitchInputSelectsIt) {
     expectSelected(5);
     // The new value is not read: an input that went down selects its switch all the same.
     editor().userSetFloat(4, 0.0f);
-    EXPECT_EQ(accesses(), selectOf(2));
+    EXPECT_EQ(accesses(), SelectWrites[2]);
     expectSelected(2);
 }
 
@@ -185,7 +183,7 @@ TEST_F(SwitchSelection, TheSelectedSwitchCannotBeTurnedOff) {
     editor().open(false);
     accesses();
     editor().press(0);  // its input falls to 0.0
-    EXPECT_EQ(accesses(), selectOf(0));
+    EXPECT_EQ(accesses(), SelectWrites[0]);
     expectSelected(0);
 }
 
@@ -201,7 +199,7 @@ TEST_F(SwitchSelection, NoticesForOtherPinsChangeNothing) {
 
 TEST_F(SwitchSelection, ANoticeBeforeOpenActsNormally) {
     editor().notifyPinChange(4);
-    EXPECT_EQ(accesses(), selectOf(2));
+    EXPECT_EQ(accesses(), SelectWrites[2]);
     expectSelected(2);
 }
 
@@ -224,19 +222,19 @@ TEST_P(SwitchWithEcho, WritesTheSameAsWithoutIt) {
     const Accesses restore{"r1",    "b1=1",  "b1=0", "r3",   "b3=1", "b3=0", "r5",   "b5=1",
                            "b5=0",  "r7",    "b7=1", "b7=0", "r9",   "b9=1", "b9=0", "r11",
                            "b11=1", "b11=0", "r0",   "r2",   "r4",   "r6",   "r8"};
-    EXPECT_EQ(accesses(), restore + selectOf(4));
+    EXPECT_EQ(accesses(), restore + SelectWrites[4]);
     expectSelected(4);
     const int32_t afterOpen = editor().echoedNotices();
     EXPECT_GT(afterOpen, 0);
 
     editor().press(2);
-    EXPECT_EQ(accesses(), selectOf(1));
+    EXPECT_EQ(accesses(), SelectWrites[1]);
     expectSelected(1);
     editor().press(2);  // pressed again
-    EXPECT_EQ(accesses(), selectOf(1));
+    EXPECT_EQ(accesses(), SelectWrites[1]);
     expectSelected(1);
     editor().press(10);
-    EXPECT_EQ(accesses(), selectOf(5));
+    EXPECT_EQ(accesses(), SelectWrites[5]);
     expectSelected(5);
     EXPECT_GT(editor().echoedNotices(), afterOpen);
 }
@@ -264,7 +262,7 @@ TEST_F(SwitchSelection, EveryOneOfTwelveEchoedNoticesIsIgnored) {
     editor().setWriteEcho(host::WriteEcho::Every);
     editor().open(false);
     EXPECT_EQ(editor().echoedNotices(), 12);
-    EXPECT_EQ(accesses(), selectOf(0));
+    EXPECT_EQ(accesses(), SelectWrites[0]);
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/probe/reported_pin_count.h"
 #include "host/run/host_error.h"
 #include "single_part/interface_codes.h"
-#include "tests/bpm_clock/clock_session.h"
-#include "tests/single_part/failing_allocator.h"
 #include "tests/single_part/probe_session.h"
 #include "tests/support/block_edges.h"
+#include "tests/support/clock_session.h"
+#include "tests/support/failing_allocator.h"
 
 namespace kx::test {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(AllocationFailure, ADeferredCallThatCannotBeQueuedIsDropped) {
 
 TEST_F(AllocationFailure, APinTableThatCannotBeHadFallsBackOnTheDescribedPinsOrNone) {
     host::SinglePartInstance extra(probeModule());
-    extra.setReportedPinCount(8);
+    const host::ReportedPinCount reportedCount(extra, 8);
     failNothrowAllocation();
     extra.open();
     EXPECT_EQ(probeReports(extra, probe::TableEntry).size(), 6u);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/probe/guarded_records.h"
 #include "single_part/interface_codes.h"
 #include "tests/single_part/probe_session.h"
 
@@ -221,7 +222,7 @@ TEST(EventQueueBeforeOpen, EventsHandedOverBeforeOpenApplyInTheFirstBlock) {
 TEST(EventQueueHostRecord, AnEventIsCopiedAsTheHostsTwentyBytes) {
     const auto inChild = [&] {
         host::SinglePartInstance instance(probeModule());
-        instance.setGuardedRecords(true);
+        const host::GuardedRecords guarded(instance);
         instance.open();
         instance.sendEvent(ModuleEvent{instance.sampleClock(), EventType::PinUpdate,
                                        PinState::ChangedOnce, 5, probe::ChoicePin, nullptr});

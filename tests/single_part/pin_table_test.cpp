@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/probe/reported_pin_count.h"
 #include "single_part/interface_codes.h"
 #include "tests/single_part/probe_session.h"
 
@@ -31,7 +32,7 @@ std::vector<TableEntry> tableOf(const host::SinglePartInstance& instance) {
 
 TEST(PinTable, ExtraHostPinsShareTheLastDescribedPin) {
     host::SinglePartInstance instance(probeModule());
-    instance.setReportedPinCount(probe::PinCount + 2);
+    const host::ReportedPinCount reportedCount(instance, probe::PinCount + 2);
     instance.open();
     const auto table = tableOf(instance);
     ASSERT_EQ(table.size(), 8u);
@@ -56,7 +57,7 @@ TEST(PinTable, ExtraHostPinsShareTheLastDescribedPin) {
 TEST(PinTable, EveryDescribedPinIsKeptWhateverTheHostCounts) {
     for (int32_t reported : {0, 3, -5}) {
         host::SinglePartInstance instance(probeModule());
-        instance.setReportedPinCount(reported);
+        const host::ReportedPinCount reportedCount(instance, reported);
         instance.open();
         EXPECT_EQ(tableOf(instance).size(), 6u) << reported;
     }
@@ -65,7 +66,7 @@ TEST(PinTable, EveryDescribedPinIsKeptWhateverTheHostCounts) {
 TEST(PinTable, AHostCountThatCannotBeAllocatedLeavesTheDescribedPins) {
     for (int32_t reported : {0x7FFFFFFF, 0x08000000}) {
         host::SinglePartInstance instance(probeModule());
-        instance.setReportedPinCount(reported);
+        const host::ReportedPinCount reportedCount(instance, reported);
         instance.open();
         EXPECT_EQ(tableOf(instance).size(), 6u) << reported;
     }
@@ -73,7 +74,7 @@ TEST(PinTable, AHostCountThatCannotBeAllocatedLeavesTheDescribedPins) {
 
 TEST(PinTable, AModuleWithoutPinsGetsNoPinObjects) {
     host::SinglePartInstance instance(pinlessModule());
-    instance.setReportedPinCount(3);
+    const host::ReportedPinCount reportedCount(instance, 3);
     instance.open();
     EXPECT_TRUE(tableOf(instance).empty());
     instance.setPinNow(0, 1);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "host/run/single_part_host.h"
-#include "tests/modules/probe_protocol.h"
 #include "tests/support/plugins.h"
+#include "tests/support/probe_protocol.h"
 
 namespace kx::test {
 

@@ -7,9 +7,9 @@
 
 #include <random>
 
-#include "tests/bpm_clock/clock_session.h"
-#include "tests/single_part/failing_allocator.h"
 #include "tests/single_part/probe_session.h"
+#include "tests/support/clock_session.h"
+#include "tests/support/failing_allocator.h"
 
 namespace kx::test {
 namespace {

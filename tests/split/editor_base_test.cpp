@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/probe/service_answers.h"
+#include "host/probe/unterminated_wide_texts.h"
 #include "split/interface_codes.h"
-#include "tests/split/split_session.h"
+#include "tests/support/split_session.h"
 
 namespace kx::test {
 namespace {
@@ -172,11 +174,12 @@ TEST_F(Editor, ReadsTakeTheWholeWordTheHostWrites) {
 }
 
 TEST_F(Editor, TheHostsResultsArePassedOn) {
-    editor.answers().set(EditorService::SetValue, 7);
+    host::ServiceAnswers answers(editor);
+    answers.set(EditorService::SetValue, 7);
     EXPECT_EQ(run(editor, request(EditorOperation::SetFloat, 0, 0, 0.5f)).result, 7);
     EXPECT_EQ(run(editor, request(EditorOperation::SetBool, 1, 1)).result, 7);
 
-    editor.answers().set(EditorService::Service8, 42);
+    answers.set(EditorService::Service8, 42);
     static const char third[] = "third";
     EXPECT_EQ(run(editor, request(EditorOperation::Service8, 3, 4, 0.0f, third)).result, 42);
     const auto service8 = editor.log().withOpcode(EditorService::Service8);
@@ -185,8 +188,8 @@ TEST_F(Editor, TheHostsResultsArePassedOn) {
     EXPECT_EQ(service8[0].b, 4);
     EXPECT_EQ(service8[0].p, reinterpret_cast<intptr_t>(third));
 
-    editor.answers().set(EditorService::Service18, -18);
-    editor.answers().set(EditorService::Service19, 19);
+    answers.set(EditorService::Service18, -18);
+    answers.set(EditorService::Service19, 19);
     EXPECT_EQ(run(editor, request(EditorOperation::Service18, 0, 180)).result, -18);
     EXPECT_EQ(run(editor, request(EditorOperation::Service19, 0, 190)).result, 19);
     for (int32_t service : {EditorService::Service18, EditorService::Service19}) {
@@ -197,7 +200,7 @@ TEST_F(Editor, TheHostsResultsArePassedOn) {
         EXPECT_EQ(calls[0].p, service * 10);
     }
     for (const auto& [answer, truth] : {std::pair{5, 1}, std::pair{-1, 1}, std::pair{0, 0}}) {
-        editor.answers().set(EditorService::Service20, answer);
+        answers.set(EditorService::Service20, answer);
         EXPECT_EQ(run(editor, request(EditorOperation::Service20, 0, 200)).result, truth) << answer;
     }
 }
@@ -220,6 +223,7 @@ TEST_F(Editor, SetTextPassesTheCharactersAndNeverNull) {
 }
 
 TEST_F(Editor, GetTextCopiesTheHostsText) {
+    host::ServiceAnswers answers(editor);
     store.setText(0, "Panel label");
     EditorCommand copied = run(editor, request(EditorOperation::GetText, 0));
     EXPECT_EQ(copied.textLength, 11);
@@ -229,7 +233,7 @@ TEST_F(Editor, GetTextCopiesTheHostsText) {
     EXPECT_EQ(copied.textLength, 0);
     EXPECT_STREQ(copied.textResult, "");
 
-    editor.answers().set(EditorService::GetText, 0);  // a host that gives no text
+    answers.set(EditorService::GetText, 0);  // a host that gives no text
     copied = run(editor, request(EditorOperation::GetText, 0));
     EXPECT_EQ(copied.textLength, 0);
 }
@@ -254,25 +258,28 @@ TEST_F(Editor, GetWideTextAsksForTheLengthThenTheText) {
 }
 
 TEST_F(Editor, AWideLengthThatIsNoneOrCannotBeHadGivesAnEmptyText) {
+    host::ServiceAnswers answers(editor);
     store.setWideText(0, u"text");
     for (int32_t length : {0, -5, INT_MIN, 0x7FFFFFF0, 0x7FFFFFFF}) {
         SCOPED_TRACE(length);
         editor.log().clear();
-        editor.answers().set(EditorService::GetWideText, length);
+        answers.set(EditorService::GetWideText, length);
         EXPECT_EQ(run(editor, request(EditorOperation::GetWideText, 0)).wideLength, 0);
         EXPECT_EQ(editor.log().count(EditorService::GetWideText), 1u);  // not asked for the text
     }
 }
 
 TEST_F(Editor, AWideTextIsNeverReadPastItsRoom) {
+    host::ServiceAnswers answers(editor);
     store.setWideText(0, u"abc");
-    editor.setWideTextTerminated(false);  // fills the room and writes no zero
-    EditorCommand copied = run(editor, request(EditorOperation::GetWideText, 0));
-    EXPECT_EQ(copied.wideLength, 4);
-    EXPECT_EQ(std::u16string(copied.wideResult), u"abc*");
-
-    editor.setWideTextTerminated(true);
-    editor.answers().set(EditorService::GetWideText, 2);  // room for one character and a zero
+    EditorCommand copied;
+    {
+        const host::UnterminatedWideTexts unterminated(editor);  // fills the room, no zero
+        copied = run(editor, request(EditorOperation::GetWideText, 0));
+        EXPECT_EQ(copied.wideLength, 4);
+        EXPECT_EQ(std::u16string(copied.wideResult), u"abc*");
+    }
+    answers.set(EditorService::GetWideText, 2);  // room for one character and a zero
     copied = run(editor, request(EditorOperation::GetWideText, 0));
     EXPECT_EQ(std::u16string(copied.wideResult), u"a");
 }

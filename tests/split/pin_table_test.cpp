@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/probe/reported_pin_count.h"
+#include "host/probe/service_answers.h"
 #include "split/interface_codes.h"
-#include "tests/split/split_session.h"
+#include "tests/support/split_session.h"
 
 namespace kx::test {
 namespace {
@@ -67,7 +69,7 @@ TEST_P(PinTable, WalksTheDescriptorsAndBindsTheKeptOnes) {
     host::SplitProcessor processor(splitProbe(), {.moduleIndex = param.layout});
     processor.describePins();
     processor.log().clear();
-    processor.setReportedPinCount(param.pinCount);
+    const host::ReportedPinCount reportedCount(processor, param.pinCount);
     processor.open();
     EXPECT_EQ(descriptorsAsked(processor), param.asked);
     EXPECT_EQ(tableOf(processor), param.table);
@@ -140,14 +142,15 @@ TEST(PinTable, OnlyAnAudioPinWithoutAVariableAsksForItsBuffer) {
 
 TEST(PinTable, AudioValueReadsTheBufferAtTheHostsClock) {
     host::SplitProcessor processor(splitProbe(), {.moduleIndex = Layout::Datatypes});
+    host::ServiceAnswers answers(processor);
     processor.open();
     const std::span<float> buffer = processor.audioBuffer(DatatypePin::Audio);
     ASSERT_GE(buffer.size(), 8u);
     for (std::size_t sample = 0; sample < buffer.size(); ++sample) {
         buffer[sample] = 0.25f + 0.5f * static_cast<float>(sample);
     }
-    processor.answers().set(ProcessService::BufferSampleClock, 1000);
-    processor.answers().set(ProcessService::SampleClock, 1005);
+    answers.set(ProcessService::BufferSampleClock, 1000);
+    answers.set(ProcessService::SampleClock, 1005);
     processor.log().clear();
     command(processor, Command::ReadAudio, DatatypePin::Audio);
 
@@ -195,7 +198,7 @@ TEST(PinTable, ACountThatCannotBeAllocatedLeavesNoTable) {
         host::SplitProcessor processor(splitProbe(), {.moduleIndex = Layout::ThreeKept});
         processor.describePins();
         processor.log().clear();
-        processor.setReportedPinCount(count);
+        const host::ReportedPinCount reportedCount(processor, count);
         processor.open();
         EXPECT_EQ(descriptorsAsked(processor), std::vector<int32_t>{0});
         EXPECT_TRUE(tableOf(processor).empty());

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "host/probe/reported_pin_count.h"
 #include "split/interface_codes.h"
-#include "tests/split/split_session.h"
+#include "tests/support/split_session.h"
 
 namespace kx::test {
 namespace {
@@ -206,7 +207,7 @@ protected:
     static constexpr uint32_t Origin = 5000;
 
     void SetUp() override {
-        processor.setReportedPinCount(3);
+        const host::ReportedPinCount reportedCount(processor, 3);
         processor.setBlockSize(8);
         processor.setSampleClock(Origin);
         processor.open();
@@ -302,7 +303,7 @@ TEST_F(ProcessEvents, EventsForNoPinAndOfOtherTypesAreIgnored) {
 
 TEST(UnboundPin, AnEventForItIsIgnored) {
     host::SplitProcessor other(splitProbe(), {.moduleIndex = Layout::RepeatingEditorOnlyLast});
-    other.setReportedPinCount(3);
+    const host::ReportedPinCount reportedCount(other, 3);
     other.open();
     other.sendEvent(ProcessEvent{0, ProcessEventType::PinUpdate, 1, 0, 1, 0});
     EXPECT_TRUE(other.log().withOpcode(PinUpdate).empty());

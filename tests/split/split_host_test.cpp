@@ -5,8 +5,8 @@
 
 #include "host/run/host_error.h"
 #include "split/interface_codes.h"
-#include "tests/split/split_session.h"
 #include "tests/support/load_error.h"
+#include "tests/support/split_session.h"
 
 namespace kx::test {
 namespace {

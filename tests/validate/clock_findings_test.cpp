@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/time_info.h"
-#include "host/run/realtime_watch.h"
+#include "host/probe/block_checker.h"
+#include "host/probe/realtime_watch.h"
+#include "host/probe/time_info_override.h"
 #include "host/run/single_part_host.h"
 #include "single_part/module_event.h"
 
@@ -80,13 +82,15 @@ TEST(ClockFindings, ATinyTempoGivesNoSubnormalOutput) {
     const host::SinglePartPlugin plugin(KX_BPM_CLOCK_PATH);
     for (const double tempo : {1e-38, 1e-40, 5e-324}) {
         host::SinglePartInstance instance(plugin);
+        host::TimeInfoOverride timeInfo(instance);
+        const host::BlockChecker check(instance);
         instance.open();
         TimeInfo info{};
         info.tempo = tempo;
-        instance.overrideTimeInfo(info);
+        timeInfo.set(info);
         instance.process(0, 64);
-        EXPECT_EQ(instance.blockCheck().subnormals, 0) << "tempo " << tempo;
-        EXPECT_TRUE(instance.blockCheck().clean()) << "tempo " << tempo;
+        EXPECT_EQ(check.last().subnormals, 0) << "tempo " << tempo;
+        EXPECT_TRUE(check.last().clean()) << "tempo " << tempo;
     }
 }
 

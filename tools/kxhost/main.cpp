@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/isolate/isolated_run.h"
 #include "host/run/host_error.h"
-#include "host/run/isolated_run.h"
 #include "tools/kxhost/commands.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // new and delete, and the C allocator's functions. They are exported from the program, so
 // the plug-ins it loads, and the C and C++ runtimes, reach the heap through them too. Each
 // call is counted; nothrow new can be told to fail.
-#include "tests/single_part/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 
 #include <atomic>
 #include <cerrno>

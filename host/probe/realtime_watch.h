@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/run/host_probe.h"
+
 namespace kx::host::realtime {
 
 // What the hooks count: calls of the allocator (new, malloc and their kin), of the release
@@ -25,7 +27,7 @@ struct Counts {
 };
 
 // The entries of a plug-in that must not allocate, lock or sleep.
-enum class AudioEntry { Process, EventDelivery };
+using AudioEntry = host::AudioEntry;
 inline constexpr int AudioEntryCount = 2;
 const char* entryName(AudioEntry entry) noexcept;
 
@@ -54,6 +56,12 @@ public:
 private:
     int previous_;
 };
+
+// What the scopes do, for a watch that cannot hold one: each returns what was watched before,
+// which restore() puts back.
+int watchAudioPath(AudioEntry entry) noexcept;
+int watchNothing() noexcept;
+void restore(int previous) noexcept;
 
 // Called by the hooks; allocates nothing and takes no lock.
 void note(Kind kind) noexcept;

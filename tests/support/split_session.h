@@ -5,7 +5,7 @@
 
 #include "host/run/call_log.h"
 #include "host/run/split_host.h"
-#include "tests/modules/split_probe_protocol.h"
+#include "tests/support/split_probe_protocol.h"
 
 namespace kx::test {
 

@@ -1,4 +1,4 @@
-#include "host/run/isolated_run.h"
+#include "host/isolate/isolated_run.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "host/run/realtime_watch.h"
+#include "host/probe/realtime_watch.h"
 
 #include <array>
 #include <atomic>
@@ -26,14 +26,19 @@ const char* entryName(AudioEntry entry) noexcept {
     return entry == AudioEntry::Process ? "process" : "event delivery";
 }
 
-AudioPathScope::AudioPathScope(AudioEntry entry) noexcept
-    : previous_(watched.exchange(static_cast<int>(entry))) {}
+int watchAudioPath(AudioEntry entry) noexcept { return watched.exchange(static_cast<int>(entry)); }
 
-AudioPathScope::~AudioPathScope() { watched.store(previous_); }
+int watchNothing() noexcept { return watched.exchange(NotWatching); }
 
-HostSideScope::HostSideScope() noexcept : previous_(watched.exchange(NotWatching)) {}
+void restore(int previous) noexcept { watched.store(previous); }
 
-HostSideScope::~HostSideScope() { watched.store(previous_); }
+AudioPathScope::AudioPathScope(AudioEntry entry) noexcept : previous_(watchAudioPath(entry)) {}
+
+AudioPathScope::~AudioPathScope() { restore(previous_); }
+
+HostSideScope::HostSideScope() noexcept : previous_(watchNothing()) {}
+
+HostSideScope::~HostSideScope() { restore(previous_); }
 
 void note(Kind kind) noexcept {
     const int entry = watched.load(std::memory_order_relaxed);

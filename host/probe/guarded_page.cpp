@@ -1,4 +1,4 @@
-#include "host/run/guarded_page.h"
+#include "host/probe/guarded_page.h"
 
 #include <cstring>
 

@@ -5,12 +5,12 @@
 
 namespace kx::host {
 
-// The value the host fills output buffers with before a block: a quiet NaN with a payload
-// of its own, so that a NaN the module writes is told apart from a sample it left alone.
+// The value a checked block's output buffers hold beforehand: a quiet NaN with a payload of
+// its own, so that a NaN the module writes is told apart from a sample it left alone.
 inline constexpr uint32_t MarkedNan = 0x7FC5A5A5U;
 
-// How many samples after the block the host's buffers keep, filled with the mark, so that a
-// write past the block shows.
+// How many samples after the block a checked block's buffers keep, filled with the mark, so
+// that a write past the block shows.
 inline constexpr int32_t GuardSamples = 64;
 
 // What a module left in its output buffers after one block, over all its outputs.

@@ -1,4 +1,4 @@
-#include "tests/bpm_clock/clock_session.h"
+#include "tests/support/clock_session.h"
 
 #include <algorithm>
 

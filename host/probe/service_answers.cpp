@@ -1,4 +1,4 @@
-#include "host/run/service_answers.h"
+#include "host/probe/service_answers.h"
 
 #include <string>
 
@@ -13,11 +13,10 @@ void ServiceAnswers::set(int32_t service, int32_t answer) {
     answers_[static_cast<std::size_t>(service)] = answer;
 }
 
-int32_t ServiceAnswers::apply(int32_t service, int32_t ownAnswer) const noexcept {
-    if (service < 0 || static_cast<std::size_t>(service) >= answers_.size()) {
-        return ownAnswer;
+void ServiceAnswers::answered(HostCall& call) noexcept {
+    if (call.opcode >= 0 && static_cast<std::size_t>(call.opcode) < answers_.size()) {
+        call.result = answers_[static_cast<std::size_t>(call.opcode)].value_or(call.result);
     }
-    return answers_[static_cast<std::size_t>(service)].value_or(ownAnswer);
 }
 
 }  // namespace kx::host

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <new>
 
-#include "host/run/realtime_watch.h"
+#include "host/probe/realtime_watch.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
