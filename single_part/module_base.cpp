@@ -11,16 +11,19 @@ namespace {
 // An unnamed datatype: an update stores nothing, as for a pin without a variable.
 constexpr auto StoresNothing = static_cast<PinDatatype>(2);
 
-// The queue's pool holds a node for every sample of a block (a host has no reason to send
-// more events than that), at least a few hundred and at most 128 Ki nodes (4.5 MiB).
-constexpr int32_t FewestPoolNodes = 256;
-constexpr int32_t MostPoolNodes = 131072;
+// The room the queue reserves at open: a node for every fourth sample of a block (a host
+// seldom sends more events than that, and the queue grows at delivery when one does), at
+// least a few and at most 32 Ki nodes. Reserved room is written only as events use it.
+constexpr int32_t SamplesPerPoolNode = 4;
+constexpr int32_t FewestPoolNodes = 16;
+constexpr int32_t MostPoolNodes = 32768;
 
 int32_t poolNodesFor(int32_t blockSize) noexcept {
-    if (blockSize < FewestPoolNodes) {
+    const int32_t nodes = blockSize / SamplesPerPoolNode;
+    if (nodes < FewestPoolNodes) {
         return FewestPoolNodes;
     }
-    return blockSize > MostPoolNodes ? MostPoolNodes : blockSize;
+    return nodes > MostPoolNodes ? MostPoolNodes : nodes;
 }
 
 }  // namespace
@@ -119,7 +122,7 @@ void ModuleBase::acceptHostEvent(const ModuleEvent& event) noexcept {
 void ModuleBase::open() noexcept {
     sampleClock_ = static_cast<uint32_t>(callHost(ModuleService::SampleClock));
     buildPinTable();
-    events_.reservePool(poolNodesFor(blockSize_));
+    events_.reserve(poolNodesFor(blockSize_));
 }
 
 void ModuleBase::buildPinTable() noexcept {

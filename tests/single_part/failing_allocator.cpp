@@ -23,6 +23,7 @@ void* __libc_pvalloc(std::size_t size);
 namespace kx::test {
 namespace {
 int nothrowCountdown = -1;  // nothrow allocations to let through before one fails; -1: none
+bool refusingNothrow = false;
 long nothrowCount = 0;
 std::atomic<long> heapCallCount{0};
 
@@ -45,7 +46,7 @@ void release(void* memory) noexcept {
 
 void* nothrowAllocate(std::size_t size) noexcept {
     ++nothrowCount;
-    if (nothrowCountdown >= 0 && nothrowCountdown-- == 0) {
+    if (refusingNothrow || (nothrowCountdown >= 0 && nothrowCountdown-- == 0)) {
         count();
         return nullptr;
     }
@@ -54,6 +55,7 @@ void* nothrowAllocate(std::size_t size) noexcept {
 }  // namespace
 
 void failNothrowAllocation(int skipped) { nothrowCountdown = skipped; }
+void refuseNothrowAllocations(bool refuse) { refusingNothrow = refuse; }
 bool allocationFailurePending() { return nothrowCountdown >= 0; }
 long nothrowAllocations() { return nothrowCount; }
 long heapCalls() { return heapCallCount.load(std::memory_order_relaxed); }
