@@ -21,6 +21,8 @@ constexpr int32_t MostNodes = 1 << 26;
 // has reached stay untouched.
 struct EventQueue::NodeBlock {
     NodeBlock* earlier;
+    int32_t size;
+    int32_t used;  // nodes handed out so far, from the first on
 
     QueueNode* nodes() noexcept {
         static_assert(sizeof(NodeBlock) % alignof(QueueNode) == 0);
@@ -73,18 +75,19 @@ bool EventQueue::grow(int32_t nodes) noexcept {
         delete[] heap_;
         heap_ = heap;
         capacity_ = capacity;
-        block->earlier = blocks_;
-        blocks_ = block;
-        // The newest block's unused nodes come first; those of the one before it were all
-        // used (a queue grows only when every node is taken) or are on no list yet, so
-        // they are put on the free list here, written only as far as the link.
-        while (unused_ != unusedEnd_) {
-            unused_->event.next = freeNodes_;
-            freeNodes_ = &unused_->event;
-            ++unused_;
+        // Only the newest block hands out unused nodes: those the one before it has left
+        // (when room is reserved before every node is taken) go on the free list.
+        if (NodeBlock* previous = blocks_) {
+            for (; previous->used < previous->size; ++previous->used) {
+                QueueNode& node = previous->nodes()[previous->used];
+                node.event.next = freeNodes_;
+                freeNodes_ = &node.event;
+            }
         }
-        unused_ = block->nodes();
-        unusedEnd_ = unused_ + nodes;
+        block->earlier = blocks_;
+        block->size = nodes;
+        block->used = 0;
+        blocks_ = block;
         return true;
     }
     return false;
@@ -95,10 +98,11 @@ QueueNode* EventQueue::takeNode() noexcept {
         freeNodes_ = free->next;
         return nodeOf(free);
     }
-    if (unused_ == unusedEnd_) {
+    NodeBlock* newest = blocks_;
+    if (newest == nullptr || newest->used == newest->size) {
         return nullptr;
     }
-    return unused_++;
+    return &newest->nodes()[newest->used++];
 }
 
 bool EventQueue::insert(const ModuleEvent& event) noexcept {

@@ -77,11 +77,9 @@ private:
 
     Slot* heap_ = nullptr;  // capacity_ places, length_ of them in use
     int32_t length_ = 0;
-    int32_t capacity_ = 0;         // every node the blocks hold
-    uint32_t arrivals_ = 0;        // the arrival number of the next event queued
-    NodeBlock* blocks_ = nullptr;  // the newest block, linked to the earlier ones
-    QueueNode* unused_ = nullptr;  // the newest block's nodes never used yet, up to unusedEnd_
-    QueueNode* unusedEnd_ = nullptr;
+    int32_t capacity_ = 0;              // every node the blocks hold
+    uint32_t arrivals_ = 0;             // the arrival number of the next event queued
+    NodeBlock* blocks_ = nullptr;       // the newest block, linked to the earlier ones
     ModuleEvent* freeNodes_ = nullptr;  // released nodes, linked through `next`
 };
 
