@@ -3,35 +3,28 @@
 // tick is written as three runs of constant values, and only the tick's own sample goes
 // through the per-sample rule. The state lives in locals: a store to an output buffer may
 // alias the members, which would make the compiler reload them at every sample.
-#include <cmath>
 #include <cstdint>
 
 #include "bpm_clock/bpm_clock.h"
 #include "bpm_clock/clock_count.h"
+#include "bpm_clock/constant_fill.h"
 
-namespace kx {
+namespace bpm_clock {
 namespace {
 
-constexpr uintptr_t VectorBytes = 16;
-
-// A run of constant values in the three outputs. The samples up to the pulse buffer's next
-// 16-byte boundary go one by one; from there one plain loop, which the compiler turns into
-// vector stores (a run starts wherever the last tick left it, and stores that cross cache
-// lines cost more).
-void fillRun(float* pulse, float* tempo, float* transport, int32_t count, float pulseValue,
-             float tempoValue, float transportValue) noexcept {
-    int32_t i = 0;
-    while (i < count && (reinterpret_cast<uintptr_t>(pulse + i) & (VectorBytes - 1)) != 0) {
-        pulse[i] = pulseValue;
-        tempo[i] = tempoValue;
-        transport[i] = transportValue;
-        ++i;
+// The samples before the tick that a countdown of `left` reaches, at most `remaining`:
+// ceil(left) - 1 where the plain count holds, else none. The countdown is at most 2^24
+// there, so its integer part converts exactly and no library call is needed for the ceiling.
+int32_t quietSamples(float left, int32_t remaining) noexcept {
+    if (!countsPlainly(left)) {
+        return 0;
     }
-    for (; i < count; ++i) {
-        pulse[i] = pulseValue;
-        tempo[i] = tempoValue;
-        transport[i] = transportValue;
+    auto whole = static_cast<int32_t>(left);
+    if (static_cast<float>(whole) < left) {
+        ++whole;
     }
+    const int32_t quiet = whole - 1;
+    return quiet < remaining ? quiet : remaining;
 }
 
 }  // namespace
@@ -41,57 +34,54 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
         return;
     }
     CallTime call;
-    float* const pulseOut = pulseOutBuffer;
-    float* const tempoOut = tempoOutBuffer;
-    float* const transportOut = transportRunBuffer;
-    float left = countdown;
-    float level = pulseLevel;
-    float tempo = tempoValue;
-    float transport = transportValue;
+    float* const pulseOut = pulseOut_;
+    float* const tempoOut = tempoOut_;
+    float* const transportOut = transportRun_;
+    float left = countdown_;
+    float level = pulseLevel_;
+    float tempo = tempoValue_;
+    float transport = transportValue_;
 
     int32_t j = start;
     int32_t remaining = count;
-    while (remaining > 0) {
-        if (clock::countsPlainly(left)) {
-            // The samples before the tick, as far as this call reaches.
-            const float quietSamples = std::ceil(left) - 1.0f;
-            const int32_t quiet = quietSamples < static_cast<float>(remaining)
-                                      ? static_cast<int32_t>(quietSamples)
-                                      : remaining;
-            if (quiet > 0) {
-                fillRun(pulseOut + j, tempoOut + j, transportOut + j, quiet, level, tempo,
-                        transport);
-                left -= static_cast<float>(quiet);  // exact: every step on the way was
-                j += quiet;
-                remaining -= quiet;
-                if (remaining == 0) {
-                    break;
-                }
+    for (;;) {
+        const int32_t quiet = quietSamples(left, remaining);
+        if (quiet > 0) {
+            fillConstant(pulseOut + j, quiet, level);
+            fillConstant(tempoOut + j, quiet, tempo);
+            fillConstant(transportOut + j, quiet, transport);
+            left -= static_cast<float>(quiet);  // exact: every step on the way was
+            j += quiet;
+            remaining -= quiet;
+            if (remaining == 0) {
+                break;
             }
         }
         // One sample by the per-sample rule: the tick's, or one the plain count cannot take.
-        left = clock::countDown(left);
-        if (clock::isTick(left)) {
-            countdown = left;
-            pulseLevel = level;
-            tempoValue = tempo;
-            transportValue = transport;
+        left = countDown(left);
+        if (isTick(left)) {
+            countdown_ = left;
+            pulseLevel_ = level;
+            tempoValue_ = tempo;
+            transportValue_ = transport;
             tick(j, call);
-            left = countdown;
-            level = pulseLevel;
-            tempo = tempoValue;
-            transport = transportValue;
+            left = countdown_;
+            level = pulseLevel_;
+            tempo = tempoValue_;
+            transport = transportValue_;
         }
         pulseOut[j] = level;
         tempoOut[j] = tempo;
         transportOut[j] = transport;
         ++j;
-        --remaining;
+        if (--remaining == 0) {
+            break;
+        }
     }
-    countdown = left;
-    pulseLevel = level;
-    tempoValue = tempo;
-    transportValue = transport;
+    countdown_ = left;
+    pulseLevel_ = level;
+    tempoValue_ = tempo;
+    transportValue_ = transport;
 }
 
-}  // namespace kx
+}  // namespace bpm_clock

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bpm_clock/clock_pins.h"
 #include "common/host_callback.h"
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int32_t BlockSize = 64;
 constexpr int32_t Blocks = 24;
 constexpr float SampleRate = 4800.0f;  // 120 beats per minute: a beat every 2400 samples
-constexpr int32_t PulseDividePin = 3;
 
 // What one session produced: every output sample of every block, and the host services in
 // the order the clock asked for them.
@@ -92,7 +92,7 @@ ClockRun runClockSession(unsigned misalignment) {
     dispatch(ModuleOpcode::Open, 0, 0, nullptr, 0.0f);
 
     // Pulse Divide at its default, then 8 in the middle of block 10.
-    ModuleEvent initial{0, EventType::PinUpdate, 1, 4, PulseDividePin, nullptr};
+    ModuleEvent initial{0, EventType::PinUpdate, 1, 4, bpm_clock::Pin::PulseDivide, nullptr};
     dispatch(ModuleOpcode::Event, 0, 0, &initial, 0.0f);
     dispatch(ModuleOpcode::QueueEmpty, 0, 0, nullptr, 0.0f);
 
@@ -103,8 +103,8 @@ ClockRun runClockSession(unsigned misalignment) {
     }
     for (int32_t block = 0; block < Blocks; ++block) {
         if (block == 10) {
-            ModuleEvent change{host.clock + 17, EventType::PinUpdate, 1, 8, PulseDividePin,
-                               nullptr};
+            ModuleEvent change{
+                host.clock + 17, EventType::PinUpdate, 1, 8, bpm_clock::Pin::PulseDivide, nullptr};
             dispatch(ModuleOpcode::Event, 0, 0, &change, 0.0f);
         }
         host.time.beatPosition = host.clock / (static_cast<double>(SampleRate) / 2.0);
