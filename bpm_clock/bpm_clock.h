@@ -63,6 +63,9 @@ private:
         bool playing;
     };
 
+    // generate's work for a call with a tick in it (or a countdown the plain count cannot
+    // take): runs up to each tick, and the tick's sample by the per-sample rule.
+    [[gnu::noinline]] void generateAcrossTicks(int32_t start, int32_t count) noexcept;
     static HostTime readHostTime(const void* record) noexcept;
     bool takeHostTime(int32_t tick, float& halfPeriod) noexcept;
     void correctPhase(const HostTime& host, double perMinute, int32_t tick,

@@ -27,12 +27,32 @@ int32_t quietSamples(float left, int32_t remaining) noexcept {
     return quiet < remaining ? quiet : remaining;
 }
 
+// True when a countdown of `left` reaches no tick within `count` samples (count > 0) and
+// counts plainly all the way: ceil(left) - 1 >= count, which for a whole count is left >
+// count. A count beyond 2^24 converts to 2^24 or more, which no plain countdown exceeds.
+bool quietThroughout(float left, int32_t count) noexcept {
+    return left > static_cast<float>(count) && left <= LongestPlainCount;
+}
+
 }  // namespace
 
+// The common call lies wholly before the next tick: three runs and the countdown.
 void BpmClock::generate(int32_t start, int32_t count) noexcept {
     if (count <= 0) {
         return;
     }
+    const float left = countdown_;
+    if (!quietThroughout(left, count)) {
+        generateAcrossTicks(start, count);
+        return;
+    }
+    fillConstant(pulseOut_ + start, count, pulseLevel_);
+    fillConstant(tempoOut_ + start, count, tempoValue_);
+    fillConstant(transportRun_ + start, count, transportValue_);
+    countdown_ = left - static_cast<float>(count);  // exact: every step on the way was
+}
+
+void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
     CallTime call;
     float* const pulseOut = pulseOut_;
     float* const tempoOut = tempoOut_;
