@@ -66,12 +66,25 @@ private:
     // generate's work for a call with a tick in it (or a countdown the plain count cannot
     // take): runs up to each tick, and the tick's sample by the per-sample rule.
     [[gnu::noinline]] void generateAcrossTicks(int32_t start, int32_t count) noexcept;
+    // What the host's tempo comes to at a sample rate and divide, kept for the next tick.
+    struct Pace {
+        uint64_t tempoBits;
+        uint32_t rateBits;
+        int16_t divide;
+        bool known;
+        float halfPeriod;
+        double beatsPerSample;
+    };
+
     static HostTime readHostTime(const void* record) noexcept;
     bool takeHostTime(int32_t tick, float& halfPeriod) noexcept;
-    void correctPhase(const HostTime& host, double perMinute, int32_t tick,
+    const Pace& paceFor(double tempo, float sampleRate) noexcept;
+    void correctPhase(const HostTime& host, double beatsPerSample, int32_t tick,
                       float halfPeriod) noexcept;
     float fallbackHalfPeriod() const noexcept;
     void announce(int32_t pinIndex) noexcept;
+
+    Pace pace_{};
 };
 
 }  // namespace bpm_clock

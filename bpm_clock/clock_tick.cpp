@@ -2,6 +2,7 @@
 // single(...) below) is an IEEE single; products, quotients, sums and differences are formed
 // in double from their operands and rounded to single only where written. This rounding
 // decides on which sample an edge falls, so the code spells out every conversion.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -98,7 +99,8 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
         return false;
     }
     const HostTime host = readHostTime(record);
-    const float candidate = halfPeriodFor(host.tempo, getSampleRate(), usableDivide_);
+    const Pace& pace = paceFor(host.tempo, getSampleRate());
+    const float candidate = pace.halfPeriod;
     const bool usable = isUsable(candidate);
     if (usable) {
         usableHalfPeriod_ = candidate;
@@ -109,8 +111,7 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     if (host.playing) {
         newTransport = TransportPlaying;
         if (usable) {
-            const double perMinute = static_cast<double>(getSampleRate()) * SecondsPerMinute;
-            correctPhase(host, perMinute, tick, halfPeriod);
+            correctPhase(host, pace.beatsPerSample, tick, halfPeriod);
         }
     }
     float newTempo =
@@ -131,12 +132,31 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     return true;
 }
 
+// The half period and the beats per sample for the host's tempo at the sample rate and the
+// usable divide: worked out again only when one of them changed since the last tick that
+// asked (compared by their bits, so that a changed sign or a NaN counts as a change). The
+// host's tempo seldom changes, and these divisions are most of a tick's work.
+const BpmClock::Pace& BpmClock::paceFor(double tempo, float sampleRate) noexcept {
+    const auto tempoBits = std::bit_cast<uint64_t>(tempo);
+    const auto rateBits = std::bit_cast<uint32_t>(sampleRate);
+    if (!pace_.known || pace_.tempoBits != tempoBits || pace_.rateBits != rateBits ||
+        pace_.divide != usableDivide_) {
+        const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
+        pace_ = Pace{tempoBits,
+                     rateBits,
+                     usableDivide_,
+                     true,
+                     halfPeriodFor(tempo, sampleRate, usableDivide_),
+                     tempo / perMinute};
+    }
+    return pace_;
+}
+
 // Measures where in the beat the clock stands against the host at this tick and moves the
 // coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
 // shortens the coming half period, a negative one lengthens it.
-void BpmClock::correctPhase(const HostTime& host, double perMinute, int32_t tick,
+void BpmClock::correctPhase(const HostTime& host, double beatsPerSample, int32_t tick,
                             float halfPeriod) noexcept {
-    const double beatsPerSample = host.tempo / perMinute;
     const double hostPosition = host.beatPosition + static_cast<double>(tick) * beatsPerSample;
     if (!std::isfinite(hostPosition)) {
         return;  // no position to lock to; the pulses run on as they stand
