@@ -3,6 +3,7 @@
 // tick is written as three runs of constant values, and only the tick's own sample goes
 // through the per-sample rule. The state lives in locals: a store to an output buffer may
 // alias the members, which would make the compiler reload them at every sample.
+#include <bit>
 #include <cstdint>
 
 #include "bpm_clock/bpm_clock.h"
@@ -30,8 +31,11 @@ int32_t quietSamples(float left, int32_t remaining) noexcept {
 // True when a countdown of `left` reaches no tick within `count` samples (count > 0) and
 // counts plainly all the way: ceil(left) - 1 >= count, which for a whole count is left >
 // count. A count beyond 2^24 converts to 2^24 or more, which no plain countdown exceeds.
+// The countdown is positive then, so its bits order as its values do: the upper bound is
+// one integer comparison, with no constant to load.
 bool quietThroughout(float left, int32_t count) noexcept {
-    return left > static_cast<float>(count) && left <= LongestPlainCount;
+    constexpr uint32_t LongestPlainBits = std::bit_cast<uint32_t>(LongestPlainCount);
+    return left > static_cast<float>(count) && std::bit_cast<uint32_t>(left) <= LongestPlainBits;
 }
 
 }  // namespace

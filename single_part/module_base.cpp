@@ -204,10 +204,22 @@ void ModuleBase::onEvent(ModuleEvent& event) noexcept {
     }
 }
 
+// With no event queued (the common block) the whole block is one run; otherwise the block
+// is split at the events, apart from this function, so that the common block's path stays
+// short.
 void ModuleBase::processBlock(int32_t start, int32_t count) noexcept {
     if (count < 0) {
         return;
     }
+    if (!events_.empty()) {
+        processAroundEvents(start, count);
+        return;
+    }
+    (this->*process_)(start, count);
+    sampleClock_ += static_cast<uint32_t>(count);
+}
+
+void ModuleBase::processAroundEvents(int32_t start, int32_t count) noexcept {
     const uint32_t end = sampleClock_ + static_cast<uint32_t>(count);
     int32_t remaining = count;
     while (ModuleEvent* next = events_.front()) {

@@ -133,6 +133,7 @@ private:
     using Entries = RecordEntries<ModuleBase, ModuleRecord, ModuleOpcode::Close>;
 
     void doNothing(int32_t start, int32_t count) noexcept;
+    [[gnu::noinline]] void processAroundEvents(int32_t start, int32_t count) noexcept;
     void buildPinTable() noexcept;
     void acceptHostEvent(const ModuleEvent& event) noexcept;
     bool queueDeferredCall(uint32_t time, DeferredOperation operation) noexcept;
