@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "panel_switch/switch_pins.h"
 #include "split/interface_codes.h"
 #include "tests/split/split_session.h"
 
 namespace kx::test {
 namespace {
+
+using panel_switch::Pin::panelOutput;
+using panel_switch::Pin::SwitchCount;
+using panel_switch::Pin::switchInput;
 
 using Accesses = std::vector<std::string>;
 
@@ -29,18 +34,18 @@ std::string write(char kind, int pin, const char* value) {
 // false, in ascending order, then the switch's own pair.
 Accesses selectOf(int k) {
     Accesses writes;
-    for (int other = 0; other < 6; ++other) {
+    for (int other = 0; other < SwitchCount; ++other) {
         if (other != k) {
-            writes.push_back(write('f', 2 * other, "0"));
+            writes.push_back(write('f', switchInput(other), "0"));
         }
     }
-    for (int other = 0; other < 6; ++other) {
+    for (int other = 0; other < SwitchCount; ++other) {
         if (other != k) {
-            writes.push_back(write('b', 2 * other + 1, "0"));
+            writes.push_back(write('b', panelOutput(other), "0"));
         }
     }
-    writes.push_back(write('f', 2 * k, "1"));
-    writes.push_back(write('b', 2 * k + 1, "1"));
+    writes.push_back(write('f', switchInput(k), "1"));
+    writes.push_back(write('b', panelOutput(k), "1"));
     return writes;
 }
 
@@ -88,10 +93,10 @@ protected:
     }
 
     void expectSelected(int k) {
-        for (int s = 0; s < 6; ++s) {
+        for (int s = 0; s < SwitchCount; ++s) {
             SCOPED_TRACE("switch " + std::to_string(s));
-            EXPECT_EQ(pins().floatValue(2 * s), s == k ? 1.0f : 0.0f);
-            EXPECT_EQ(pins().boolValue(2 * s + 1), s == k);
+            EXPECT_EQ(pins().floatValue(switchInput(s)), s == k ? 1.0f : 0.0f);
+            EXPECT_EQ(pins().boolValue(panelOutput(s)), s == k);
         }
     }
 
