@@ -25,6 +25,7 @@ constexpr int32_t EventCounts[] = {0, 1, 8, 64};
 constexpr int32_t QueueSizes[] = {10, 100, 1000, 10000, 100000};
 constexpr int32_t BurstSize = 100000;
 constexpr int32_t BurstBlock = 64;
+constexpr int32_t BurstDrains = 5;
 constexpr int32_t FarBlocks[] = {64, 1024};
 
 kx::ModuleEvent divideEvent(uint32_t time) {
@@ -86,29 +87,24 @@ void queue(benchmark::State& state, Order order) {
 }
 
 // A burst of 100 000 events for the next 100 000 samples, handed over shuffled, then the
-// process calls of 64 samples that apply them, 64 each. Timed: the first call, or the
-// slowest of all the calls that empty the queue. Items are calls.
-void burst(benchmark::State& state, bool slowest) {
+// process calls of 64 samples that apply them, 64 each: the time of every call, in order.
+std::vector<double> drainAfterBurst() {
     const std::vector<uint32_t> stamps = offsets(BurstSize, true);
-    for (auto _ : state) {
-        BenchHost host({.blockSize = BurstBlock});
-        host.process(BurstBlock);
-        const uint32_t clock = host.sampleClock();
-        for (uint32_t offset : stamps) {
-            host.sendEvent(divideEvent(clock + offset));
-        }
-        kx::ModuleRecord* record = host.record();
-        double longest = 0.0;
-        for (int32_t call = 0; call < (slowest ? BurstSize / BurstBlock : 1); ++call) {
-            const auto began = std::chrono::steady_clock::now();
-            record->process(record, 0, BurstBlock);
-            const double took = secondsOf(std::chrono::steady_clock::now() - began);
-            longest = std::max(longest, took);
-            host.advance(BurstBlock);
-        }
-        state.SetIterationTime(longest);
+    BenchHost host({.blockSize = BurstBlock});
+    host.process(BurstBlock);
+    const uint32_t clock = host.sampleClock();
+    for (uint32_t offset : stamps) {
+        host.sendEvent(divideEvent(clock + offset));
     }
-    state.SetItemsProcessed(state.iterations());
+    kx::ModuleRecord* record = host.record();
+    std::vector<double> calls;
+    for (int32_t call = 0; call < BurstSize / BurstBlock; ++call) {
+        const auto began = std::chrono::steady_clock::now();
+        record->process(record, 0, BurstBlock);
+        calls.push_back(secondsOf(std::chrono::steady_clock::now() - began));
+        host.advance(BurstBlock);
+    }
+    return calls;
 }
 
 // Blocks with 100 000 events queued for far in the future (2^30 samples on), or none, and
@@ -159,8 +155,6 @@ int main(int argc, char** argv) {
             run->Arg(size);
         }
     }
-    benchmark::RegisterBenchmark("burst/first-call", burst, false)->UseManualTime();
-    benchmark::RegisterBenchmark("burst/slowest-call", burst, true)->UseManualTime()->Iterations(3);
     for (int32_t block : FarBlocks) {
         benchmark::RegisterBenchmark(farName("no-events", block).c_str(), farFuture, false, false,
                                      block);
@@ -196,14 +190,21 @@ int main(int argc, char** argv) {
     const double perEvent = reporter.nanosecondsPerItem("queue/in-order/10000");
     const double bound = BurstBlock * 2.0 * perEvent + 50000.0;
     std::printf(
-        "\nAfter a burst of %d shuffled events, process calls of %d samples (%d events "
-        "each):\n",
-        BurstSize, BurstBlock, BurstBlock);
-    for (const char* run : {"burst/first-call", "burst/slowest-call"}) {
-        const double took = reporter.nanosecondsPerItem(run);
-        std::printf("  %-66s %8.1f us   target: at most %.1f us (%d x 2 x %.1f ns + 50 us)\n", run,
-                    took / 1000.0, bound / 1000.0, BurstBlock, perEvent);
+        "\nAfter a burst of %d shuffled events, the %d process calls of %d samples "
+        "(%d events each) that apply them, in %d drains:\n",
+        BurstSize, BurstSize / BurstBlock, BurstBlock, BurstBlock, BurstDrains);
+    for (int32_t drain = 0; drain < BurstDrains; ++drain) {
+        std::vector<double> calls = drainAfterBurst();
+        const double first = calls.front();
+        std::sort(calls.begin(), calls.end());
+        std::printf(
+            "  drain %d: first %.1f us, slowest %.1f us, 99.9th percentile %.1f us, "
+            "median %.1f us\n",
+            drain + 1, first * 1e6, calls.back() * 1e6, calls[calls.size() * 999 / 1000] * 1e6,
+            calls[calls.size() / 2] * 1e6);
     }
+    std::printf("  target: every call at most %.1f us (%d x 2 x %.1f ns in order + 50 us)\n",
+                bound / 1000.0, BurstBlock, perEvent);
     std::printf(
         "\n%d far-future events queued, one late arrival per block, against a block "
         "without events:\n",

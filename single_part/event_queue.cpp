@@ -9,6 +9,13 @@ namespace {
 
 QueueNode* nodeOf(ModuleEvent* event) noexcept { return reinterpret_cast<QueueNode*>(event); }
 
+// The heap is four-way: its depth is half a binary heap's, and the four children of a place
+// are one cache line, so that taking the earliest of many events reads few lines.
+constexpr int32_t Ways = 4;
+constexpr std::size_t LineBytes = 64;
+// Places before the root in the array, so that every place's first child starts a line.
+constexpr int32_t LeadingPlaces = Ways - 1;
+
 // The least a full queue grows by: a few nodes more would soon be full again.
 constexpr int32_t FewestGrowth = 16;
 // The most nodes a queue holds: its heap's places must stay addressable in 32 bits.
@@ -35,7 +42,22 @@ EventQueue::~EventQueue() {
         blocks_ = block->earlier;
         ::operator delete(block);
     }
-    delete[] heap_;
+    releasePlaces(heap_);
+}
+
+// The heap's places, line-aligned with the leading places in front; null when short of
+// memory. Nothing is written: a place's page is touched when an event first reaches it.
+EventQueue::Slot* EventQueue::allocatePlaces(int32_t places) noexcept {
+    static_assert(sizeof(Slot) * Ways == LineBytes);
+    void* memory = ::operator new (static_cast<std::size_t>(places + LeadingPlaces) * sizeof(Slot),
+                                   std::align_val_t{LineBytes}, std::nothrow);
+    return memory != nullptr ? static_cast<Slot*>(memory) + LeadingPlaces : nullptr;
+}
+
+void EventQueue::releasePlaces(Slot* places) noexcept {
+    if (places != nullptr) {
+        ::operator delete (places - LeadingPlaces, std::align_val_t{LineBytes});
+    }
 }
 
 // Signed distance between the stamps, then between the arrival numbers, which wrap too.
@@ -59,20 +81,20 @@ bool EventQueue::grow(int32_t nodes) noexcept {
     }
     for (; nodes > 0; nodes /= 2) {
         const int32_t capacity = capacity_ + nodes;
-        auto* heap = new (std::nothrow) Slot[static_cast<uint32_t>(capacity)];
+        Slot* heap = allocatePlaces(capacity);
         if (heap == nullptr) {
             continue;
         }
         auto* block = static_cast<NodeBlock*>(::operator new(
             sizeof(NodeBlock) + static_cast<std::size_t>(nodes) * sizeof(QueueNode), std::nothrow));
         if (block == nullptr) {
-            delete[] heap;
+            releasePlaces(heap);
             continue;
         }
         if (length_ != 0) {
             std::memcpy(heap, heap_, static_cast<std::size_t>(length_) * sizeof(Slot));
         }
-        delete[] heap_;
+        releasePlaces(heap_);
         heap_ = heap;
         capacity_ = capacity;
         // Only the newest block hands out unused nodes: those the one before it has left
@@ -137,10 +159,10 @@ bool EventQueue::insertCall(uint32_t time, const DeferredCall& call) noexcept {
 // There is a heap place for every node, so the new key always has one: it moves up past
 // every parent that is later.
 void EventQueue::push(QueueNode* node) noexcept {
-    const Slot slot{node->event.time, arrivals_++, node};
+    const Slot slot{node->event.time, arrivals_++, node, 0};
     int32_t place = length_++;
     while (place > 0) {
-        const int32_t parent = (place - 1) / 2;
+        const int32_t parent = (place - 1) / Ways;
         if (!earlier(slot, heap_[parent])) {
             break;
         }
@@ -159,12 +181,16 @@ ModuleEvent* EventQueue::popFront() noexcept {
     const Slot last = heap_[--length_];
     int32_t place = 0;
     for (;;) {
-        int32_t child = 2 * place + 1;
-        if (child >= length_) {
+        const int32_t first = Ways * place + 1;
+        if (first >= length_) {
             break;
         }
-        if (child + 1 < length_ && earlier(heap_[child + 1], heap_[child])) {
-            ++child;
+        const int32_t end = first + Ways < length_ ? first + Ways : length_;
+        int32_t child = first;
+        for (int32_t other = first + 1; other < end; ++other) {
+            if (earlier(heap_[other], heap_[child])) {
+                child = other;
+            }
         }
         if (!earlier(heap_[child], last)) {
             break;

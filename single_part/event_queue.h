@@ -26,8 +26,8 @@ struct QueueNode {
 // stamp come out in the order in which they arrived. Stamps are ordered by their signed
 // distance, so the order holds across the wrap of the 32-bit sample clock.
 //
-// The order is kept by a binary heap of (stamp, arrival number) keys, so that queueing and
-// taking the earliest event cost O(log n) for n queued, whatever the order of arrival.
+// The order is kept by a heap of (stamp, arrival number) keys, so that queueing and taking
+// the earliest event cost O(log n) for n queued, whatever the order of arrival.
 //
 // Nodes come from blocks of room that are written only as nodes are first used (the room
 // reserved at open costs address space, not memory), and go back to a free list. When every
@@ -67,10 +67,13 @@ private:
         uint32_t time;
         uint32_t arrival;
         QueueNode* node;
+        uint32_t unused;  // four places to a cache line
     };
     struct NodeBlock;
 
     static bool earlier(const Slot& a, const Slot& b) noexcept;
+    static Slot* allocatePlaces(int32_t places) noexcept;
+    static void releasePlaces(Slot* places) noexcept;
     QueueNode* takeNode() noexcept;
     bool grow(int32_t nodes) noexcept;
     void push(QueueNode* node) noexcept;

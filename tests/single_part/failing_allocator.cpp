@@ -44,13 +44,22 @@ void release(void* memory) noexcept {
     __libc_free(memory);
 }
 
-void* nothrowAllocate(std::size_t size) noexcept {
+// Counts a nothrow allocation; true when it is the one to fail.
+bool nothrowFails() noexcept {
     ++nothrowCount;
     if (refusingNothrow || (nothrowCountdown >= 0 && nothrowCountdown-- == 0)) {
         count();
-        return nullptr;
+        return true;
     }
-    return allocate(size);
+    return false;
+}
+
+void* nothrowAllocate(std::size_t size) noexcept {
+    return nothrowFails() ? nullptr : allocate(size);
+}
+
+void* nothrowAllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+    return nothrowFails() ? nullptr : allocateAligned(size, alignment);
 }
 }  // namespace
 
@@ -90,8 +99,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nothrowAllocate(size);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    ++kx::test::nothrowCount;
-    return allocateAligned(size, alignment);
+    return kx::test::nothrowAllocateAligned(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment,
                      const std::nothrow_t& tag) noexcept {
