@@ -1,5 +1,7 @@
 #include "single_part/event_queue.h"
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -186,6 +188,12 @@ ModuleEvent* EventQueue::popFront() noexcept {
             break;
         }
         const int32_t end = first + Ways < length_ ? first + Ways : length_;
+        // The key moves down one of these four ways: their children's lines are asked for
+        // now, so that the next level's read overlaps this one's instead of following it.
+        for (int32_t way = 0; way < Ways; ++way) {
+            _mm_prefetch(reinterpret_cast<const char*>(heap_ + Ways * (first + way) + 1),
+                         _MM_HINT_T0);
+        }
         int32_t child = first;
         for (int32_t other = first + 1; other < end; ++other) {
             if (earlier(heap_[other], heap_[child])) {
@@ -200,6 +208,8 @@ ModuleEvent* EventQueue::popFront() noexcept {
     }
     if (length_ != 0) {
         heap_[place] = last;
+        // The next event is read soon after this one is applied; its node is asked for now.
+        _mm_prefetch(reinterpret_cast<const char*>(heap_[0].node), _MM_HINT_T0);
     }
     return event;
 }
