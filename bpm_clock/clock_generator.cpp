@@ -50,9 +50,8 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
         generateAcrossTicks(start, count);
         return;
     }
-    fillConstant(pulseOut_ + start, count, pulseLevel_);
-    fillConstant(tempoOut_ + start, count, tempoValue_);
-    fillConstant(transportRun_ + start, count, transportValue_);
+    fillThree(pulseOut_ + start, tempoOut_ + start, transportRun_ + start, count, pulseLevel_,
+              tempoValue_, transportValue_);
     countdown_ = left - static_cast<float>(count);  // exact: every step on the way was
 }
 
@@ -71,9 +70,7 @@ void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
     for (;;) {
         const int32_t quiet = quietSamples(left, remaining);
         if (quiet > 0) {
-            fillConstant(pulseOut + j, quiet, level);
-            fillConstant(tempoOut + j, quiet, tempo);
-            fillConstant(transportOut + j, quiet, transport);
+            fillThree(pulseOut + j, tempoOut + j, transportOut + j, quiet, level, tempo, transport);
             left -= static_cast<float>(quiet);  // exact: every step on the way was
             j += quiet;
             remaining -= quiet;

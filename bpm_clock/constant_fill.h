@@ -7,14 +7,14 @@
 
 namespace bpm_clock {
 
-// Writes `value` into out[0] to out[count - 1] (count > 0) the fastest way this machine
-// knows for the length, as measured against the other ways (bench/floor_fill.cpp): string
-// stores for long runs, aligned vector stores for medium ones, plain stores for short ones.
-// Every way writes the value's bits unchanged.
+// Writes three constant runs, out[0] to out[count - 1] of each buffer (count > 0), the way
+// that measured fastest for the length against the other ways (bench/floor_fill_ways.cpp):
+// the processor's string store, buffer by buffer, for long runs; below that one loop of
+// vector stores into all three, which pays the loop once; plain stores for the last few.
+// Every way writes the values' bits unchanged, at any alignment of the buffers.
 inline constexpr int32_t StringStoresFrom = 512;
-inline constexpr int32_t VectorStoresFrom = 16;
 
-// The processor's string store: its microcode writes whole lines for long runs.
+// The string store, whose microcode writes whole lines for long runs.
 inline void fillByStringStores(float* out, int32_t count, float value) noexcept {
     auto words = static_cast<uint32_t>(count);
     asm volatile("rep stosl"
@@ -23,40 +23,36 @@ inline void fillByStringStores(float* out, int32_t count, float value) noexcept 
                  : "memory");
 }
 
-// Single stores up to the next 16-byte boundary (a buffer whose floats are not 4-byte
-// aligned never reaches one and is written float by float), then four vector stores at a
-// time, then what is left.
-inline void fillByVectorStores(float* out, int32_t count, float value) noexcept {
-    constexpr uintptr_t VectorBytes = 16;
-    int32_t i = 0;
-    while (i < count && (reinterpret_cast<uintptr_t>(out + i) & (VectorBytes - 1)) != 0) {
-        out[i++] = value;
-    }
-    const __m128 values = _mm_set1_ps(value);
-    for (; i + 16 <= count; i += 16) {
-        _mm_store_ps(out + i, values);
-        _mm_store_ps(out + i + 4, values);
-        _mm_store_ps(out + i + 8, values);
-        _mm_store_ps(out + i + 12, values);
-    }
-    for (; i + 4 <= count; i += 4) {
-        _mm_store_ps(out + i, values);
-    }
-    for (; i < count; ++i) {
-        out[i] = value;
-    }
-}
-
-inline void fillConstant(float* out, int32_t count, float value) noexcept {
+inline void fillThree(float* first, float* second, float* third, int32_t count, float firstValue,
+                      float secondValue, float thirdValue) noexcept {
+    constexpr int32_t VectorFloats = 4;
     if (count >= StringStoresFrom) {
-        fillByStringStores(out, count, value);
-    } else if (count >= VectorStoresFrom) {
-        fillByVectorStores(out, count, value);
-    } else {
-        for (int32_t i = 0; i < count; ++i) {
-            out[i] = value;
-        }
+        fillByStringStores(first, count, firstValue);
+        fillByStringStores(second, count, secondValue);
+        fillByStringStores(third, count, thirdValue);
+        return;
     }
+    if (count < VectorFloats) {
+        for (int32_t i = 0; i < count; ++i) {
+            first[i] = firstValue;
+            second[i] = secondValue;
+            third[i] = thirdValue;
+        }
+        return;
+    }
+    const __m128 firsts = _mm_set1_ps(firstValue);
+    const __m128 seconds = _mm_set1_ps(secondValue);
+    const __m128 thirds = _mm_set1_ps(thirdValue);
+    for (int32_t i = 0; i + VectorFloats <= count; i += VectorFloats) {
+        _mm_storeu_ps(first + i, firsts);
+        _mm_storeu_ps(second + i, seconds);
+        _mm_storeu_ps(third + i, thirds);
+    }
+    // The last four again, overlapping what the loop wrote: the run is one value throughout.
+    const int32_t last = count - VectorFloats;
+    _mm_storeu_ps(first + last, firsts);
+    _mm_storeu_ps(second + last, seconds);
+    _mm_storeu_ps(third + last, thirds);
 }
 
 }  // namespace bpm_clock
