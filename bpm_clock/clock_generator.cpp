@@ -55,22 +55,23 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
     countdown_ = left - static_cast<float>(count);  // exact: every step on the way was
 }
 
+// Only Pulse Out changes at every tick. Tempo Out and Transport Run change only where a
+// tick takes the host's record, at most a few times a call: the walk writes Pulse Out, and
+// the two others are written as runs between the samples where they changed, most often
+// one run each for the whole call.
 void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
     CallTime call;
     float* const pulseOut = pulseOut_;
-    float* const tempoOut = tempoOut_;
-    float* const transportOut = transportRun_;
     float left = countdown_;
     float level = pulseLevel_;
-    float tempo = tempoValue_;
-    float transport = transportValue_;
+    int32_t steadyFrom = start;  // where the run of the current Tempo Out and Transport Run began
 
     int32_t j = start;
     int32_t remaining = count;
     for (;;) {
         const int32_t quiet = quietSamples(left, remaining);
         if (quiet > 0) {
-            fillThree(pulseOut + j, tempoOut + j, transportOut + j, quiet, level, tempo, transport);
+            fillOne(pulseOut + j, quiet, level);
             left -= static_cast<float>(quiet);  // exact: every step on the way was
             j += quiet;
             remaining -= quiet;
@@ -81,28 +82,30 @@ void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
         // One sample by the per-sample rule: the tick's, or one the plain count cannot take.
         left = countDown(left);
         if (isTick(left)) {
+            const float tempo = tempoValue_;
+            const float transport = transportValue_;
             countdown_ = left;
             pulseLevel_ = level;
-            tempoValue_ = tempo;
-            transportValue_ = transport;
             tick(j, call);
             left = countdown_;
             level = pulseLevel_;
-            tempo = tempoValue_;
-            transport = transportValue_;
+            if (std::bit_cast<uint32_t>(tempo) != std::bit_cast<uint32_t>(tempoValue_) ||
+                std::bit_cast<uint32_t>(transport) != std::bit_cast<uint32_t>(transportValue_)) {
+                fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom, tempo,
+                        transport);
+                steadyFrom = j;
+            }
         }
         pulseOut[j] = level;
-        tempoOut[j] = tempo;
-        transportOut[j] = transport;
         ++j;
         if (--remaining == 0) {
             break;
         }
     }
+    fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom, tempoValue_,
+            transportValue_);
     countdown_ = left;
     pulseLevel_ = level;
-    tempoValue_ = tempo;
-    transportValue_ = transport;
 }
 
 }  // namespace bpm_clock

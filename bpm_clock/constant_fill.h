@@ -7,7 +7,7 @@
 
 namespace bpm_clock {
 
-// Writes three constant runs, out[0] to out[count - 1] of each buffer (count > 0), the way
+// Writes constant runs, out[0] to out[count - 1] of each buffer, the way
 // that measured fastest for the length against the other ways (bench/floor_fill_ways.cpp):
 // the processor's string store, buffer by buffer, for long runs; below that one loop of
 // vector stores into all three, which pays the loop once; plain stores for the last few.
@@ -21,6 +21,32 @@ inline void fillByStringStores(float* out, int32_t count, float value) noexcept 
                  : "+D"(out), "+c"(words)
                  : "a"(std::bit_cast<uint32_t>(value))
                  : "memory");
+}
+
+// One run in one buffer (count 0 or more), and the same run length in two.
+inline void fillOne(float* out, int32_t count, float value) noexcept {
+    constexpr int32_t VectorFloats = 4;
+    if (count >= StringStoresFrom) {
+        fillByStringStores(out, count, value);
+        return;
+    }
+    if (count < VectorFloats) {
+        for (int32_t i = 0; i < count; ++i) {
+            out[i] = value;
+        }
+        return;
+    }
+    const __m128 values = _mm_set1_ps(value);
+    for (int32_t i = 0; i + VectorFloats <= count; i += VectorFloats) {
+        _mm_storeu_ps(out + i, values);
+    }
+    _mm_storeu_ps(out + count - VectorFloats, values);  // the tail, overlapping: one value
+}
+
+inline void fillTwo(float* first, float* second, int32_t count, float firstValue,
+                    float secondValue) noexcept {
+    fillOne(first, count, firstValue);
+    fillOne(second, count, secondValue);
 }
 
 inline void fillThree(float* first, float* second, float* third, int32_t count, float firstValue,
