@@ -15,6 +15,8 @@ namespace bpm_clock {
 inline constexpr int32_t StringStoresFrom = 512;
 
 // The string store, whose microcode writes whole lines for long runs.
+// The pointer is written through by the instruction, which the static checks cannot see.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 inline void fillByStringStores(float* out, int32_t count, float value) noexcept {
     auto words = static_cast<uint32_t>(count);
     asm volatile("rep stosl"
