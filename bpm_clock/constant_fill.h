@@ -38,8 +38,17 @@ inline void fillOne(float* out, int32_t count, float value) noexcept {
         }
         return;
     }
+    // Four stores a round, so that the loop's own count does not hold the stores back.
+    constexpr int32_t RoundFloats = 4 * VectorFloats;
     const __m128 values = _mm_set1_ps(value);
-    for (int32_t i = 0; i + VectorFloats <= count; i += VectorFloats) {
+    int32_t i = 0;
+    for (; i + RoundFloats <= count; i += RoundFloats) {
+        _mm_storeu_ps(out + i, values);
+        _mm_storeu_ps(out + i + VectorFloats, values);
+        _mm_storeu_ps(out + i + 2 * VectorFloats, values);
+        _mm_storeu_ps(out + i + 3 * VectorFloats, values);
+    }
+    for (; i + VectorFloats <= count; i += VectorFloats) {
         _mm_storeu_ps(out + i, values);
     }
     _mm_storeu_ps(out + count - VectorFloats, values);  // the tail, overlapping: one value
