@@ -1,5 +1,8 @@
 #include "bench/bench_host.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,68 +14,121 @@ namespace {
 
 BenchHost* current = nullptr;
 
+constexpr std::size_t BuffersPerInstance = 3;
+
 }  // namespace
 
 BenchHost::BenchHost(const Settings& settings)
-    : buffers_(3, std::vector<float>(static_cast<std::size_t>(settings.blockSize))),
+    : settings_(settings),
+      buffers_(static_cast<std::size_t>(settings.blockSize) * BuffersPerInstance *
+                   static_cast<std::size_t>(settings.instances),
+               0.0f),
       beatsPerSample_(settings.tempo / (60.0 * static_cast<double>(settings.sampleRate))) {
     current = this;
-    record_ = createModule<BpmClock>(&answer);
-    if (record_ == nullptr) {
-        std::abort();
-    }
-    clock_ = static_cast<BpmClock*>(record_->owner);
-    if (settings.perSample) {
-        clock_->setProcessFunction(&BpmClock::generatePerSample);
-    }
     info_.tempo = settings.tempo;
     info_.flags = settings.playing ? TimeInfoFlags::TransportPlaying : 0u;
-    record_->dispatch(record_, ModuleOpcode::SetSampleRate, 0, 0, 0, settings.sampleRate);
-    record_->dispatch(record_, ModuleOpcode::SetBlockSize, 0, settings.blockSize, 0, 0.0f);
-    for (int32_t pin = 0; pin < 3; ++pin) {
-        PinDescriptor descriptor{};
-        record_->dispatch(record_, ModuleOpcode::GetPinDescriptor, pin, 0,
-                          reinterpret_cast<intptr_t>(&descriptor), 0.0f);
-        float* address = buffer(pin);
-        std::memcpy(descriptor.variable, &address, sizeof address);
+    if (settings.openNow) {
+        open();
     }
-    record_->dispatch(record_, ModuleOpcode::Open, 0, 0, 0, 0.0f);
-    sendEvent(
-        ModuleEvent{0, EventType::PinUpdate, PinState::ChangedOnce, settings.divide, 3, nullptr});
+}
+
+void BenchHost::open() {
+    const auto blockSize = static_cast<std::size_t>(settings_.blockSize);
+    for (int32_t k = 0; k < settings_.instances; ++k) {
+        ModuleRecord* record = settings_.perSample ? createModule<test::ReferenceClock>(&answer)
+                                                   : createModule<bpm_clock::BpmClock>(&answer);
+        if (record == nullptr) {
+            std::abort();
+        }
+        records_.push_back(record);
+        if (settings_.perSample) {
+            reference(k).usePerSample();
+        }
+        record->dispatch(record, ModuleOpcode::SetSampleRate, 0, 0, 0, settings_.sampleRate);
+        record->dispatch(record, ModuleOpcode::SetBlockSize, 0, settings_.blockSize, 0, 0.0f);
+        for (int32_t pin :
+             {bpm_clock::Pin::PulseOut, bpm_clock::Pin::TempoOut, bpm_clock::Pin::TransportRun}) {
+            PinDescriptor descriptor{};
+            record->dispatch(record, ModuleOpcode::GetPinDescriptor, pin, 0,
+                             reinterpret_cast<intptr_t>(&descriptor), 0.0f);
+            float* address = &buffers_[(static_cast<std::size_t>(k) * BuffersPerInstance +
+                                        static_cast<std::size_t>(pin)) *
+                                       blockSize];
+            std::memcpy(descriptor.variable, &address, sizeof address);
+        }
+        record->dispatch(record, ModuleOpcode::Open, 0, 0, 0, 0.0f);
+        sendEvent(ModuleEvent{hostClock_, EventType::PinUpdate, PinState::ChangedOnce,
+                              settings_.divide, bpm_clock::Pin::PulseDivide, nullptr},
+                  k);
+    }
 }
 
 BenchHost::~BenchHost() {
-    record_->dispatch(record_, ModuleOpcode::Close, 0, 0, 0, 0.0f);
+    for (ModuleRecord* record : records_) {
+        record->dispatch(record, ModuleOpcode::Close, 0, 0, 0, 0.0f);
+    }
     current = nullptr;
 }
 
-void BenchHost::sendEvent(const ModuleEvent& event) noexcept {
+ModuleRecord* BenchHost::record(int32_t instance) noexcept {
+    return records_[static_cast<std::size_t>(instance)];
+}
+
+bpm_clock::BpmClock& BenchHost::clock(int32_t instance) noexcept {
+    return *static_cast<bpm_clock::BpmClock*>(record(instance)->owner);
+}
+
+test::ReferenceClock& BenchHost::reference(int32_t instance) noexcept {
+    return *static_cast<test::ReferenceClock*>(record(instance)->owner);
+}
+
+void BenchHost::sendEvent(const ModuleEvent& event, int32_t instance) noexcept {
     ModuleEvent hostRecord = event;
-    record_->dispatch(record_, ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(&hostRecord),
-                      0.0f);
+    ModuleRecord* target = record(instance);
+    target->dispatch(target, ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(&hostRecord),
+                     0.0f);
 }
 
 void BenchHost::process(int32_t count) noexcept {
-    record_->process(record_, 0, count);
+    for (ModuleRecord* record : records_) {
+        record->process(record, 0, count);
+    }
     advance(count);
 }
 
 void BenchHost::advance(int32_t count) noexcept {
     hostClock_ += static_cast<uint32_t>(count);
-    info_.beatPosition += static_cast<double>(count) * beatsPerSample_;
+    processed_ += count;
 }
 
 int32_t KX_CDECL BenchHost::answer(void*, int32_t opcode, int32_t, int32_t, intptr_t, float) {
     switch (opcode) {
     case ModuleService::TimeInfo:
+        // The beat is worked out when asked for, so that moving on costs the host nothing.
+        current->info_.beatPosition =
+            static_cast<double>(current->processed_) * current->beatsPerSample_;
         return static_cast<int32_t>(reinterpret_cast<intptr_t>(&current->info_));
     case ModuleService::SampleClock:
         return static_cast<int32_t>(current->hostClock_);
     case ModuleService::PinCount:
-        return 4;
+        return bpm_clock::Pin::Count;
     default:
         return 0;
     }
+}
+
+void KX_CDECL emptyProcess(ModuleRecord*, int32_t, int32_t) noexcept {}
+
+long residentBytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
 }
 
 }  // namespace kx::bench

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "bpm_clock/clock_pins.h"
 #include "host/run/single_part_host.h"
 
 namespace {
@@ -25,7 +26,8 @@ void clockBlocks(benchmark::State& state, Scenario scenario) {
     int64_t blocks = 0;
     for (auto _ : state) {
         if (scenario == Scenario::EventEveryBlock) {
-            instance.setPin(3, 4, instance.sampleClock() + static_cast<uint32_t>(blockSize / 2));
+            instance.setPin(bpm_clock::Pin::PulseDivide, 4,
+                            instance.sampleClock() + static_cast<uint32_t>(blockSize / 2));
         }
         instance.process(0, blockSize);
         if (++blocks % 1024 == 0) {

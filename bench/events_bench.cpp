@@ -1,9 +1,11 @@
 // Events on the clock's audio path, through its dispatcher and process entry as the host
-// calls them: whole blocks with 0, 1, 8 and 64 events, and the queue with N events handed
-// over in time order, in reverse and at random, then processed. Ratios measured in the same
-// run follow the table.
+// calls them: whole blocks with 0, 1, 8 and 64 events; N events handed over in time order,
+// in reverse and at random, then processed; a burst of 100 000 shuffled events followed by
+// process calls of 64 samples; 100 000 far-future events queued while one late event
+// arrives in every block. Ratios measured in the same run follow the table.
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <numeric>
 #include <random>
@@ -16,13 +18,32 @@
 namespace {
 
 using kx::bench::BenchHost;
+using kx::bench::format;
 
 constexpr int32_t Block = 1024;
 constexpr int32_t EventCounts[] = {0, 1, 8, 64};
 constexpr int32_t QueueSizes[] = {10, 100, 1000, 10000, 100000};
+constexpr int32_t BurstSize = 100000;
+constexpr int32_t BurstBlock = 64;
+constexpr int32_t BurstDrains = 5;
+constexpr int32_t FarBlocks[] = {64, 1024};
 
 kx::ModuleEvent divideEvent(uint32_t time) {
-    return kx::ModuleEvent{time, kx::EventType::PinUpdate, 1, 4, 3, nullptr};
+    return kx::ModuleEvent{time, kx::EventType::PinUpdate,    kx::PinState::ChangedOnce,
+                           4,    bpm_clock::Pin::PulseDivide, nullptr};
+}
+
+std::vector<uint32_t> offsets(int32_t count, bool shuffled) {
+    std::vector<uint32_t> list(static_cast<std::size_t>(count));
+    std::iota(list.begin(), list.end(), 0u);
+    if (shuffled) {
+        std::shuffle(list.begin(), list.end(), std::mt19937(5));
+    }
+    return list;
+}
+
+double secondsOf(std::chrono::steady_clock::duration elapsed) {
+    return std::chrono::duration<double>(elapsed).count();
 }
 
 // One block of 1024 samples with `events` Pulse Divide events spread over it, handed over
@@ -50,22 +71,62 @@ void queue(benchmark::State& state, Order order) {
     const auto count = static_cast<int32_t>(state.range(0));
     BenchHost host({.blockSize = count});
     host.process(count);
-    std::vector<uint32_t> offsets(static_cast<std::size_t>(count));
-    std::iota(offsets.begin(), offsets.end(), 0u);
+    std::vector<uint32_t> stamps = offsets(count, order == Order::Random);
     if (order == Order::Reverse) {
-        std::reverse(offsets.begin(), offsets.end());
-    } else if (order == Order::Random) {
-        std::shuffle(offsets.begin(), offsets.end(), std::mt19937(5));
+        std::reverse(stamps.begin(), stamps.end());
     }
     for (auto _ : state) {
         const uint32_t clock = host.sampleClock();
-        for (uint32_t offset : offsets) {
+        for (uint32_t offset : stamps) {
             host.sendEvent(divideEvent(clock + offset));
         }
         host.process(count);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);
+}
+
+// A burst of 100 000 events for the next 100 000 samples, handed over shuffled, then the
+// process calls of 64 samples that apply them, 64 each: the time of every call, in order.
+std::vector<double> drainAfterBurst() {
+    const std::vector<uint32_t> stamps = offsets(BurstSize, true);
+    BenchHost host({.blockSize = BurstBlock});
+    host.process(BurstBlock);
+    const uint32_t clock = host.sampleClock();
+    for (uint32_t offset : stamps) {
+        host.sendEvent(divideEvent(clock + offset));
+    }
+    kx::ModuleRecord* record = host.record();
+    std::vector<double> calls;
+    for (int32_t call = 0; call < BurstSize / BurstBlock; ++call) {
+        const auto began = std::chrono::steady_clock::now();
+        record->process(record, 0, BurstBlock);
+        calls.push_back(secondsOf(std::chrono::steady_clock::now() - began));
+        host.advance(BurstBlock);
+    }
+    return calls;
+}
+
+// Blocks with 100 000 events queued for far in the future (2^30 samples on), or none, and
+// in every block one event that arrives late (stamped inside the block, earlier than all
+// that wait), or none. Items are blocks.
+void farFuture(benchmark::State& state, bool queued, bool lateArrival, int32_t block) {
+    BenchHost host({.blockSize = block});
+    host.process(block);
+    if (queued) {
+        const uint32_t far = host.sampleClock() + (1u << 30);
+        for (uint32_t offset : offsets(BurstSize, false)) {
+            host.sendEvent(divideEvent(far + offset));
+        }
+    }
+    for (auto _ : state) {
+        if (lateArrival) {
+            host.sendEvent(divideEvent(host.sampleClock() + static_cast<uint32_t>(block / 2)));
+        }
+        host.process(block);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 const char* nameOf(Order order) {
@@ -78,6 +139,8 @@ const char* nameOf(Order order) {
         return "queue/random";
     }
 }
+
+std::string farName(const char* form, int32_t block) { return format("far/%s/%d", form, block); }
 
 }  // namespace
 
@@ -92,23 +155,70 @@ int main(int argc, char** argv) {
             run->Arg(size);
         }
     }
+    for (int32_t block : FarBlocks) {
+        benchmark::RegisterBenchmark(farName("no-events", block).c_str(), farFuture, false, false,
+                                     block);
+        benchmark::RegisterBenchmark(farName("one-late-event", block).c_str(), farFuture, false,
+                                     true, block);
+        benchmark::RegisterBenchmark(farName("queued-and-one-late-event", block).c_str(), farFuture,
+                                     true, true, block);
+    }
     kx::bench::RatioReporter reporter;
     kx::bench::RatioReporter::runAll(argc, argv, reporter);
 
     std::printf("\nA block of 1024 samples, against the same block without events:\n");
     for (int32_t events : {1, 8, 64}) {
-        reporter.printRatio(kx::bench::format("with %d events", events),
-                            kx::bench::format("block-1024/events/%d", events),
-                            "block-1024/events/0");
+        reporter.printRatio(format("with %d events", events),
+                            format("block-1024/events/%d", events), "block-1024/events/0");
     }
-    std::printf("\nCost per event, against 10 events in the same order:\n");
+    std::printf(
+        "\nCost per event, against 10 events in the same order, and shuffled against in "
+        "order:\n");
     for (Order order : {Order::InOrder, Order::Reverse, Order::Random}) {
         for (int32_t size : QueueSizes) {
-            const std::string run = kx::bench::format("%s/%d", nameOf(order), size);
-            reporter.printRatio(run, run, kx::bench::format("%s/10", nameOf(order)));
+            const std::string run = format("%s/%d", nameOf(order), size);
+            reporter.printRatio(run, run, format("%s/10", nameOf(order)));
         }
     }
-    std::printf("\nTarget: in order, the cost per event within a factor of 2 from 10 to 100000.\n");
+    for (int32_t size : QueueSizes) {
+        reporter.printRatio(format("shuffled / in order, N = %d", size),
+                            format("queue/random/%d", size), format("queue/in-order/%d", size),
+                            size == 10000 ? "at most 2" : "");
+    }
+
+    // A call that applies k events may cost k x 2 x the in-order cost per event + 50 us.
+    const double perEvent = reporter.nanosecondsPerItem("queue/in-order/10000");
+    const double bound = BurstBlock * 2.0 * perEvent + 50000.0;
+    std::printf(
+        "\nAfter a burst of %d shuffled events, the %d process calls of %d samples "
+        "(%d events each) that apply them, in %d drains:\n",
+        BurstSize, BurstSize / BurstBlock, BurstBlock, BurstBlock, BurstDrains);
+    for (int32_t drain = 0; drain < BurstDrains; ++drain) {
+        std::vector<double> calls = drainAfterBurst();
+        const double first = calls.front();
+        std::sort(calls.begin(), calls.end());
+        std::printf(
+            "  drain %d: first %.1f us, slowest %.1f us, 99.9th percentile %.1f us, "
+            "median %.1f us\n",
+            drain + 1, first * 1e6, calls.back() * 1e6, calls[calls.size() * 999 / 1000] * 1e6,
+            calls[calls.size() / 2] * 1e6);
+    }
+    std::printf("  target: every call at most %.1f us (%d x 2 x %.1f ns in order + 50 us)\n",
+                bound / 1000.0, BurstBlock, perEvent);
+    std::printf(
+        "\n%d far-future events queued, one late arrival per block, against a block "
+        "without events:\n",
+        BurstSize);
+    for (int32_t block : FarBlocks) {
+        reporter.printRatio(format("block %d: queued and one late / no events", block),
+                            farName("queued-and-one-late-event", block),
+                            farName("no-events", block), block == 1024 ? "at most 2" : "");
+        reporter.printRatio(format("block %d: one late alone / no events", block),
+                            farName("one-late-event", block), farName("no-events", block));
+        reporter.printRatio(format("block %d: queued and one late / one late alone", block),
+                            farName("queued-and-one-late-event", block),
+                            farName("one-late-event", block));
+    }
     benchmark::Shutdown();
     return 0;
 }

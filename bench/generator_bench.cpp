@@ -1,9 +1,9 @@
-// The clock's generator alone, called as processBlock calls it, against its per-sample form
-// (the state in members) and against the floor: three float buffers of the same size filled
-// as fast as plain code fills them (the faster of its two forms at each size), compiled with
-// the plug-in's flags. The host does nothing
-// in the timed loop beyond moving its beat on. Ratios measured in the same run follow the
-// table.
+// The clock on the audio path against the floor: three float buffers of the same size
+// filled with constants by the fastest of several honest ways (bench/floor_fill.h), chosen
+// at each block size in this run. The clock runs as a host calls it, through its process
+// entry, alone and as 1, 10, 100 and 1000 instances in turn; its generator alone against
+// its per-sample form; the process entry with 0 samples against an empty entry. Ratios
+// measured in the same run follow the table.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
@@ -18,18 +18,45 @@ namespace {
 using kx::bench::BenchHost;
 using kx::bench::format;
 
-constexpr int32_t BlockSizes[] = {32, 64, 256, 1024, 4096};
+constexpr int32_t BlockSizes[] = {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
 constexpr int16_t Divides[] = {1, 4, 24};
+constexpr int32_t InstanceCounts[] = {1, 10, 100, 1000};
+constexpr int32_t InstanceBlocks[] = {64, 1024};
 
+std::vector<kx::bench::FloorFill> floorFills() {
+    std::vector<kx::bench::FloorFill> fills;
+    for (int32_t k = 0; k < kx::bench::WaysPerLevel; ++k) {
+        fills.push_back(kx::bench::FloorFillsAtO2[k]);
+        fills.push_back(kx::bench::FloorFillsAtO3[k]);
+    }
+    return fills;
+}
+
+// Blocks through the process entry, as the host calls it; items are samples.
+void processEntry(benchmark::State& state, int16_t divide, bool playing, int32_t block) {
+    BenchHost host({.blockSize = block, .divide = divide, .playing = playing});
+    host.process(block);  // the divide's event and the first tick, outside the timed loop
+    kx::ModuleRecord* record = host.record();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(record);
+        record->process(record, 0, block);
+        host.advance(block);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
+
+// The generator alone, or its per-sample form, called as processBlock calls it.
 void generator(benchmark::State& state, bool perSample, int16_t divide, bool playing,
                int32_t block) {
     BenchHost host(
         {.blockSize = block, .divide = divide, .playing = playing, .perSample = perSample});
-    host.process(block);  // the divide's event and the first tick, outside the timed loop
-    kx::BpmClock& clock = host.clock();
+    host.process(block);
+    kx::test::ReferenceClock* reference = perSample ? &host.reference() : nullptr;
+    bpm_clock::BpmClock& clock = host.clock();
     for (auto _ : state) {
-        if (perSample) {
-            clock.generatePerSample(0, block);
+        if (reference != nullptr) {
+            reference->generatePerSample(0, block);
         } else {
             clock.generate(0, block);
         }
@@ -39,9 +66,7 @@ void generator(benchmark::State& state, bool perSample, int16_t divide, bool pla
     state.SetItemsProcessed(state.iterations() * block);
 }
 
-using FillFunction = void (*)(float*, float*, float*, int32_t, float, float, float) noexcept;
-
-void floorFill(benchmark::State& state, FillFunction fillThree, int32_t block) {
+void floorFill(benchmark::State& state, kx::bench::FillThree fillThree, int32_t block) {
     const auto size = static_cast<std::size_t>(block);
     std::vector<float> first(size);
     std::vector<float> second(size);
@@ -56,61 +81,130 @@ void floorFill(benchmark::State& state, FillFunction fillThree, int32_t block) {
     state.SetItemsProcessed(state.iterations() * block);
 }
 
-std::string nameOf(const char* form, int16_t divide, bool playing, int32_t block) {
+// The process entry with 0 samples (no event queued), and an entry that does nothing, both
+// called through a pointer the host loads for every call; items are calls.
+void zeroSamples(benchmark::State& state, bool empty) {
+    BenchHost host({.blockSize = 64});
+    host.process(64);
+    kx::ModuleRecord* record = host.record();
+    kx::ModuleProcessEntry volatile emptyEntry = &kx::bench::emptyProcess;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(record);
+        if (empty) {
+            emptyEntry(record, 0, 0);
+        } else {
+            record->process(record, 0, 0);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Every instance in turn processes the block, as a host runs a patch; items are the
+// samples of one instance, so that the time per item compares with one instance's.
+void instances(benchmark::State& state, int32_t count, int32_t block) {
+    BenchHost host({.blockSize = block, .playing = true, .instances = count});
+    host.process(block);
+    for (auto _ : state) {
+        host.process(block);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * block * count);
+}
+
+std::string clockRun(const char* form, int16_t divide, bool playing, int32_t block) {
     return format("%s/divide:%d/%s/%d", form, divide, playing ? "playing" : "stopped", block);
 }
 
-// The faster of the two forms of the floor at this block size.
-std::string floorOf(const kx::bench::RatioReporter& reporter, int32_t block) {
-    const std::string threeLoops = format("floor/three-loops/%d", block);
-    const std::string oneLoop = format("floor/one-loop/%d", block);
-    return reporter.nanosecondsPerItem(oneLoop) < reporter.nanosecondsPerItem(threeLoops)
-               ? oneLoop
-               : threeLoops;
+std::string floorRun(const char* way, int32_t block) { return format("floor/%s/%d", way, block); }
+
+// The fastest way of the floor at this block size in this run.
+std::string fastestFloor(const kx::bench::RatioReporter& reporter, int32_t block) {
+    std::string fastest;
+    double best = -1.0;
+    for (const kx::bench::FloorFill& fill : floorFills()) {
+        const double time = reporter.nanosecondsPerItem(floorRun(fill.name, block));
+        if (time > 0 && (best < 0 || time < best)) {
+            best = time;
+            fastest = floorRun(fill.name, block);
+        }
+    }
+    return fastest;
+}
+
+void printFloorRatio(const kx::bench::RatioReporter& reporter, const char* transport,
+                     int16_t divide, int32_t block, const char* target) {
+    const std::string floor = fastestFloor(reporter, block);
+    reporter.printRatio(format("%s, divide %d, block %d: entry / floor (%s)", transport, divide,
+                               block, floor.c_str() + 6),
+                        clockRun("entry", divide, transport[0] == 'p', block), floor, target);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int32_t block : BlockSizes) {
-        benchmark::RegisterBenchmark(format("floor/three-loops/%d", block).c_str(), floorFill,
-                                     &kx::bench::fillThreeLoops, block);
-        benchmark::RegisterBenchmark(format("floor/one-loop/%d", block).c_str(), floorFill,
-                                     &kx::bench::fillOneLoop, block);
+        for (const kx::bench::FloorFill& fill : floorFills()) {
+            benchmark::RegisterBenchmark(floorRun(fill.name, block).c_str(), floorFill, fill.fill,
+                                         block);
+        }
     }
     for (bool playing : {false, true}) {
         for (int16_t divide : Divides) {
-            for (bool perSample : {false, true}) {
-                for (int32_t block : BlockSizes) {
-                    benchmark::RegisterBenchmark(
-                        nameOf(perSample ? "per-sample" : "runs", divide, playing, block).c_str(),
-                        generator, perSample, divide, playing, block);
-                }
+            for (int32_t block : BlockSizes) {
+                benchmark::RegisterBenchmark(clockRun("entry", divide, playing, block).c_str(),
+                                             processEntry, divide, playing, block);
             }
+            for (bool perSample : {false, true}) {
+                benchmark::RegisterBenchmark(
+                    clockRun(perSample ? "per-sample" : "generate", divide, playing, 1024).c_str(),
+                    generator, perSample, divide, playing, 1024);
+            }
+        }
+    }
+    benchmark::RegisterBenchmark("entry/0-samples", zeroSamples, false);
+    benchmark::RegisterBenchmark("empty-entry/0-samples", zeroSamples, true);
+    for (int32_t block : InstanceBlocks) {
+        for (int32_t count : InstanceCounts) {
+            benchmark::RegisterBenchmark(format("instances:%d/%d", count, block).c_str(), instances,
+                                         count, block);
         }
     }
     kx::bench::RatioReporter reporter;
     kx::bench::RatioReporter::runAll(argc, argv, reporter);
 
-    std::printf("\nTime per sample, measured in this run:\n");
+    std::printf("\nThe clock through its process entry against the fastest floor at each size:\n");
+    for (int32_t block : BlockSizes) {
+        printFloorRatio(reporter, "stopped", 4, block,
+                        block == 1024 ? "at most 1.2" : (block == 64 ? "at most 1.6" : ""));
+    }
+    for (int16_t divide : Divides) {
+        printFloorRatio(reporter, "playing", divide, 1024, divide == 24 ? "at most 1.5" : "");
+        printFloorRatio(reporter, "stopped", divide, 1024, "");
+    }
+    std::printf("\nThe process entry with 0 samples against an empty entry:\n");
+    reporter.printRatio("0 samples / empty entry", "entry/0-samples", "empty-entry/0-samples",
+                        "at most 2");
+    std::printf("\nThe generator alone at block 1024:\n");
     for (bool playing : {false, true}) {
         for (int16_t divide : Divides) {
-            for (int32_t block : BlockSizes) {
-                const std::string runs = nameOf("runs", divide, playing, block);
-                const char* transport = playing ? "playing" : "stopped";
-                reporter.printRatio(
-                    format("%s, divide %d, block %d: runs / floor", transport, divide, block), runs,
-                    floorOf(reporter, block));
-                reporter.printRatio(
-                    format("%s, divide %d, block %d: per-sample / runs", transport, divide, block),
-                    nameOf("per-sample", divide, playing, block), runs);
-            }
+            const char* transport = playing ? "playing" : "stopped";
+            reporter.printRatio(format("%s, divide %d: per-sample / generate", transport, divide),
+                                clockRun("per-sample", divide, playing, 1024),
+                                clockRun("generate", divide, playing, 1024));
+            reporter.printRatio(format("%s, divide %d: entry / generate", transport, divide),
+                                clockRun("entry", divide, playing, 1024),
+                                clockRun("generate", divide, playing, 1024));
         }
     }
-    std::printf(
-        "\nTargets: runs / floor at most 1.25 (stopped, divide 4, block 1024) and 1.5\n"
-        "(playing, divide 24, block 1024); per-sample / runs at least 10 (stopped,\n"
-        "divide 4, block 1024).\n");
+    std::printf("\nInstances in turn, per instance, against one instance (playing, divide 4):\n");
+    for (int32_t block : InstanceBlocks) {
+        for (int32_t count : InstanceCounts) {
+            reporter.printRatio(format("%d instances, block %d", count, block),
+                                format("instances:%d/%d", count, block),
+                                format("instances:1/%d", block));
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

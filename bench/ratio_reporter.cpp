@@ -26,14 +26,15 @@ double RatioReporter::nanosecondsPerItem(const std::string& run) const {
 }
 
 void RatioReporter::printRatio(const std::string& what, const std::string& measured,
-                               const std::string& against) const {
+                               const std::string& against, const std::string& target) const {
     const double a = nanosecondsPerItem(measured);
     const double b = nanosecondsPerItem(against);
     if (a > 0 && b > 0) {
-        std::printf("  %-58s %8.2fx\n", what.c_str(), a / b);
+        std::printf("  %-66s %8.2fx", what.c_str(), a / b);
     } else {
-        std::printf("  %-58s %8s\n", what.c_str(), "-");
+        std::printf("  %-66s %8s", what.c_str(), "-");
     }
+    std::printf("%s%s\n", target.empty() ? "" : "   target: ", target.c_str());
 }
 
 void RatioReporter::runAll(int argc, char** argv, RatioReporter& reporter) {

@@ -15,9 +15,10 @@ public:
 
     // Nanoseconds per item of a run, or a negative number when the run is missing.
     double nanosecondsPerItem(const std::string& run) const;
-    // Prints `what` with measured / against, or "-" when a run is missing.
+    // Prints `what` with measured / against, or "-" when a run is missing, and the target
+    // the ratio is held to, if any.
     void printRatio(const std::string& what, const std::string& measured,
-                    const std::string& against) const;
+                    const std::string& against, const std::string& target = "") const;
     // Runs every benchmark given on the command line and prints the table.
     static void runAll(int argc, char** argv, RatioReporter& reporter);
 

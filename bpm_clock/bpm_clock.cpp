@@ -2,15 +2,15 @@
 
 #include "single_part/interface_codes.h"
 
-namespace kx {
+namespace bpm_clock {
 namespace {
+
+using kx::PinDatatype;
+using kx::PinDirection;
 
 constexpr const char* ModuleName = "BPM Clock";
 constexpr const char* ModuleId = "Karvex BPM Clock";
 constexpr const char* ModuleAbout = "by Nivo Audio Works";
-
-constexpr int32_t PulseOutPin = 0;
-constexpr int32_t PinCount = 4;
 
 struct ClockPin {
     const char* name;
@@ -18,7 +18,7 @@ struct ClockPin {
     PinDatatype datatype;
 };
 
-constexpr ClockPin ClockPins[PinCount] = {
+constexpr ClockPin ClockPins[Pin::Count] = {
     {"Pulse Out", PinDirection::Output, PinDatatype::Audio},
     {"Tempo Out", PinDirection::Output, PinDatatype::Audio},
     {"Transport Run", PinDirection::Output, PinDatatype::Audio},
@@ -30,23 +30,22 @@ constexpr const char* PulseDivideChoices = "1=1,2=2,3=3,4=4,8=8,12=12,16=16,24=2
 
 }  // namespace
 
-BpmClock::BpmClock(HostCallback hostCallback) noexcept : ModuleBase(hostCallback) {
+BpmClock::BpmClock(kx::HostCallback hostCallback) noexcept : ModuleBase(hostCallback) {
     setProcessFunction(&BpmClock::generate);
 }
 
-bool BpmClock::getModuleProperties(ModuleProperties& properties) noexcept {
+bool BpmClock::getModuleProperties(kx::ModuleProperties& properties) noexcept {
     properties.name = ModuleName;
     properties.id = ModuleId;
     properties.about = ModuleAbout;
     return true;
 }
 
-bool BpmClock::getPinDescriptor(int32_t index, PinDescriptor& descriptor) noexcept {
-    if (static_cast<uint32_t>(index) >= PinCount) {
+bool BpmClock::getPinDescriptor(int32_t index, kx::PinDescriptor& descriptor) noexcept {
+    if (static_cast<uint32_t>(index) >= Pin::Count) {
         return false;
     }
-    void* const variables[PinCount] = {&pulseOutBuffer, &tempoOutBuffer, &transportRunBuffer,
-                                       &pulseDivide};
+    void* const variables[Pin::Count] = {&pulseOut_, &tempoOut_, &transportRun_, &pulseDivide_};
     const ClockPin& pin = ClockPins[index];
     descriptor.variable = variables[index];
     descriptor.direction = pin.direction;
@@ -61,15 +60,15 @@ bool BpmClock::getPinDescriptor(int32_t index, PinDescriptor& descriptor) noexce
 
 void BpmClock::open() noexcept {
     ModuleBase::open();
-    if (pinCount() > PulseOutPin) {
-        pin(PulseOutPin).notifyOutput(sampleClock(), PinState::Changing);
+    if (pinCount() > Pin::PulseOut) {
+        pin(Pin::PulseOut).notifyOutput(sampleClock(), kx::PinState::Changing);
     }
 }
 
 void BpmClock::announce(int32_t pinIndex) noexcept {
     if (pinIndex < pinCount()) {  // the pin table may be missing if it could not be allocated
-        pin(pinIndex).notifyOutput(sampleClock(), PinState::ChangedOnce);
+        pin(pinIndex).notifyOutput(sampleClock(), kx::PinState::ChangedOnce);
     }
 }
 
-}  // namespace kx
+}  // namespace bpm_clock

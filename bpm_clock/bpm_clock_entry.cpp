@@ -2,4 +2,4 @@
 #include "bpm_clock/bpm_clock.h"
 #include "single_part/module_entries.h"
 
-KX_MODULE_MAIN(bpmClockMain, kx::BpmClock);
+KX_MODULE_MAIN(bpmClockMain, bpm_clock::BpmClock);

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kx::clock {
+namespace bpm_clock {
 
 // One sample of the countdown: it falls by one, formed in double and rounded to single.
 inline float countDown(float countdown) noexcept {
@@ -20,4 +20,4 @@ inline bool countsPlainly(float countdown) noexcept {
     return countdown >= 1.0f && countdown <= LongestPlainCount;
 }
 
-}  // namespace kx::clock
+}  // namespace bpm_clock

@@ -3,95 +3,109 @@
 // tick is written as three runs of constant values, and only the tick's own sample goes
 // through the per-sample rule. The state lives in locals: a store to an output buffer may
 // alias the members, which would make the compiler reload them at every sample.
-#include <cmath>
+#include <bit>
 #include <cstdint>
 
 #include "bpm_clock/bpm_clock.h"
 #include "bpm_clock/clock_count.h"
+#include "bpm_clock/constant_fill.h"
 
-namespace kx {
+namespace bpm_clock {
 namespace {
 
-constexpr uintptr_t VectorBytes = 16;
+// The samples before the tick that a countdown of `left` reaches, at most `remaining`:
+// ceil(left) - 1 where the plain count holds, else none. The countdown is at most 2^24
+// there, so its integer part converts exactly and no library call is needed for the ceiling.
+int32_t quietSamples(float left, int32_t remaining) noexcept {
+    if (!countsPlainly(left)) {
+        return 0;
+    }
+    auto whole = static_cast<int32_t>(left);
+    if (static_cast<float>(whole) < left) {
+        ++whole;
+    }
+    const int32_t quiet = whole - 1;
+    return quiet < remaining ? quiet : remaining;
+}
 
-// A run of constant values in the three outputs. The samples up to the pulse buffer's next
-// 16-byte boundary go one by one; from there one plain loop, which the compiler turns into
-// vector stores (a run starts wherever the last tick left it, and stores that cross cache
-// lines cost more).
-void fillRun(float* pulse, float* tempo, float* transport, int32_t count, float pulseValue,
-             float tempoValue, float transportValue) noexcept {
-    int32_t i = 0;
-    while (i < count && (reinterpret_cast<uintptr_t>(pulse + i) & (VectorBytes - 1)) != 0) {
-        pulse[i] = pulseValue;
-        tempo[i] = tempoValue;
-        transport[i] = transportValue;
-        ++i;
-    }
-    for (; i < count; ++i) {
-        pulse[i] = pulseValue;
-        tempo[i] = tempoValue;
-        transport[i] = transportValue;
-    }
+// True when a countdown of `left` reaches no tick within `count` samples (count > 0) and
+// counts plainly all the way: ceil(left) - 1 >= count, which for a whole count is left >
+// count. A count beyond 2^24 converts to 2^24 or more, which no plain countdown exceeds.
+// The countdown is positive then, so its bits order as its values do: the upper bound is
+// one integer comparison, with no constant to load.
+bool quietThroughout(float left, int32_t count) noexcept {
+    constexpr uint32_t LongestPlainBits = std::bit_cast<uint32_t>(LongestPlainCount);
+    return left > static_cast<float>(count) && std::bit_cast<uint32_t>(left) <= LongestPlainBits;
 }
 
 }  // namespace
 
+// The common call lies wholly before the next tick: three runs and the countdown.
 void BpmClock::generate(int32_t start, int32_t count) noexcept {
     if (count <= 0) {
         return;
     }
+    const float left = countdown_;
+    if (!quietThroughout(left, count)) {
+        generateAcrossTicks(start, count);
+        return;
+    }
+    fillThree(pulseOut_ + start, tempoOut_ + start, transportRun_ + start, count, pulseLevel_,
+              tempoValue_, transportValue_);
+    countdown_ = left - static_cast<float>(count);  // exact: every step on the way was
+}
+
+// Only Pulse Out changes at every tick. Tempo Out and Transport Run change only where a
+// tick takes the host's record, at most a few times a call: the walk writes Pulse Out, and
+// the two others are written as runs between the samples where they changed, most often
+// one run each for the whole call.
+void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
     CallTime call;
-    float* const pulseOut = pulseOutBuffer;
-    float* const tempoOut = tempoOutBuffer;
-    float* const transportOut = transportRunBuffer;
-    float left = countdown;
-    float level = pulseLevel;
-    float tempo = tempoValue;
-    float transport = transportValue;
+    float* const pulseOut = pulseOut_;
+    float left = countdown_;
+    float level = pulseLevel_;
+    int32_t steadyFrom = start;  // where the run of the current Tempo Out and Transport Run began
 
     int32_t j = start;
     int32_t remaining = count;
-    while (remaining > 0) {
-        if (clock::countsPlainly(left)) {
-            // The samples before the tick, as far as this call reaches.
-            const float quietSamples = std::ceil(left) - 1.0f;
-            const int32_t quiet = quietSamples < static_cast<float>(remaining)
-                                      ? static_cast<int32_t>(quietSamples)
-                                      : remaining;
-            if (quiet > 0) {
-                fillRun(pulseOut + j, tempoOut + j, transportOut + j, quiet, level, tempo,
-                        transport);
-                left -= static_cast<float>(quiet);  // exact: every step on the way was
-                j += quiet;
-                remaining -= quiet;
-                if (remaining == 0) {
-                    break;
-                }
+    for (;;) {
+        const int32_t quiet = quietSamples(left, remaining);
+        if (quiet > 0) {
+            fillOne(pulseOut + j, quiet, level);
+            left -= static_cast<float>(quiet);  // exact: every step on the way was
+            j += quiet;
+            remaining -= quiet;
+            if (remaining == 0) {
+                break;
             }
         }
         // One sample by the per-sample rule: the tick's, or one the plain count cannot take.
-        left = clock::countDown(left);
-        if (clock::isTick(left)) {
-            countdown = left;
-            pulseLevel = level;
-            tempoValue = tempo;
-            transportValue = transport;
+        left = countDown(left);
+        if (isTick(left)) {
+            const float tempo = tempoValue_;
+            const float transport = transportValue_;
+            countdown_ = left;
+            pulseLevel_ = level;
             tick(j, call);
-            left = countdown;
-            level = pulseLevel;
-            tempo = tempoValue;
-            transport = transportValue;
+            left = countdown_;
+            level = pulseLevel_;
+            if (std::bit_cast<uint32_t>(tempo) != std::bit_cast<uint32_t>(tempoValue_) ||
+                std::bit_cast<uint32_t>(transport) != std::bit_cast<uint32_t>(transportValue_)) {
+                fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom, tempo,
+                        transport);
+                steadyFrom = j;
+            }
         }
         pulseOut[j] = level;
-        tempoOut[j] = tempo;
-        transportOut[j] = transport;
         ++j;
-        --remaining;
+        if (--remaining == 0) {
+            break;
+        }
     }
-    countdown = left;
-    pulseLevel = level;
-    tempoValue = tempo;
-    transportValue = transport;
+    fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom, tempoValue_,
+            transportValue_);
+    countdown_ = left;
+    pulseLevel_ = level;
 }
 
-}  // namespace kx
+}  // namespace bpm_clock

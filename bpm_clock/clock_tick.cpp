@@ -2,6 +2,7 @@
 // single(...) below) is an IEEE single; products, quotients, sums and differences are formed
 // in double from their operands and rounded to single only where written. This rounding
 // decides on which sample an edge falls, so the code spells out every conversion.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -9,8 +10,13 @@
 #include "common/time_info.h"
 #include "single_part/interface_codes.h"
 
-namespace kx {
+namespace bpm_clock {
 namespace {
+
+namespace ModuleService = kx::ModuleService;
+using kx::TimeInfo;
+namespace TimeInfoFlags = kx::TimeInfoFlags;
+using kx::TimeInfoRequest;
 
 float single(double value) { return static_cast<float>(value); }
 
@@ -25,9 +31,6 @@ constexpr float PulseHigh = 0.5f;
 constexpr float PulseLow = 0.0f;
 constexpr float TransportPlaying = 1.0f;
 constexpr float TransportStopped = 0.0f;
-
-constexpr int32_t TempoOutPin = 1;
-constexpr int32_t TransportRunPin = 2;
 
 // Before the host has given a usable record, the clock counts at this tempo.
 constexpr double FallbackTempo = 120.0;
@@ -55,12 +58,12 @@ void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
         call.haveHostTime = takeHostTime(sample, call.halfPeriod);
     }
     const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
-    countdown = single(static_cast<double>(countdown) + static_cast<double>(reload));
-    if (pulseLevel != PulseLow) {
-        pulseLevel = PulseLow;
+    countdown_ = single(static_cast<double>(countdown_) + static_cast<double>(reload));
+    if (pulseLevel_ != PulseLow) {
+        pulseLevel_ = PulseLow;
     } else {
-        pulseLevel = PulseHigh;
-        ++pulseCount;
+        pulseLevel_ = PulseHigh;
+        ++pulseCount_;
     }
 }
 
@@ -83,11 +86,11 @@ BpmClock::HostTime BpmClock::readHostTime(const void* record) noexcept {
 // countdown can count, otherwise the pulses keep the last usable pace. False when the host
 // gave no record.
 bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
-    if (pulseDivide > 0) {
-        usableDivide = pulseDivide;  // a divide of 0 or below never reaches the division
+    if (pulseDivide_ > 0) {
+        usableDivide_ = pulseDivide_;  // a divide of 0 or below never reaches the division
     }
-    if (pulseCount < 0 || pulseCount >= usableDivide) {
-        pulseCount %= usableDivide;  // a counter already in range (the common case) needs none
+    if (pulseCount_ < 0 || pulseCount_ >= usableDivide_) {
+        pulseCount_ %= usableDivide_;  // a counter already in range (the common case) needs none
     }
 
     const auto* record = reinterpret_cast<const void*>(
@@ -96,10 +99,11 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
         return false;
     }
     const HostTime host = readHostTime(record);
-    const float candidate = halfPeriodFor(host.tempo, getSampleRate(), usableDivide);
+    const Pace& pace = paceFor(host.tempo, getSampleRate());
+    const float candidate = pace.halfPeriod;
     const bool usable = isUsable(candidate);
     if (usable) {
-        usableHalfPeriod = candidate;
+        usableHalfPeriod_ = candidate;
     }
     halfPeriod = usable ? candidate : fallbackHalfPeriod();
 
@@ -107,8 +111,7 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     if (host.playing) {
         newTransport = TransportPlaying;
         if (usable) {
-            const double perMinute = static_cast<double>(getSampleRate()) * SecondsPerMinute;
-            correctPhase(host, perMinute, tick, halfPeriod);
+            correctPhase(host, pace.beatsPerSample, tick, halfPeriod);
         }
     }
     float newTempo =
@@ -118,37 +121,56 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
         // which slows every module that reads it; it shows as the 0 it practically is.
         newTempo = 0.0f;
     }
-    if (std::isfinite(newTempo) && newTempo != tempoValue) {
-        tempoValue = newTempo;
-        announce(TempoOutPin);
+    if (std::isfinite(newTempo) && newTempo != tempoValue_) {
+        tempoValue_ = newTempo;
+        announce(Pin::TempoOut);
     }
-    if (newTransport != transportValue) {
-        transportValue = newTransport;
-        announce(TransportRunPin);
+    if (newTransport != transportValue_) {
+        transportValue_ = newTransport;
+        announce(Pin::TransportRun);
     }
     return true;
+}
+
+// The half period and the beats per sample for the host's tempo at the sample rate and the
+// usable divide: worked out again only when one of them changed since the last tick that
+// asked (compared by their bits, so that a changed sign or a NaN counts as a change). The
+// host's tempo seldom changes, and these divisions are most of a tick's work.
+const BpmClock::Pace& BpmClock::paceFor(double tempo, float sampleRate) noexcept {
+    const auto tempoBits = std::bit_cast<uint64_t>(tempo);
+    const auto rateBits = std::bit_cast<uint32_t>(sampleRate);
+    if (!pace_.known || pace_.tempoBits != tempoBits || pace_.rateBits != rateBits ||
+        pace_.divide != usableDivide_) {
+        const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
+        pace_ = Pace{tempoBits,
+                     rateBits,
+                     usableDivide_,
+                     true,
+                     halfPeriodFor(tempo, sampleRate, usableDivide_),
+                     tempo / perMinute};
+    }
+    return pace_;
 }
 
 // Measures where in the beat the clock stands against the host at this tick and moves the
 // coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
 // shortens the coming half period, a negative one lengthens it.
-void BpmClock::correctPhase(const HostTime& host, double perMinute, int32_t tick,
+void BpmClock::correctPhase(const HostTime& host, double beatsPerSample, int32_t tick,
                             float halfPeriod) noexcept {
-    const double beatsPerSample = host.tempo / perMinute;
     const double hostPosition = host.beatPosition + static_cast<double>(tick) * beatsPerSample;
     if (!std::isfinite(hostPosition)) {
         return;  // no position to lock to; the pulses run on as they stand
     }
-    float position = static_cast<float>(pulseCount);
-    if (pulseLevel == PulseLow) {
+    float position = static_cast<float>(pulseCount_);
+    if (pulseLevel_ == PulseLow) {
         position = single(static_cast<double>(position) + RisingEdgePosition);
     }
     // countdown is 0 or below here: the tick lies that many samples behind the boundary.
-    position = single(static_cast<double>(position) - static_cast<double>(countdown) *
+    position = single(static_cast<double>(position) - static_cast<double>(countdown_) *
                                                           static_cast<double>(HalfPulse) /
                                                           static_cast<double>(halfPeriod));
     const float expected = single(static_cast<double>(position) /
-                                  static_cast<double>(static_cast<float>(usableDivide)));
+                                  static_cast<double>(static_cast<float>(usableDivide_)));
     const float fraction = single(hostPosition - std::floor(hostPosition));
     const float error = single(static_cast<double>(fraction) - static_cast<double>(expected));
 
@@ -159,7 +181,7 @@ void BpmClock::correctPhase(const HostTime& host, double perMinute, int32_t tick
     if (static_cast<double>(wrapped) > WrapLimit) {
         wrapped = single(static_cast<double>(wrapped) - WrapStep);
     }
-    const float corrected = single(static_cast<double>(countdown) -
+    const float corrected = single(static_cast<double>(countdown_) -
                                    static_cast<double>(halfPeriod) * static_cast<double>(wrapped) *
                                        static_cast<double>(CorrectionGain));
     // A half period far below one sample makes the overshoot term overflow single precision;
@@ -167,19 +189,19 @@ void BpmClock::correctPhase(const HostTime& host, double perMinute, int32_t tick
     if (!std::isfinite(wrapped) || !std::isfinite(corrected)) {
         return;
     }
-    phaseError = wrapped;
-    countdown = corrected;
+    phaseError_ = wrapped;
+    countdown_ = corrected;
 }
 
 // What a tick without a usable record adds to the countdown: the last usable half period,
 // or before any the one of 120 beats per minute, so that the pulses keep a sane pace.
 float BpmClock::fallbackHalfPeriod() const noexcept {
-    if (usableHalfPeriod > 0.0f) {
-        return usableHalfPeriod;
+    if (usableHalfPeriod_ > 0.0f) {
+        return usableHalfPeriod_;
     }
-    const float atRate = halfPeriodFor(FallbackTempo, getSampleRate(), usableDivide);
+    const float atRate = halfPeriodFor(FallbackTempo, getSampleRate(), usableDivide_);
     return isUsable(atRate) ? atRate
-                            : halfPeriodFor(FallbackTempo, FallbackSampleRate, usableDivide);
+                            : halfPeriodFor(FallbackTempo, FallbackSampleRate, usableDivide_);
 }
 
-}  // namespace kx
+}  // namespace bpm_clock

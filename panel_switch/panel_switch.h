@@ -4,14 +4,21 @@
 
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
+#include "panel_switch/switch_pins.h"
 #include "split/editor_module_base.h"
 #include "split/process_module_base.h"
 
-namespace kx {
+namespace panel_switch {
 
-// The six-way panel switch: switch inputs on the even pins 0 to 10 (switch k on pin 2k,
-// a float), panel outputs on the odd pins 1 to 11 (panel k on pin 2k+1, a boolean). All
-// twelve live on the editor side.
+using kx::EditorModuleBase;
+using kx::EditorPin;
+using kx::HostCallback;
+using kx::ModuleProperties;
+using kx::PinDescriptor;
+using kx::ProcessModuleBase;
+
+// The six-way panel switch: switch inputs and panel outputs (switch_pins.h), all twelve on
+// the editor side.
 
 // Writes the switch's name (also its identifier), about text and interface version.
 bool fillModuleProperties(ModuleProperties& properties) noexcept;
@@ -38,8 +45,6 @@ private:
 // The selection lives in the pin values that the host keeps.
 class PanelSwitchEditor final : public EditorModuleBase {
 public:
-    static constexpr int32_t SwitchCount = 6;
-
     PanelSwitchEditor(HostCallback hostCallback, uint32_t hostData) noexcept;
     ~PanelSwitchEditor() override = default;
 
@@ -63,7 +68,7 @@ private:
     bool getBool(int32_t index) noexcept { return pin(index).getInt() != 0; }
     void setBool(int32_t index, bool value) noexcept { pin(index).setBool(value); }
 
-    bool inUpdate = false;
+    bool inUpdate_ = false;
 };
 
-}  // namespace kx
+}  // namespace panel_switch

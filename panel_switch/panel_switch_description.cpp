@@ -2,8 +2,12 @@
 
 #include "panel_switch/panel_switch.h"
 
-namespace kx {
+namespace panel_switch {
 namespace {
+
+namespace PinFlags = kx::PinFlags;
+using kx::PinDatatype;
+using kx::PinDirection;
 
 // The name is also the identifier: the host gets the same constant for both.
 constexpr const char* Name = "Nivo PanelSwitch 6";
@@ -22,14 +26,14 @@ constexpr const char* About =
 constexpr uint32_t InputFlags = PinFlags::EditorOnly | 0x10000u | 0x20000u;
 constexpr uint32_t OutputFlags = PinFlags::EditorOnly | 0x20000u;
 
-struct Pin {
+struct SwitchPin {
     const char* name;
     PinDirection direction;
     PinDatatype datatype;
     uint32_t flags;
 };
 
-constexpr Pin Pins[] = {
+constexpr SwitchPin Pins[Pin::Count] = {
     {"Switch 1", PinDirection::Input, PinDatatype::Float, InputFlags},
     {"Panel 1", PinDirection::Output, PinDatatype::Boolean, OutputFlags},
     {"Switch 2", PinDirection::Input, PinDatatype::Float, InputFlags},
@@ -50,7 +54,7 @@ bool fillModuleProperties(ModuleProperties& properties) noexcept {
     properties.name = Name;
     properties.id = Name;
     properties.about = About;
-    properties.interfaceVersion = SplitInterfaceVersion;
+    properties.interfaceVersion = kx::SplitInterfaceVersion;
     return true;
 }
 
@@ -58,7 +62,7 @@ bool PanelSwitchProcess::getPinDescriptor(int32_t index, PinDescriptor& descript
     if (static_cast<uint32_t>(index) >= std::size(Pins)) {
         return false;
     }
-    const Pin& pin = Pins[index];
+    const SwitchPin& pin = Pins[index];
     descriptor.direction = pin.direction;
     descriptor.datatype = pin.datatype;
     descriptor.name = pin.name;
@@ -66,4 +70,4 @@ bool PanelSwitchProcess::getPinDescriptor(int32_t index, PinDescriptor& descript
     return true;
 }
 
-}  // namespace kx
+}  // namespace panel_switch

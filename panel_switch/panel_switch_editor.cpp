@@ -1,6 +1,10 @@
 #include "panel_switch/panel_switch.h"
 
-namespace kx {
+namespace panel_switch {
+
+using Pin::panelOutput;
+using Pin::SwitchCount;
+using Pin::switchInput;
 
 PanelSwitchEditor::PanelSwitchEditor(HostCallback hostCallback, uint32_t hostData) noexcept
     : EditorModuleBase(hostCallback, hostData) {}
@@ -11,53 +15,53 @@ void PanelSwitchEditor::select(int32_t k) noexcept {
     }
     for (int32_t other = 0; other < SwitchCount; ++other) {
         if (other != k) {
-            setFloat(2 * other, 0.0f);
+            setFloat(switchInput(other), 0.0f);
         }
     }
     for (int32_t other = 0; other < SwitchCount; ++other) {
         if (other != k) {
-            setBool(2 * other + 1, false);
+            setBool(panelOutput(other), false);
         }
     }
-    setFloat(2 * k, 1.0f);
-    setBool(2 * k + 1, true);
+    setFloat(switchInput(k), 1.0f);
+    setBool(panelOutput(k), true);
 }
 
 void PanelSwitchEditor::open(bool restoreFromPins) noexcept {
     EditorModuleBase::open(restoreFromPins);
-    inUpdate = true;
+    inUpdate_ = true;
     if (!restoreFromPins) {
         select(0);
-        inUpdate = false;
+        inUpdate_ = false;
         return;
     }
     // Every panel output receives a change and ends at the state it had.
     for (int32_t k = 0; k < SwitchCount; ++k) {
-        const bool on = getBool(2 * k + 1);
-        setBool(2 * k + 1, !on);
-        setBool(2 * k + 1, on);
+        const bool on = getBool(panelOutput(k));
+        setBool(panelOutput(k), !on);
+        setBool(panelOutput(k), on);
     }
     int32_t selected = 0;
     for (int32_t k = 0; k < SwitchCount; ++k) {
-        if (getFloat(2 * k) >= 0.5f) {  // false for a value that is not a number
+        if (getFloat(switchInput(k)) >= 0.5f) {  // false for a value that is not a number
             selected = k;
             break;
         }
     }
     select(selected);
-    inUpdate = false;
+    inUpdate_ = false;
 }
 
 void PanelSwitchEditor::onPinChange(EditorPin& pin) noexcept {
-    if (inUpdate) {
+    if (inUpdate_) {
         return;
     }
-    inUpdate = true;
-    const int32_t index = pin.index;
-    if (index >= 0 && index <= 2 * (SwitchCount - 1) && index % 2 == 0) {
-        select(index / 2);
+    inUpdate_ = true;
+    const int32_t k = Pin::switchOf(pin.index);
+    if (k >= 0) {
+        select(k);
     }
-    inUpdate = false;
+    inUpdate_ = false;
 }
 
-}  // namespace kx
+}  // namespace panel_switch

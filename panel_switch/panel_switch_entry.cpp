@@ -2,5 +2,5 @@
 #include "panel_switch/panel_switch.h"
 #include "split/split_entries.h"
 
-KX_SPLIT_MODULE_PROPERTIES(kx::fillModuleProperties);
-KX_SPLIT_MAKE_MODULE(kx::PanelSwitchProcess, kx::PanelSwitchEditor);
+KX_SPLIT_MODULE_PROPERTIES(panel_switch::fillModuleProperties);
+KX_SPLIT_MAKE_MODULE(panel_switch::PanelSwitchProcess, panel_switch::PanelSwitchEditor);

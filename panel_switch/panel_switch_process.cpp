@@ -1,7 +1,11 @@
 #include "panel_switch/panel_switch.h"
 #include "split/interface_codes.h"
 
-namespace kx {
+namespace panel_switch {
+
+namespace ProcessService = kx::ProcessService;
+using kx::objectFunction;
+using kx::ProcessBinding;
 
 PanelSwitchProcess::PanelSwitchProcess(HostCallback hostCallback, uint32_t hostData) noexcept
     : ProcessModuleBase(hostCallback, hostData) {}
@@ -14,4 +18,4 @@ void PanelSwitchProcess::open() noexcept {
 
 void PanelSwitchProcess::process() noexcept { callHost(ProcessService::Idle); }
 
-}  // namespace kx
+}  // namespace panel_switch

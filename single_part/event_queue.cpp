@@ -1,65 +1,120 @@
 #include "single_part/event_queue.h"
 
+#include <xmmintrin.h>
+
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace kx {
 namespace {
 
-// True when stamp `a` is later than stamp `b` on the wrapping clock.
-bool later(uint32_t a, uint32_t b) noexcept { return static_cast<int32_t>(a - b) > 0; }
-
 QueueNode* nodeOf(ModuleEvent* event) noexcept { return reinterpret_cast<QueueNode*>(event); }
 
-// Up to this many queued events, one that arrives out of order walks to its place.
-constexpr int32_t LongestWalk = 64;
+// The heap is four-way: its depth is half a binary heap's, and the four children of a place
+// are one cache line, so that taking the earliest of many events reads few lines.
+constexpr int32_t Ways = 4;
+constexpr std::size_t LineBytes = 64;
+// Places before the root in the array, so that every place's first child starts a line.
+constexpr int32_t LeadingPlaces = Ways - 1;
 
-// Ends a list after `count` nodes and returns what followed them (null if nothing did).
-ModuleEvent* cutAfter(ModuleEvent* list, int32_t count) noexcept {
-    for (int32_t k = 1; k < count && list != nullptr; ++k) {
-        list = list->next;
-    }
-    if (list == nullptr) {
-        return nullptr;
-    }
-    ModuleEvent* rest = list->next;
-    list->next = nullptr;
-    return rest;
-}
+// The least a full queue grows by: a few nodes more would soon be full again.
+constexpr int32_t FewestGrowth = 16;
+// The most nodes a queue holds: its heap's places must stay addressable in 32 bits.
+constexpr int32_t MostNodes = 1 << 26;
 
 }  // namespace
 
+// A block of nodes, allocated as one piece of raw memory with its nodes after this header.
+// Nothing writes a node until it is first used, so the pages of a large block that no event
+// has reached stay untouched.
+struct EventQueue::NodeBlock {
+    NodeBlock* earlier;
+    int32_t size;
+    int32_t used;  // nodes handed out so far, from the first on
+
+    QueueNode* nodes() noexcept {
+        static_assert(sizeof(NodeBlock) % alignof(QueueNode) == 0);
+        return reinterpret_cast<QueueNode*>(this + 1);
+    }
+};
+
 EventQueue::~EventQueue() {
-    while (ModuleEvent* event = popFront()) {
-        release(event);
+    while (NodeBlock* block = blocks_) {
+        blocks_ = block->earlier;
+        ::operator delete(block);
     }
-    while (ModuleEvent* spare = spareHeapNodes_) {
-        spareHeapNodes_ = spare->next;
-        delete nodeOf(spare);
-    }
-    delete[] pool_;
+    releasePlaces(heap_);
 }
 
-void EventQueue::reservePool(int32_t nodes) noexcept {
-    if (pool_ != nullptr || nodes <= 0) {
-        return;
-    }
-    // Half as many when memory is short, down to none: the heap stands in for what is missing.
-    for (int32_t size = nodes; size > 0 && pool_ == nullptr; size /= 2) {
-        pool_ = new (std::nothrow) QueueNode[static_cast<uint32_t>(size)];
-        poolSize_ = pool_ != nullptr ? size : 0;
-    }
-    for (int32_t i = poolSize_ - 1; i >= 0; --i) {
-        pool_[i].event.next = freeNodes_;
-        freeNodes_ = &pool_[i].event;
+// The heap's places, line-aligned with the leading places in front; null when short of
+// memory. Nothing is written: a place's page is touched when an event first reaches it.
+EventQueue::Slot* EventQueue::allocatePlaces(int32_t places) noexcept {
+    static_assert(sizeof(Slot) * Ways == LineBytes);
+    void* memory = ::operator new (static_cast<std::size_t>(places + LeadingPlaces) * sizeof(Slot),
+                                   std::align_val_t{LineBytes}, std::nothrow);
+    return memory != nullptr ? static_cast<Slot*>(memory) + LeadingPlaces : nullptr;
+}
+
+void EventQueue::releasePlaces(Slot* places) noexcept {
+    if (places != nullptr) {
+        ::operator delete (places - LeadingPlaces, std::align_val_t{LineBytes});
     }
 }
 
-bool EventQueue::fromPool(const QueueNode* node) const noexcept {
-    const auto address = reinterpret_cast<uintptr_t>(node);
-    const auto first = reinterpret_cast<uintptr_t>(pool_);
-    return pool_ != nullptr && address >= first &&
-           address < first + static_cast<uintptr_t>(poolSize_) * sizeof(QueueNode);
+// Signed distance between the stamps, then between the arrival numbers, which wrap too.
+bool EventQueue::earlier(const Slot& a, const Slot& b) noexcept {
+    const auto apart = static_cast<int32_t>(a.time - b.time);
+    return apart != 0 ? apart < 0 : static_cast<int32_t>(a.arrival - b.arrival) < 0;
+}
+
+void EventQueue::reserve(int32_t nodes) noexcept {
+    if (nodes > capacity_) {
+        grow(nodes - capacity_);
+    }
+}
+
+// Adds a block of `nodes` nodes and the heap places for them; when memory is short, half as
+// many, down to one. The heap's places move to a larger array: none of them is in use
+// during the move that the queue itself does not hold.
+bool EventQueue::grow(int32_t nodes) noexcept {
+    if (nodes > MostNodes - capacity_) {
+        nodes = MostNodes - capacity_;
+    }
+    for (; nodes > 0; nodes /= 2) {
+        const int32_t capacity = capacity_ + nodes;
+        Slot* heap = allocatePlaces(capacity);
+        if (heap == nullptr) {
+            continue;
+        }
+        auto* block = static_cast<NodeBlock*>(::operator new(
+            sizeof(NodeBlock) + static_cast<std::size_t>(nodes) * sizeof(QueueNode), std::nothrow));
+        if (block == nullptr) {
+            releasePlaces(heap);
+            continue;
+        }
+        if (length_ != 0) {
+            std::memcpy(heap, heap_, static_cast<std::size_t>(length_) * sizeof(Slot));
+        }
+        releasePlaces(heap_);
+        heap_ = heap;
+        capacity_ = capacity;
+        // Only the newest block hands out unused nodes: those the one before it has left
+        // (when room is reserved before every node is taken) go on the free list.
+        if (NodeBlock* previous = blocks_) {
+            for (; previous->used < previous->size; ++previous->used) {
+                QueueNode& node = previous->nodes()[previous->used];
+                node.event.next = freeNodes_;
+                freeNodes_ = &node.event;
+            }
+        }
+        block->earlier = blocks_;
+        block->size = nodes;
+        block->used = 0;
+        blocks_ = block;
+        return true;
+    }
+    return false;
 }
 
 QueueNode* EventQueue::takeNode() noexcept {
@@ -67,23 +122,30 @@ QueueNode* EventQueue::takeNode() noexcept {
         freeNodes_ = free->next;
         return nodeOf(free);
     }
-    if (ModuleEvent* spare = spareHeapNodes_) {
-        spareHeapNodes_ = spare->next;
-        return nodeOf(spare);
+    NodeBlock* newest = blocks_;
+    if (newest == nullptr || newest->used == newest->size) {
+        return nullptr;
     }
-    return new (std::nothrow) QueueNode;
+    return &newest->nodes()[newest->used++];
 }
 
 bool EventQueue::insert(const ModuleEvent& event) noexcept {
     QueueNode* node = takeNode();
+    // Every node is in use: the queue grows by as many nodes as it has, here in the
+    // delivery, so that no process call has to.
+    if (node == nullptr && grow(capacity_ > FewestGrowth ? capacity_ : FewestGrowth)) {
+        node = takeNode();
+    }
     if (node == nullptr) {
         return false;
     }
     node->event = ModuleEvent{event.time, event.type, event.a, event.b, event.target, nullptr};
-    link(node);
+    push(node);
     return true;
 }
 
+// A deferred call is queued by the module, often inside a process call, so it takes a node
+// only if one is free: it never calls the heap.
 bool EventQueue::insertCall(uint32_t time, const DeferredCall& call) noexcept {
     QueueNode* node = takeNode();
     if (node == nullptr) {
@@ -92,101 +154,69 @@ bool EventQueue::insertCall(uint32_t time, const DeferredCall& call) noexcept {
     node->call = call;
     node->event = ModuleEvent{
         time, EventType::DeferredCall, 0, 0, reinterpret_cast<intptr_t>(&node->call), nullptr};
-    link(node);
+    push(node);
     return true;
 }
 
-void EventQueue::link(QueueNode* node) noexcept {
-    ModuleEvent* event = &node->event;
-    ++length_;
-    if (tail_ == nullptr) {
-        head_ = event;
-        tail_ = event;
-        return;
+// There is a heap place for every node, so the new key always has one: it moves up past
+// every parent that is later.
+void EventQueue::push(QueueNode* node) noexcept {
+    const Slot slot{node->event.time, arrivals_++, node, 0};
+    int32_t place = length_++;
+    while (place > 0) {
+        const int32_t parent = (place - 1) / Ways;
+        if (!earlier(slot, heap_[parent])) {
+            break;
+        }
+        heap_[place] = heap_[parent];
+        place = parent;
     }
-    if (unsorted_ || !later(tail_->time, event->time)) {
-        tail_->next = event;
-        tail_ = event;
-        return;
-    }
-    if (later(head_->time, event->time)) {
-        event->next = head_;
-        head_ = event;
-        return;
-    }
-    if (length_ > LongestWalk) {
-        tail_->next = event;
-        tail_ = event;
-        unsorted_ = true;
-        return;
-    }
-    // Between the first and the last: walk from the head past every event that is not later.
-    ModuleEvent** place = &head_;
-    while (!later((*place)->time, event->time)) {
-        place = &(*place)->next;
-    }
-    event->next = *place;
-    *place = event;
+    heap_[place] = slot;
 }
 
-// A merge sort of the list, bottom up: runs of 1, 2, 4, ... nodes merged pairwise. Of two
-// equal stamps the one from the earlier run goes first, so the arrival order is kept.
-void EventQueue::sortWaiting() noexcept {
-    unsorted_ = false;
-    for (int32_t width = 1; width < length_; width *= 2) {
-        ModuleEvent* rest = head_;
-        ModuleEvent** end = &head_;
-        ModuleEvent* last = nullptr;
-        while (rest != nullptr) {
-            ModuleEvent* left = rest;
-            ModuleEvent* right = cutAfter(left, width);
-            rest = cutAfter(right, width);
-            while (left != nullptr || right != nullptr) {
-                const bool takeLeft =
-                    right == nullptr || (left != nullptr && !later(left->time, right->time));
-                ModuleEvent*& taken = takeLeft ? left : right;
-                *end = taken;
-                end = &taken->next;
-                last = taken;
-                taken = taken->next;
+// The last key fills the root's place and moves down past every child that is earlier.
+ModuleEvent* EventQueue::popFront() noexcept {
+    if (length_ == 0) {
+        return nullptr;
+    }
+    ModuleEvent* event = &heap_[0].node->event;
+    const Slot last = heap_[--length_];
+    int32_t place = 0;
+    for (;;) {
+        const int32_t first = Ways * place + 1;
+        if (first >= length_) {
+            break;
+        }
+        const int32_t end = first + Ways < length_ ? first + Ways : length_;
+        // The key moves down one of these four ways: their children's lines are asked for
+        // now, so that the next level's read overlaps this one's instead of following it.
+        for (int32_t way = 0; way < Ways; ++way) {
+            _mm_prefetch(reinterpret_cast<const char*>(heap_ + Ways * (first + way) + 1),
+                         _MM_HINT_T0);
+        }
+        int32_t child = first;
+        for (int32_t other = first + 1; other < end; ++other) {
+            if (earlier(heap_[other], heap_[child])) {
+                child = other;
             }
         }
-        *end = nullptr;
-        tail_ = last;
-    }
-}
-
-ModuleEvent* EventQueue::front() noexcept {
-    if (unsorted_) {
-        sortWaiting();
-    }
-    return head_;
-}
-
-ModuleEvent* EventQueue::popFront() noexcept {
-    ModuleEvent* event = front();
-    if (event != nullptr) {
-        head_ = event->next;
-        --length_;
-        if (head_ == nullptr) {
-            tail_ = nullptr;
+        if (!earlier(heap_[child], last)) {
+            break;
         }
-        event->next = nullptr;
+        heap_[place] = heap_[child];
+        place = child;
+    }
+    if (length_ != 0) {
+        heap_[place] = last;
+        // The next event is read soon after this one is applied; its node is asked for now.
+        _mm_prefetch(reinterpret_cast<const char*>(heap_[0].node), _MM_HINT_T0);
     }
     return event;
 }
 
 void EventQueue::release(ModuleEvent* event) noexcept {
-    QueueNode* node = nodeOf(event);
-    // Events are released while a block is processed, where the heap may not be called: a
-    // node from the heap is kept for the next event and freed with the queue.
-    if (fromPool(node)) {
-        event->next = freeNodes_;
-        freeNodes_ = event;
-    } else {
-        event->next = spareHeapNodes_;
-        spareHeapNodes_ = event;
-    }
+    event->next = freeNodes_;
+    freeNodes_ = event;
 }
 
 }  // namespace kx

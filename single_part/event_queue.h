@@ -22,14 +22,18 @@ struct QueueNode {
     DeferredCall call;
 };
 
-// The module's events, in ascending time order; the queue owns every node. Events with the
-// same stamp stay in the order in which they arrived. Stamps are ordered by their signed
+// The module's events, earliest first; the queue owns every node. Events with the same
+// stamp come out in the order in which they arrived. Stamps are ordered by their signed
 // distance, so the order holds across the wrap of the 32-bit sample clock.
 //
-// Nodes come from a pool the queue makes once (reservePool, at open), so that neither
-// queueing nor releasing an event touches the heap; when the pool is empty, or not made
-// yet, a node comes from the heap instead, rather than losing the event, and is kept for
-// reuse once released: a release never calls the heap.
+// The order is kept by a heap of (stamp, arrival number) keys, so that queueing and taking
+// the earliest event cost O(log n) for n queued, whatever the order of arrival.
+//
+// Nodes come from blocks of room that are written only as nodes are first used (the room
+// reserved at open costs address space, not memory), and go back to a free list. When every
+// node is in use, the queue grows by a block as large as all the earlier ones together: in
+// the queueing call, so a release never calls the heap, and a process call only when a
+// module queues a deferred call with every node taken.
 class EventQueue {
 public:
     EventQueue() noexcept = default;
@@ -37,45 +41,49 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
     ~EventQueue();
 
-    // Makes the pool of `nodes` nodes unless it exists; fewer, or none, if memory is short.
-    void reservePool(int32_t nodes) noexcept;
+    // Makes room for `nodes` nodes in all unless there is that much; less if memory is short.
+    void reserve(int32_t nodes) noexcept;
 
-    // Copies the event's five host fields into a node and links it in behind every event
-    // with the same or an earlier stamp. An event not earlier than the last one (the common
-    // case: events arrive in time order) goes behind it at once, one earlier than the first
-    // in front of it; any other walks to its place in a short queue, and in a long one waits
-    // at the end until the queue is next read, which sorts it once, keeping the arrival
-    // order of equal stamps. False when no node could be had.
+    // Copies the event's five host fields into a node and queues it behind every event
+    // with the same or an earlier stamp. False when no node could be had.
     bool insert(const ModuleEvent& event) noexcept;
     // Queues a type-3 event stamped `time` that carries `call`.
     bool insertCall(uint32_t time, const DeferredCall& call) noexcept;
 
     // The earliest event, or null.
-    ModuleEvent* front() noexcept;
-    bool empty() const noexcept { return head_ == nullptr; }
+    ModuleEvent* front() noexcept { return length_ != 0 ? &heap_[0].node->event : nullptr; }
+    bool empty() const noexcept { return length_ == 0; }
 
-    // Unlinks the earliest event; the caller applies it and then hands it to release().
+    // Takes the earliest event out of the queue; the caller applies it and then hands it to
+    // release().
     ModuleEvent* popFront() noexcept;
 
-    // Gives an unlinked event's node back, with the deferred call it may carry.
+    // Gives a taken event's node back, with the deferred call it may carry.
     void release(ModuleEvent* event) noexcept;
 
 private:
-    QueueNode* takeNode() noexcept;
-    void link(QueueNode* node) noexcept;
-    void sortWaiting() noexcept;
-    bool fromPool(const QueueNode* node) const noexcept;
+    // One place of the heap: the key is kept beside the node, so that ordering reads no node.
+    struct Slot {
+        uint32_t time;
+        uint32_t arrival;
+        QueueNode* node;
+        uint32_t unused;  // four places to a cache line
+    };
+    struct NodeBlock;
 
-    ModuleEvent* head_ = nullptr;
-    ModuleEvent* tail_ = nullptr;
+    static bool earlier(const Slot& a, const Slot& b) noexcept;
+    static Slot* allocatePlaces(int32_t places) noexcept;
+    static void releasePlaces(Slot* places) noexcept;
+    QueueNode* takeNode() noexcept;
+    bool grow(int32_t nodes) noexcept;
+    void push(QueueNode* node) noexcept;
+
+    Slot* heap_ = nullptr;  // capacity_ places, length_ of them in use
     int32_t length_ = 0;
-    bool unsorted_ = false;      // events wait at the end out of order
-    QueueNode* pool_ = nullptr;  // the pool's nodes, one array
-    int32_t poolSize_ = 0;
-    ModuleEvent* freeNodes_ = nullptr;  // the pool's unused nodes, linked through `next`
-    // Heap nodes given back (queued before open, or beyond the pool), reused before the heap
-    // is asked again and freed with the queue, so that releasing never calls the heap.
-    ModuleEvent* spareHeapNodes_ = nullptr;
+    int32_t capacity_ = 0;              // every node the blocks hold
+    uint32_t arrivals_ = 0;             // the arrival number of the next event queued
+    NodeBlock* blocks_ = nullptr;       // the newest block, linked to the earlier ones
+    ModuleEvent* freeNodes_ = nullptr;  // released nodes, linked through `next`
 };
 
 }  // namespace kx

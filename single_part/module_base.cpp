@@ -11,16 +11,19 @@ namespace {
 // An unnamed datatype: an update stores nothing, as for a pin without a variable.
 constexpr auto StoresNothing = static_cast<PinDatatype>(2);
 
-// The queue's pool holds a node for every sample of a block (a host has no reason to send
-// more events than that), at least a few hundred and at most 128 Ki nodes (4.5 MiB).
-constexpr int32_t FewestPoolNodes = 256;
-constexpr int32_t MostPoolNodes = 131072;
+// The room the queue reserves at open: a node for every fourth sample of a block (a host
+// seldom sends more events than that, and the queue grows at delivery when one does), at
+// least a few and at most 32 Ki nodes. Reserved room is written only as events use it.
+constexpr int32_t SamplesPerPoolNode = 4;
+constexpr int32_t FewestPoolNodes = 16;
+constexpr int32_t MostPoolNodes = 32768;
 
 int32_t poolNodesFor(int32_t blockSize) noexcept {
-    if (blockSize < FewestPoolNodes) {
+    const int32_t nodes = blockSize / SamplesPerPoolNode;
+    if (nodes < FewestPoolNodes) {
         return FewestPoolNodes;
     }
-    return blockSize > MostPoolNodes ? MostPoolNodes : blockSize;
+    return nodes > MostPoolNodes ? MostPoolNodes : nodes;
 }
 
 }  // namespace
@@ -119,7 +122,7 @@ void ModuleBase::acceptHostEvent(const ModuleEvent& event) noexcept {
 void ModuleBase::open() noexcept {
     sampleClock_ = static_cast<uint32_t>(callHost(ModuleService::SampleClock));
     buildPinTable();
-    events_.reservePool(poolNodesFor(blockSize_));
+    events_.reserve(poolNodesFor(blockSize_));
 }
 
 void ModuleBase::buildPinTable() noexcept {
@@ -201,10 +204,22 @@ void ModuleBase::onEvent(ModuleEvent& event) noexcept {
     }
 }
 
+// With no event queued (the common block) the whole block is one run; otherwise the block
+// is split at the events, apart from this function, so that the common block's path stays
+// short.
 void ModuleBase::processBlock(int32_t start, int32_t count) noexcept {
     if (count < 0) {
         return;
     }
+    if (!events_.empty()) {
+        processAroundEvents(start, count);
+        return;
+    }
+    (this->*process_)(start, count);
+    sampleClock_ += static_cast<uint32_t>(count);
+}
+
+void ModuleBase::processAroundEvents(int32_t start, int32_t count) noexcept {
     const uint32_t end = sampleClock_ + static_cast<uint32_t>(count);
     int32_t remaining = count;
     while (ModuleEvent* next = events_.front()) {

@@ -56,7 +56,7 @@ private:
 
 protected:
     // Opcode 0, once, after the description and the settings: takes the host's sample clock,
-    // builds the pin table and makes the event pool. A module's open calls this first; it
+    // builds the pin table and reserves room for events. A module's open calls this first; it
     // may allocate (the audio path has not started).
     virtual void open() noexcept;
     // Opcode 1, just before the entry destroys the object.
@@ -116,10 +116,11 @@ public:
     int32_t pinCount() const noexcept { return pinCount_; }
 
     // Queues a copy of the event by its time. False when it could not be queued. Takes a
-    // node of the pool made at open; before open, or with the pool used up, it allocates.
+    // free node of the queue; before open, or with every node in use, the queue grows.
     bool insertEvent(const ModuleEvent& event) noexcept;
 
-    // Queues a call of `operation` on this module at sample-clock `time`.
+    // Queues a call of `operation` on this module at sample-clock `time`. It takes a free
+    // node of the queue and never allocates: false, and no call, when every node is in use.
     template <class Module>
     bool scheduleCall(uint32_t time, void (Module::*operation)()) noexcept {
         static_assert(std::is_base_of_v<ModuleBase, Module>);
@@ -132,6 +133,7 @@ private:
     using Entries = RecordEntries<ModuleBase, ModuleRecord, ModuleOpcode::Close>;
 
     void doNothing(int32_t start, int32_t count) noexcept;
+    [[gnu::noinline]] void processAroundEvents(int32_t start, int32_t count) noexcept;
     void buildPinTable() noexcept;
     void acceptHostEvent(const ModuleEvent& event) noexcept;
     bool queueDeferredCall(uint32_t time, DeferredOperation operation) noexcept;

@@ -40,7 +40,12 @@ int32_t EditorPin::setText(const char* text) const noexcept {
 }
 
 WideText EditorPin::getWideText() const noexcept {
-    const int32_t needed = module->callHost(EditorService::GetWideText, index);
+    // The accessor may be shared: a host that re-enters the module during the first call
+    // could point it at another pin before the second. Both calls ask about the pin it
+    // named when the read began.
+    EditorModuleBase* const owner = module;
+    const int32_t pinIndex = index;
+    const int32_t needed = owner->callHost(EditorService::GetWideText, pinIndex);
     if (needed <= 0) {
         return {};
     }
@@ -53,7 +58,8 @@ WideText EditorPin::getWideText() const noexcept {
     if (buffer == nullptr) {
         return {};
     }
-    module->callHost(EditorService::GetWideText, index, needed, reinterpret_cast<intptr_t>(buffer));
+    owner->callHost(EditorService::GetWideText, pinIndex, needed,
+                    reinterpret_cast<intptr_t>(buffer));
     std::size_t length = 0;
     while (length < room && buffer[length] != u'\0') {
         ++length;

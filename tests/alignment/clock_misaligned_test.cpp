@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bpm_clock/clock_pins.h"
 #include "common/module_properties.h"
 #include "host/probe/misaligned_calls.h"
 #include "host/run/call_log.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int32_t BlockSize = 64;
 constexpr int32_t Blocks = 24;
 constexpr float SampleRate = 4800.0f;  // 120 beats per minute: a beat every 2400 samples
-constexpr int32_t PulseDividePin = 3;
 
 // What one session produced: every output sample of every block, the host services in the
 // order the clock asked for them, and the dispatcher's answers.
@@ -51,11 +51,11 @@ ClockRun runClockSession(unsigned misalignment) {
     instance.open();
 
     // Pulse Divide at its default, then 8 in the middle of block 10.
-    instance.setPinNow(PulseDividePin, 4);
+    instance.setPinNow(bpm_clock::Pin::PulseDivide, 4);
     dispatch(ModuleOpcode::QueueEmpty, 0, 0, 0, 0.0f);
     for (int32_t block = 0; block < Blocks; ++block) {
         if (block == 10) {
-            instance.setPin(PulseDividePin, 8, instance.sampleClock() + 17);
+            instance.setPin(bpm_clock::Pin::PulseDivide, 8, instance.sampleClock() + 17);
         }
         instance.process(0, BlockSize);
         for (const auto& [pin, samples] : {std::pair{0, &result.pulse}, std::pair{1, &result.tempo},

@@ -118,8 +118,8 @@ public:
                 value = chance(0.5) ? 0 : -3;
             }
             const uint32_t time = clock + static_cast<uint32_t>(offset);
-            events.push_back(
-                ModuleEvent{time, EventType::PinUpdate, PinState::ChangedOnce, value, 3, nullptr});
+            events.push_back(ModuleEvent{time, EventType::PinUpdate, PinState::ChangedOnce, value,
+                                         PulseDivide, nullptr});
             if (chance(0.2)) {
                 events.push_back(events.back());
             }
@@ -148,7 +148,7 @@ bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 std::string differences(const InProcessClock& runs, const InProcessClock& perSample) {
     std::ostringstream found;
     found.precision(9);
-    for (int32_t pin = 0; pin < 3; ++pin) {
+    for (int32_t pin : {PulseOut, TempoOut, TransportRun}) {
         const auto& a = runs.buffer(pin);
         const auto& b = perSample.buffer(pin);
         for (std::size_t i = 0; i < a.size(); ++i) {
@@ -175,8 +175,8 @@ std::string differences(const InProcessClock& runs, const InProcessClock& perSam
             }
         }
     }
-    const BpmClock::State s = runs.state();
-    const BpmClock::State t = perSample.state();
+    const ReferenceClock::State s = runs.state();
+    const ReferenceClock::State t = perSample.state();
     const bool sameState =
         sameBits(s.phaseError, t.phaseError) && sameBits(s.pulseLevel, t.pulseLevel) &&
         sameBits(s.tempoValue, t.tempoValue) && sameBits(s.transportValue, t.transportValue) &&
@@ -201,12 +201,8 @@ TEST(GeneratorDifference, RunsAndPerSampleAgreeToTheBitOnRandomScenarios) {
         Scenario scenario(scenarioSeed);
         InProcessClock runs(false, scenario.sampleRate, scenario.startClock);
         InProcessClock perSample(true, scenario.sampleRate, scenario.startClock);
-        const ModuleEvent divide{scenario.startClock,
-                                 EventType::PinUpdate,
-                                 PinState::ChangedOnce,
-                                 scenario.divideNow,
-                                 3,
-                                 nullptr};
+        const ModuleEvent divide{scenario.startClock, EventType::PinUpdate, PinState::ChangedOnce,
+                                 scenario.divideNow,  PulseDivide,          nullptr};
         runs.sendEvent(divide);
         perSample.sendEvent(divide);
         std::vector<host::PulseEdge> edges;

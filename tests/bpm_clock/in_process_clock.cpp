@@ -22,17 +22,18 @@ std::vector<std::pair<const void*, InProcessClock*>>& served() {
 
 InProcessClock::InProcessClock(bool perSample, float sampleRate, uint32_t startClock)
     : buffers_(3, std::vector<float>(BufferLength)), hostClock_(startClock) {
-    record_ = createModule<BpmClock>(&answer);
+    record_ = createModule<ReferenceClock>(&answer);
     if (record_ == nullptr) {
         std::abort();  // the test program is out of memory
     }
-    clock_ = static_cast<BpmClock*>(record_->owner);
+    clock_ = static_cast<ReferenceClock*>(record_->owner);
     if (perSample) {
-        clock_->setProcessFunction(&BpmClock::generatePerSample);
+        clock_->usePerSample();
     }
     served().emplace_back(record_, this);
     dispatch(ModuleOpcode::SetSampleRate, 0, 0, 0, sampleRate);
-    for (int32_t pin = 0; pin < 3; ++pin) {
+    for (int32_t pin :
+         {bpm_clock::Pin::PulseOut, bpm_clock::Pin::TempoOut, bpm_clock::Pin::TransportRun}) {
         PinDescriptor descriptor{};
         dispatch(ModuleOpcode::GetPinDescriptor, pin, 0, reinterpret_cast<intptr_t>(&descriptor));
         float* address = buffers_[static_cast<std::size_t>(pin)].data();
@@ -81,7 +82,7 @@ int32_t KX_CDECL InProcessClock::answer(void* record, int32_t opcode, int32_t a,
         result = static_cast<int32_t>(reinterpret_cast<intptr_t>(host.timeInfo_));
         break;
     case ModuleService::PinCount:
-        result = 4;
+        result = bpm_clock::Pin::Count;
         break;
     default:
         break;

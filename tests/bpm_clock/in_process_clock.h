@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "bpm_clock/bpm_clock.h"
 #include "common/time_info.h"
 #include "host/run/call_log.h"
 #include "single_part/module_record.h"
+#include "tests/support/reference_clock/reference_clock.h"
 
 namespace kx::test {
 
-// A BpmClock made inside the test program, driven through its record as the host drives
+// A clock made inside the test program, driven through its record as the host drives
 // it, with a host of the test's own: every host call is logged, the time information is the
 // record the test holds (or none), and the three outputs write into buffers with room
 // before and after the block. With `perSample` the clock runs its per-sample generator.
@@ -32,7 +32,7 @@ public:
         return buffers_[static_cast<std::size_t>(pin)];
     }
     const std::vector<host::HostCall>& calls() const { return calls_; }
-    BpmClock::State state() const { return clock_->state(); }
+    ReferenceClock::State state() const { return clock_->state(); }
     uint32_t sampleClock() const { return hostClock_; }
 
 private:
@@ -41,7 +41,7 @@ private:
     int32_t dispatch(int32_t opcode, int32_t a = 0, int32_t b = 0, intptr_t p = 0, float f = 0.0f);
 
     ModuleRecord* record_ = nullptr;
-    BpmClock* clock_ = nullptr;
+    ReferenceClock* clock_ = nullptr;
     std::vector<std::vector<float>> buffers_;
     std::vector<host::HostCall> calls_;
     const TimeInfo* timeInfo_ = nullptr;

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "panel_switch/switch_pins.h"
 #include "split/interface_codes.h"
 #include "tests/support/split_session.h"
 
 namespace kx::test {
 namespace {
+
+using panel_switch::Pin::panelOutput;
+using panel_switch::Pin::SwitchCount;
+using panel_switch::Pin::switchInput;
 
 using Accesses = std::vector<std::string>;
 
@@ -86,10 +91,10 @@ protected:
     }
 
     void expectSelected(int k) {
-        for (int s = 0; s < 6; ++s) {
+        for (int s = 0; s < SwitchCount; ++s) {
             SCOPED_TRACE("switch " + std::to_string(s));
-            EXPECT_EQ(pins().floatValue(2 * s), s == k ? 1.0f : 0.0f);
-            EXPECT_EQ(pins().boolValue(2 * s + 1), s == k);
+            EXPECT_EQ(pins().floatValue(switchInput(s)), s == k ? 1.0f : 0.0f);
+            EXPECT_EQ(pins().boolValue(panelOutput(s)), s == k);
         }
     }
 

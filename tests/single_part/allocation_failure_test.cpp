@@ -19,6 +19,7 @@ protected:
     void TearDown() override {
         EXPECT_FALSE(allocationFailurePending()) << "the planned failure never came";
         failNothrowAllocation(-1);
+        refuseNothrowAllocations(false);
     }
 };
 
@@ -30,11 +31,13 @@ TEST_F(AllocationFailure, MainAnswersNullAndTheNextCallWorks) {
     EXPECT_FALSE(instance.closed());
 }
 
-// Before open the queue has no pool yet: its nodes come from the heap.
-TEST_F(AllocationFailure, AQueueNodeThatCannotBeHadDropsThatEventOnly) {
+// Before open the queue has no room yet: it grows at the first delivery. When no memory
+// at all can be had, that one event is lost.
+TEST_F(AllocationFailure, AQueueThatCannotGrowDropsThatEventOnly) {
     host::SinglePartInstance instance(probeModule());
-    failNothrowAllocation();
+    refuseNothrowAllocations(true);
     instance.setPin(probe::ChoicePin, 1, 0);
+    refuseNothrowAllocations(false);
     instance.setPin(probe::ChoicePin, 2, 0);
     instance.open();
     instance.process(0, 16);
@@ -43,43 +46,69 @@ TEST_F(AllocationFailure, AQueueNodeThatCannotBeHadDropsThatEventOnly) {
     EXPECT_EQ(updates[0].p, 2);
 }
 
-// The pool holds 256 nodes for blocks this short. With every node in use, the next event
-// comes from the heap; when the heap has none either, that one event is lost.
-TEST_F(AllocationFailure, WhenThePoolIsEmptyEventsComeFromTheHeap) {
+// The queue holds 16 nodes for blocks this short. With every node in use, a delivery grows
+// it by as many as it has, by less when memory is short, and loses its event only when no
+// memory can be had at all. Every event kept applies in its order.
+TEST_F(AllocationFailure, WithEveryNodeInUseTheDeliveryGrowsTheQueue) {
     host::SinglePartInstance instance(probeModule());
     instance.setBlockSize(16);
     instance.open();
-    const long before = nothrowAllocations();
-    for (int32_t value = 0; value < 300; ++value) {
+    const auto sendLater = [&](int32_t value) {
+        const long before = nothrowAllocations();
         instance.setPin(probe::ChoicePin, value, instance.sampleClock() + 1000);
+        return nothrowAllocations() - before;
+    };
+    int32_t sent = 0;
+    long growths = 0;
+    for (; sent < 16; ++sent) {
+        growths += sendLater(sent);
     }
-    EXPECT_EQ(nothrowAllocations() - before, 300 - 256);
+    EXPECT_EQ(growths, 0);
+    EXPECT_GT(sendLater(sent++), 0);  // the 17th: room for 16 more
+    for (growths = 0; sent < 32; ++sent) {
+        growths += sendLater(sent);
+    }
+    EXPECT_EQ(growths, 0);
     failNothrowAllocation();
-    instance.setPin(probe::ChoicePin, 300, instance.sampleClock() + 1000);
+    EXPECT_GT(sendLater(sent++), 1);  // a first try fails, a smaller one succeeds
+    while (sent < 48) {
+        sendLater(sent++);  // fills what the smaller growth gave, and grows once more
+    }
+    refuseNothrowAllocations(true);
+    long refusedGrowths = 0;
+    while (refusedGrowths == 0) {
+        refusedGrowths = sendLater(sent++);
+    }
+    refuseNothrowAllocations(false);
+    const int32_t kept = sent - 1;  // the last event, which found no node, is lost
     instance.process(0, 2000);
     const auto updates = probeReports(instance, probe::PinUpdate);
-    ASSERT_EQ(updates.size(), 300u);
+    ASSERT_EQ(updates.size(), static_cast<std::size_t>(kept));
     for (std::size_t i = 0; i < updates.size(); ++i) {
         EXPECT_EQ(updates[i].p, static_cast<intptr_t>(i));
     }
+    EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 
-TEST_F(AllocationFailure, ADeferredCallThatCannotBeQueuedIsDropped) {
+// A deferred call is queued inside the process call, where the queue never grows: with
+// every node in use it is dropped, and nothing else is.
+TEST_F(AllocationFailure, ADeferredCallWithEveryNodeInUseIsDropped) {
     host::SinglePartInstance instance(probeModule());
     instance.setBlockSize(16);
     instance.open();
-    // 255 events for later and the gate's event take the pool's 256 nodes; the call that
-    // the gate schedules while its event applies needs one from the heap.
-    for (int32_t value = 0; value < 255; ++value) {
+    // 15 events for later and the gate's event take the queue's 16 nodes; the call that
+    // the gate schedules while its event applies finds none free.
+    for (int32_t value = 0; value < 15; ++value) {
         instance.setPin(probe::ChoicePin, value, instance.sampleClock() + 5000);
     }
     instance.setPinNow(probe::GatePin, 1);
-    failNothrowAllocation();
+    const long before = nothrowAllocations();
     instance.process(0, 64);
+    EXPECT_EQ(nothrowAllocations(), before);
     EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 1u);
     EXPECT_TRUE(probeReports(instance, probe::Deferred).empty());
     instance.process(0, 6000);
-    EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 256u);
+    EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 16u);
     EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 

@@ -198,6 +198,51 @@ TEST_F(EventQueue, EveryArrivalOrderIsAppliedInTimeOrder) {
     }
 }
 
+// Events arriving between blocks while others wait, some overdue, some for later blocks,
+// many on one stamp, across the wrap of the clock: each block applies exactly the events
+// stamped before its end, earliest first and those of one stamp in their arrival order,
+// as a stable sort by distance from the block's first sample says.
+TEST(EventQueueOverBlocks, WaitingAndNewEventsApplyInTimeThenArrivalOrder) {
+    host::SinglePartInstance instance(probeModule());
+    instance.setSampleClock(0xFFFF0000u);
+    instance.setBlockSize(64);
+    instance.open();
+    std::mt19937 random(3);
+    std::vector<std::pair<uint32_t, int32_t>> waiting;  // stamp, value
+    int32_t value = 0;
+    for (int block = 0; block < 400; ++block) {
+        const uint32_t clock = instance.sampleClock();
+        const int32_t count = std::uniform_int_distribution<int32_t>(0, 300)(random);
+        const int32_t events = std::uniform_int_distribution<int32_t>(0, 40)(random);
+        for (int32_t k = 0; k < events; ++k) {
+            const int32_t offset = std::uniform_int_distribution<int32_t>(-50, 700)(random) / 4 * 4;
+            const uint32_t time = clock + static_cast<uint32_t>(offset);
+            instance.setPin(probe::ChoicePin, value, time);
+            waiting.emplace_back(time, value++);
+        }
+        const auto distance = [clock](uint32_t time) { return static_cast<int32_t>(time - clock); };
+        std::stable_sort(waiting.begin(), waiting.end(), [&](const auto& x, const auto& y) {
+            return distance(x.first) < distance(y.first);
+        });
+        const auto due = std::partition_point(waiting.begin(), waiting.end(), [&](const auto& e) {
+            return count == 0 || distance(e.first) < count;
+        });
+        std::vector<int32_t> expected;
+        for (auto e = waiting.begin(); e != due; ++e) {
+            expected.push_back(e->second);
+        }
+        waiting.erase(waiting.begin(), due);
+        instance.process(0, count);
+        std::vector<int32_t> applied;
+        for (const host::HostCall& call : probeReports(instance, probe::PinUpdate)) {
+            applied.push_back(static_cast<int32_t>(call.p));
+        }
+        instance.log().clear();
+        ASSERT_EQ(applied, expected) << "block " << block;
+        EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), waiting.empty() ? 1 : 0);
+    }
+}
+
 // A host that restores a patch's pin values before it opens the instance: the values are
 // queued and reach the pins in the first block; what still has no pin is released.
 TEST(EventQueueBeforeOpen, EventsHandedOverBeforeOpenApplyInTheFirstBlock) {

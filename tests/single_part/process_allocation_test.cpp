@@ -100,9 +100,9 @@ TEST(AudioPathHeap, DeferredCallsAndEveryKindOfPinUpdateCallTheHeapNever) {
     }
 }
 
-// More events than the pool holds (256 nodes for blocks of 64) take nodes from the heap;
-// the block that applies them gives the nodes back without calling it, and the next such
-// burst reuses them. The first round grows the host's log and the queue's spare nodes.
+// More events than the queue holds (16 nodes for blocks of 64) grow it at delivery; the
+// block that applies them gives the nodes back without calling the heap, and the next such
+// burst reuses them. The first round grows the host's log and the queue.
 TEST(AudioPathHeap, EventsBeyondThePoolAreReleasedWithoutCallingTheHeap) {
     host::SinglePartInstance instance(bpmClock());
     instance.setBlockSize(64);

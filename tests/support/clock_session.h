@@ -4,15 +4,16 @@
 #include <memory>
 #include <vector>
 
+#include "bpm_clock/clock_pins.h"
 #include "host/measure/pulse_edges.h"
 #include "host/run/single_part_host.h"
 
 namespace kx::test {
 
-inline constexpr int32_t PulseOut = 0;
-inline constexpr int32_t TempoOut = 1;
-inline constexpr int32_t TransportRun = 2;
-inline constexpr int32_t PulseDivide = 3;
+using bpm_clock::Pin::PulseDivide;
+using bpm_clock::Pin::PulseOut;
+using bpm_clock::Pin::TempoOut;
+using bpm_clock::Pin::TransportRun;
 
 // A bpm_clock instance in the reference host, set up as the host does it: sample rate and
 // block size, open, then the Pulse Divide value as the pin's event. Everything the clock

@@ -23,6 +23,7 @@ void* __libc_pvalloc(std::size_t size);
 namespace kx::test {
 namespace {
 int nothrowCountdown = -1;  // nothrow allocations to let through before one fails; -1: none
+bool refusingNothrow = false;
 long nothrowCount = 0;
 std::atomic<long> heapCallCount{0};
 
@@ -43,17 +44,27 @@ void release(void* memory) noexcept {
     __libc_free(memory);
 }
 
-void* nothrowAllocate(std::size_t size) noexcept {
+// Counts a nothrow allocation; true when it is the one to fail.
+bool nothrowFails() noexcept {
     ++nothrowCount;
-    if (nothrowCountdown >= 0 && nothrowCountdown-- == 0) {
+    if (refusingNothrow || (nothrowCountdown >= 0 && nothrowCountdown-- == 0)) {
         count();
-        return nullptr;
+        return true;
     }
-    return allocate(size);
+    return false;
+}
+
+void* nothrowAllocate(std::size_t size) noexcept {
+    return nothrowFails() ? nullptr : allocate(size);
+}
+
+void* nothrowAllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+    return nothrowFails() ? nullptr : allocateAligned(size, alignment);
 }
 }  // namespace
 
 void failNothrowAllocation(int skipped) { nothrowCountdown = skipped; }
+void refuseNothrowAllocations(bool refuse) { refusingNothrow = refuse; }
 bool allocationFailurePending() { return nothrowCountdown >= 0; }
 long nothrowAllocations() { return nothrowCount; }
 long heapCalls() { return heapCallCount.load(std::memory_order_relaxed); }
@@ -88,8 +99,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nothrowAllocate(size);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    ++kx::test::nothrowCount;
-    return allocateAligned(size, alignment);
+    return kx::test::nothrowAllocateAligned(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment,
                      const std::nothrow_t& tag) noexcept {

@@ -7,6 +7,9 @@ namespace kx::test {
 // and never fail here.
 void failNothrowAllocation(int skipped = 0);
 
+// While set, every nothrow allocation fails.
+void refuseNothrowAllocations(bool refuse);
+
 // True until the planned failure has happened.
 bool allocationFailurePending();
 
