@@ -4,6 +4,7 @@
 // a plug-in compiled without exceptions has no use for any of it. A failed plain `new`
 // has nothing to throw, so it ends the process as the library's would without exceptions.
 #if defined(_WIN32)
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -19,6 +20,39 @@ void* allocateOrAbort(std::size_t size) noexcept {
     return memory;
 }
 
+// Over-aligned requests come from the same heap: the block is allocated with room for the
+// alignment and for the C heap's own address, kept just before the aligned start. (The C
+// runtime's aligned allocation functions are not in every Windows the host runs on.)
+void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t extra = align + sizeof(void*);
+    if (size > SIZE_MAX - extra) {
+        return nullptr;
+    }
+    void* block = std::malloc(size + extra);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + extra) & ~(align - 1);
+    auto* aligned = reinterpret_cast<void**>(start);
+    aligned[-1] = block;
+    return aligned;
+}
+
+void* allocateAlignedOrAbort(std::size_t size, std::align_val_t alignment) noexcept {
+    void* memory = allocateAligned(size, alignment);
+    if (memory == nullptr) {
+        std::abort();
+    }
+    return memory;
+}
+
+void freeAligned(void* memory) noexcept {
+    if (memory != nullptr) {
+        std::free(static_cast<void**>(memory)[-1]);
+    }
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) { return allocateOrAbort(size); }
@@ -32,4 +66,30 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return allocateAlignedOrAbort(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return allocateAlignedOrAbort(size, alignment);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocateAligned(size, alignment);
+}
+
+void operator delete(void* memory, std::align_val_t) noexcept { freeAligned(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { freeAligned(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { freeAligned(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+    freeAligned(memory);
+}
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+    freeAligned(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+    freeAligned(memory);
+}
 #endif
