@@ -1,15 +1,16 @@
 # The SDK that `cmake --install` puts into a prefix beside the tool and the plug-ins:
 #   include/karvex_modules/{common,single_part,split,host}/  the headers
-#   lib/libkx_single_part.a, lib/libkx_split.a, lib/libkx_host_{run,describe,measure}.a
+#   lib/libkx_single_part.a, lib/libkx_split.a, lib/libkx_host_{run,describe,measure,clock_analysis}.a
 #   lib/cmake/KarvexModules/  the package: find_package(KarvexModules CONFIG) gives the targets
 #     KarvexModules::single_part, ::split, ::host_run, ::host_describe, ::host_measure,
-#     ::host (all three), ::common and ::plugin_options, and
+#     ::host_clock_analysis, ::host (all four), ::common and ::plugin_options, and
 #     kx_add_plugin; the toolchain files of both platforms are beside it.
 include(CMakePackageConfigHelpers)
 set(kx_package_dir lib/cmake/KarvexModules)
 
 set(kx_sdk_targets kx_common kx_single_part kx_split
-                   kx_host_run kx_host_describe kx_host_measure kx_host)
+                   kx_host_run kx_host_describe kx_host_measure
+                   kx_host_clock_analysis kx_host)
 foreach(target ${kx_sdk_targets})
   string(REGEX REPLACE "^kx_" "" export_name "${target}")
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/measure/pulse_edges.h"
+#include "host/clock_analysis/pulse_edges.h"
 #include "host/run/single_part_host.h"
 
 namespace kx::test {

@@ -1,0 +1,41 @@
+#include "tools/kxhost/interrupt_requests.h"
+
+#include <csignal>
+#include <iterator>
+
+namespace kx::tool {
+namespace {
+
+constexpr int Caught[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t requested = 0;
+struct sigaction before[std::size(Caught)];
+
+extern "C" void noteRequest(int signal) {
+    if (requested == 0) {
+        requested = signal;
+    }
+}
+
+}  // namespace
+
+InterruptRequests::InterruptRequests() {
+    requested = 0;
+    struct sigaction action = {};
+    action.sa_handler = &noteRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(Caught); ++i) {
+        sigaction(Caught[i], &action, &before[i]);
+    }
+}
+
+InterruptRequests::~InterruptRequests() {
+    for (std::size_t i = 0; i < std::size(Caught); ++i) {
+        sigaction(Caught[i], &before[i], nullptr);
+    }
+}
+
+int InterruptRequests::signal() noexcept { return requested; }
+
+}  // namespace kx::tool
