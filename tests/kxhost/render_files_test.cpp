@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -286,6 +287,24 @@ TEST(KxhostRenderFiles, OneRenderWritesIntoAFolderAtATime) {
     const Wav wav = readWav(folder + "/bpm_clock.wav");
     EXPECT_GT(wav.frames, 0);
     EXPECT_EQ(wav.frames % 64, 0);
+    fs::remove_all(folder);
+}
+
+// An hour at 900 beats per minute with 24 pulses a beat: 2.6 million edges, each measured,
+// written and counted, in memory that does not grow with them. (At 8 kHz, so that the test
+// writes 440 MB rather than 2 GB; the edges are as many at any rate.)
+TEST(KxhostRenderFiles, MemoryDoesNotGrowWithTheLength) {
+#if defined(KX_SANITIZED)
+    GTEST_SKIP() << "the sanitizers' own memory is no measure of kxhost's";
+#endif
+    const std::string folder = freshFolder("hour");
+    RunningTool tool = startKxhost({"render", Clock, "-o", folder, "-r", "8000", "--seconds",
+                                    "3600", "--tempo", "900", "--divide", "24", "--start-at", "0",
+                                    "--no-picture", "--json"});
+    const ToolRun run = waitForKxhost(tool);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NEAR(nlohmann::json::parse(run.out)["edges"].get<double>(), 2 * 24 * 15 * 3600, 100);
+    EXPECT_LT(run.maxResidentKb, 32 * 1024);
     fs::remove_all(folder);
 }
 
