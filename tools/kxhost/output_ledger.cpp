@@ -95,7 +95,8 @@ std::optional<std::string> OutputLedger::finishAfterChild() noexcept {
     if (count_ == 0) {
         return std::nullopt;
     }
-    if (!armed_) {
+    // A child that died before its first block was done leaves nothing worth keeping.
+    if (!armed_ || samplesDone_ == 0) {
         abandon();
         return std::nullopt;
     }

@@ -45,8 +45,8 @@ public:
     std::optional<std::string> commit() noexcept;
     // Removes every temporary file and leaves the earlier outputs as they are.
     void abandon() noexcept;
-    // For the parent, after its child ended: commit when the render was running, abandon
-    // otherwise. Returns "the files hold 0 to 4.096 s" when files went in place.
+    // For the parent, after its child ended: commit when the render was running and had
+    // done a block, abandon otherwise. Returns "the files hold 0 to 4.096 s" when files went in place.
     std::optional<std::string> finishAfterChild() noexcept;
 
     bool empty() const noexcept { return count_ == 0; }

@@ -261,9 +261,10 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
 
     const host::SinglePartPlugin plugin(library);
     host::RenderTake take;
-    int interrupted = 0;
+    // From here to the end a signal stops the render, not the process: the files are put in
+    // place as far as it got.
+    const InterruptRequests requests;
     {
-        const InterruptRequests requests;
         ProgressBar bar(quiet ? nullptr : stderr);
         ledger.arm(rate);
         take = host::streamScript(
@@ -277,8 +278,8 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
             },
             inputs.empty() ? host::RenderFeed{} : feed,
             [] { return InterruptRequests::signal() != 0; });
-        interrupted = InterruptRequests::signal();
     }
+    const int interrupted = InterruptRequests::signal();
     recorder.finish(take);
     const int64_t rendered = take.beats.length();
     if (interrupted != 0 && rendered == 0) {
@@ -301,11 +302,19 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
                               moments};
     std::vector<std::string> failures = recorder.failures();
     std::vector<WrittenFile> files;
+    bool drawn = false;
     if (failures.empty() && plan.picture && pulse) {
         try {
             drawPicture(report, targets, ledger, pictureSlot, scriptSlot);
+            drawn = true;
         } catch (const host::HostError& failure) {
-            failures.emplace_back(failure.what());
+            if (InterruptRequests::signal() == 0) {
+                failures.emplace_back(failure.what());
+            } else {
+                // Ctrl-C reached gnuplot too: the files go in place without the picture.
+                ledger.setStaged(pictureSlot, "");
+                ledger.setStaged(scriptSlot, "");
+            }
         }
     }
     if (failures.empty()) {
@@ -314,7 +323,7 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         if (pulse && recorder.csvWritten()) {
             files.push_back({"edges-csv", targets.csv, {}, pulse->edges});
         }
-        if (plan.picture && pulse) {
+        if (drawn) {
             files.push_back({"picture", targets.picture, {}, std::nullopt});
             files.push_back({"picture-script", targets.script, {}, std::nullopt});
         }
@@ -335,13 +344,13 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         throw host::HostError(message +
                               "; no file was put in place, earlier ones are as they were");
     }
-    if (interrupted != 0) {
+    if (const int stopped = InterruptRequests::signal(); stopped != 0) {
         char line[128];
         const double seconds = static_cast<double>(rendered) / rate;
         static_cast<void>(std::snprintf(line, sizeof line, "kxhost: interrupted at %.2f s; %s\n",
                                         seconds, holdsText(rendered, rate).c_str()));
         streams.err << line;
-        return interruptedStatus(interrupted);
+        return interruptedStatus(stopped);
     }
     return 0;
 }
