@@ -298,9 +298,9 @@ TEST(KxhostRenderFiles, MemoryDoesNotGrowWithTheLength) {
     GTEST_SKIP() << "the sanitizers' own memory is no measure of kxhost's";
 #endif
     const std::string folder = freshFolder("hour");
-    RunningTool tool = startKxhost({"render", Clock, "-o", folder, "-r", "8000", "--seconds",
-                                    "3600", "--tempo", "900", "--divide", "24", "--start-at", "0",
-                                    "--no-picture", "--json"});
+    RunningTool tool =
+        startKxhost({"render", Clock, "-o", folder, "-r", "8000", "--seconds", "3600", "--tempo",
+                     "900", "--divide", "24", "--start-at", "0", "--no-picture", "--json"});
     const ToolRun run = waitForKxhost(tool);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NEAR(nlohmann::json::parse(run.out)["edges"].get<double>(), 2 * 24 * 15 * 3600, 100);

@@ -46,7 +46,8 @@ public:
     // Removes every temporary file and leaves the earlier outputs as they are.
     void abandon() noexcept;
     // For the parent, after its child ended: commit when the render was running and had
-    // done a block, abandon otherwise. Returns "the files hold 0 to 4.096 s" when files went in place.
+    // done a block, abandon otherwise. Returns "the files hold 0 to 4.096 s" when files went in
+    // place.
     std::optional<std::string> finishAfterChild() noexcept;
 
     bool empty() const noexcept { return count_ == 0; }
