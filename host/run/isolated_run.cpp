@@ -195,6 +195,7 @@ int runIsolated(const std::function<int()>& body) {
                             std::generic_category().message(errno));
         }
     }
+    forwardTarget = 0;  // its number may be another process's from now on
     // A child ended by a signal that asked it to stop stopped as it was asked: its status is
     // the shell's for that signal.
     if (WIFSIGNALED(status) && isForwarded(WTERMSIG(status)) &&

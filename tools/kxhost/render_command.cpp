@@ -94,7 +94,7 @@ it a value.
   -o, --out DIR        the output folder, made when missing (kxhost-render)
   --wav FILE           write the WAV file at FILE instead of DIR/NAME.wav
   --csv FILE           write the edge CSV at FILE instead of DIR/NAME-edges.csv
-  -n, --no-overwrite   refuse to render when one of the files exists
+  -n, --no-overwrite   refuse to render when a file it would write or remove exists
   --stopped            keep the transport stopped unless --start-at starts it
   --no-picture         write no picture
   --json               print the summary and the files written as one JSON object
