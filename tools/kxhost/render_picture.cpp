@@ -268,7 +268,10 @@ private:
         const double end = secondsOf(static_cast<double>(report_.plan.script.length));
         const std::size_t stride = report_.pulse->sketch.correctionStride();
         script_.line(std::string("set title 'phase error at ") +
-                     (stride > 1 ? "every " + std::to_string(stride) + "th correction (thinned)"
+                     (stride > 1 ? "every " +
+                                       (stride == 2 ? std::string("second")
+                                                    : std::to_string(stride) + "th") +
+                                       " correction (thinned)"
                                  : std::string("each correction")) +
                      ": how far, in beats, the host stands from where the edge belongs'");
         script_.line("set xrange [0:" + number(end) + "]");

@@ -106,6 +106,17 @@ void StagedFile::grow(std::size_t atLeast) {
     }
 }
 
+void StagedFile::holdHead(std::size_t bytes) {
+    if (size_ != 0 || bytes <= headBytes_) {
+        return;
+    }
+    munmap(head_, headBytes_);
+    head_ = window_ = nullptr;
+    headBytes_ = windowBytes_ = 0;
+    windowStart_ = 0;
+    grow(bytes);
+}
+
 std::byte* StagedFile::room(std::size_t bytes) noexcept {
     if (size_ + bytes > windowStart_ + windowBytes_) {
         return nullptr;

@@ -35,6 +35,9 @@ public:
     // when they would cross into the next stretch (append them instead).
     std::byte* room(std::size_t bytes) noexcept;
     void advance(std::size_t bytes) noexcept { size_ += bytes; }
+    // Makes the first stretch hold at least `bytes`, before anything is written: the head
+    // that patch32 reaches.
+    void holdHead(std::size_t bytes);
     // Overwrites four bytes of the file's head (within its first stretch), little-endian.
     void patch32(std::size_t offset, uint32_t value) noexcept;
     // Tells the ledger that every byte so far is whole.

@@ -95,6 +95,7 @@ void WavWriter::writeHeader(const std::vector<std::string>& channels, int sample
     head.u32(0);
     dataOffset_ = head.size();  // a multiple of four: every chunk before is
     head.set32(4, static_cast<uint32_t>(dataOffset_ - 8));
+    file_.holdHead(head.size());
     file_.append(head.span());
     file_.markWhole();
 }
