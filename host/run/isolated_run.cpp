@@ -1,5 +1,6 @@
 #include "host/run/isolated_run.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,7 +124,7 @@ public:
         for (const int signal : Forwarded) {
             sigaddset(&set, signal);
         }
-        sigprocmask(SIG_BLOCK, &set, &blocked_);
+        pthread_sigmask(SIG_BLOCK, &set, &blocked_);
     }
     ForwardedSignals(const ForwardedSignals&) = delete;
     ForwardedSignals& operator=(const ForwardedSignals&) = delete;
@@ -134,11 +135,11 @@ public:
                 sigaction(Forwarded[i], &before_[i], nullptr);
             }
         }
-        sigprocmask(SIG_SETMASK, &blocked_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &blocked_, nullptr);
     }
 
     // In the child: the mask as it was.
-    void release() noexcept { sigprocmask(SIG_SETMASK, &blocked_, nullptr); }
+    void release() noexcept { pthread_sigmask(SIG_SETMASK, &blocked_, nullptr); }
 
     // In the parent: each signal goes on to `child`.
     void forwardTo(pid_t child) noexcept {

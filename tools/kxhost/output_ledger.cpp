@@ -102,7 +102,7 @@ std::optional<std::string> OutputLedger::finishAfterChild() noexcept {
     }
     const int64_t samples = samplesDone_;
     const double rate = sampleRate_;
-    if (const std::optional<std::string> failure = commit()) {
+    if (std::optional<std::string> failure = commit()) {
         return failure;
     }
     try {
