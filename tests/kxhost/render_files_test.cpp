@@ -82,14 +82,14 @@ std::vector<int64_t> wholeCsvRows(const std::string& path) {
     return samples;
 }
 
-// Waits until the render under way has written `bytes` of its staged WAV: what it stops
-// in the middle of is then a render that has begun.
-void waitForStagedWav(const std::string& folder, const std::string& wavName, uintmax_t bytes) {
+// Waits until the render under way has written `bytes` of the staged file of `target`:
+// what it stops in the middle of is then a render that has begun.
+void waitForStaged(const std::string& folder, const std::string& target, uintmax_t bytes) {
     for (int tries = 0; tries < 3000; ++tries) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
             std::error_code error;
-            if (name.starts_with("." + wavName + ".kxhost-") &&
+            if (name.starts_with("." + target + ".kxhost-") &&
                 fs::file_size(entry.path(), error) >= bytes && !error) {
                 return;
             }
@@ -219,7 +219,7 @@ TEST(KxhostRenderFiles, AnInterruptedRenderLeavesReadableFiles) {
         const std::string folder = freshFolder("interrupted");
         RunningTool tool = startKxhost({"render", Clock, "-o", folder, "--seconds", "3600",
                                         "--start-at", "0", "--no-picture", "--quiet"});
-        waitForStagedWav(folder, "bpm_clock.wav", 2u << 20);
+        waitForStaged(folder, "bpm_clock.wav", 2u << 20);
         const int group = tool.pid;
         kill(tool.pid, signal);
         const ToolRun run = waitForKxhost(tool);
@@ -245,13 +245,39 @@ TEST(KxhostRenderFiles, AnInterruptedRenderLeavesReadableFiles) {
     }
 }
 
+// Ctrl-C reaches gnuplot too, while it draws: the render's other files go in place without
+// the picture, and the earlier picture, which no longer fits them, goes.
+TEST(KxhostRenderFiles, ACtrlCWhileThePictureIsDrawnKeepsTheOtherFiles) {
+    const std::string folder = freshFolder("ctrl-c-picture");
+    const std::string bin = folder + "/bin";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/gnuplot") << "#!/bin/sh\nexec sleep 30\n";
+    fs::permissions(bin + "/gnuplot", fs::perms::owner_all);
+    const std::string out = folder + "/out";
+    fs::create_directories(out);
+    std::ofstream(out + "/bpm_clock.png") << "an earlier picture";
+    RunningTool tool = startKxhost({"render", Clock, "-o", out, "--seconds", "2", "--quiet"},
+                                   {"PATH=" + bin + ":/usr/bin:/bin"});
+    waitForStaged(out, "run-bpm_clock.gp", 1);
+    kill(-tool.pid, SIGINT);  // as a terminal sends it: to every process of the group
+    const ToolRun run = waitForKxhost(tool);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.err, "kxhost: interrupted at 2.00 s; the files hold 0 to 2.00 s\n");
+    EXPECT_EQ(readWav(out + "/bpm_clock.wav").frames, 2 * 44100);
+    EXPECT_FALSE(wholeCsvRows(out + "/bpm_clock-edges.csv").empty());
+    EXPECT_FALSE(fs::exists(out + "/bpm_clock.png"));
+    EXPECT_FALSE(fs::exists(out + "/bpm_clock.gp"));
+    EXPECT_TRUE(noStagedFileIn(out));
+    fs::remove_all(folder);
+}
+
 // kxhost killed outright takes its child with it; what they left half written is not put in
 // place, and the next render into the folder clears it away.
 TEST(KxhostRenderFiles, AKilledRenderLeavesNoProcessAndNoFileInPlace) {
     const std::string folder = freshFolder("killed");
     RunningTool tool = startKxhost(
         {"render", Clock, "-o", folder, "--seconds", "3600", "--no-picture", "--quiet"});
-    waitForStagedWav(folder, "bpm_clock.wav", 1u << 20);
+    waitForStaged(folder, "bpm_clock.wav", 1u << 20);
     const int group = tool.pid;
     kill(tool.pid, SIGKILL);
     waitForKxhost(tool);
@@ -296,7 +322,7 @@ TEST(KxhostRenderFiles, OneRenderWritesIntoAFolderAtATime) {
     const std::string folder = freshFolder("busy");
     RunningTool first = startKxhost({"render", Clock, "-o", folder, "--seconds", "3600",
                                      "--start-at", "0", "--no-picture", "--quiet"});
-    waitForStagedWav(folder, "bpm_clock.wav", 1u << 20);
+    waitForStaged(folder, "bpm_clock.wav", 1u << 20);
     const ToolRun second = runKxhost({"render", Clock, "-o", folder, "--seconds", "2",
                                       "--no-picture", "--wav", folder + "/other.wav"});
     expectOneErrorLine(second, 1,

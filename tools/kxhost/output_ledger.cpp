@@ -43,6 +43,13 @@ void OutputLedger::setStaged(std::size_t slot, const std::string& staged) {
     copyPath(slots_[slot].staged, staged);
 }
 
+void OutputLedger::discard(std::size_t slot) {
+    if (slots_[slot].staged[0] != '\0') {
+        add("", slots_[slot].staged);
+        slots_[slot].staged[0] = '\0';
+    }
+}
+
 void OutputLedger::arm(double sampleRate) noexcept {
     sampleRate_ = sampleRate;
     samplesDone_ = 0;

@@ -31,6 +31,9 @@ public:
     // removed). Returns its slot; throws HostError when the ledger is full or a path too long.
     std::size_t add(const std::string& target, const std::string& staged);
     void setStaged(std::size_t slot, const std::string& staged);
+    // The slot's file will not go in place after all: it is removed with the scratch files,
+    // and the earlier file at the slot's target goes as if this render made none.
+    void discard(std::size_t slot);
     // The first `bytes` of the slot's file are whole: a file put in place after a crash is
     // cut there.
     void setWhole(std::size_t slot, uint64_t bytes) noexcept { slots_[slot].whole = bytes; }

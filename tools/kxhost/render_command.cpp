@@ -312,8 +312,8 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
                 failures.emplace_back(failure.what());
             } else {
                 // Ctrl-C reached gnuplot too: the files go in place without the picture.
-                ledger.setStaged(pictureSlot, "");
-                ledger.setStaged(scriptSlot, "");
+                ledger.discard(pictureSlot);
+                ledger.discard(scriptSlot);
             }
         }
     }
