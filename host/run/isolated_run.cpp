@@ -149,7 +149,11 @@ public:
         action.sa_handler = &forwardSignal;
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(Forwarded); ++i) {
-            sigaction(Forwarded[i], &action, &before_[i]);
+            // A signal the caller ignores (a job started in the background) stays ignored.
+            sigaction(Forwarded[i], nullptr, &before_[i]);
+            if (before_[i].sa_handler != SIG_IGN) {
+                sigaction(Forwarded[i], &action, nullptr);
+            }
         }
         forwarding_ = true;
         release();

@@ -26,7 +26,11 @@ InterruptRequests::InterruptRequests() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(Caught); ++i) {
-        sigaction(Caught[i], &action, &before[i]);
+        // A signal the process ignores (a job started in the background) stays ignored.
+        sigaction(Caught[i], nullptr, &before[i]);
+        if (before[i].sa_handler != SIG_IGN) {
+            sigaction(Caught[i], &action, nullptr);
+        }
     }
 }
 
