@@ -197,14 +197,18 @@ TEST(KxhostLoadErrors, NameTheFileOnce) {
 }
 
 TEST(KxhostToolErrors, GnuplotsMessageFollowsKxhostsLine) {
-    // A folder where the picture should go makes gnuplot fail.
+    // A gnuplot that fails as gnuplot does, with a message naming the line.
     const std::string folder = freshFolder("gnuplot-fails");
-    std::filesystem::create_directories(folder + "/bpm_clock.png");
-    const ToolRun run = runKxhost({"render", Clock, "-o", folder, "--seconds", "2"});
+    const std::string bin = folder + "/bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/gnuplot") << "#!/bin/sh\necho 'line 3: cannot open' >&2\nexit 1\n";
+    std::filesystem::permissions(bin + "/gnuplot", std::filesystem::perms::owner_all);
+    const ToolRun run = runKxhost({"render", Clock, "-o", folder, "--seconds", "2"}, "",
+                                  {"PATH=" + bin + ":/usr/bin:/bin"});
     expectOneErrorLine(run, 1,
                        StartsWith("kxhost: cannot draw the picture: gnuplot failed on " + folder +
-                                  "/bpm_clock.gp: "));
-    EXPECT_THAT(run.err, HasSubstr("Is a directory"));
+                                  "/bpm_clock.gp: line 3: cannot open; no file was put in place"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/bpm_clock.wav"));
     std::filesystem::remove_all(folder);
 }
 

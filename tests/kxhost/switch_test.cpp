@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "host/run/split_plugin.h"
+#include "split/interface_codes.h"
 #include "tests/kxhost/tool_process.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/switch_session.h"
 
 namespace kx::test {
 namespace {
@@ -35,6 +38,21 @@ TEST(KxhostSwitch, PressesFromTheCommandLine) {
                             // Pressed again the selected switch stays on.
                             "press 6          . . . . . X  . . . . . X  12",
                             "press 1          X . . . . .  X . . . . .  12"));
+}
+
+// A press costs the same however many came before: the host's log holds one step's calls,
+// so reading it is as much work at the thousandth press as at the first.
+TEST(KxhostSwitch, APressCostsTheSameWhateverCameBefore) {
+    const host::SplitPlugin plugin(KX_PANEL_SWITCH_PATH);
+    tool::SwitchSession session(plugin);
+    session.open(false);
+    const host::CallLog& log = session.instance().editor().log();
+    for (int press = 0; press < 1000; ++press) {
+        const tool::SwitchRow row = session.press({press % 6 + 1, 0});
+        EXPECT_EQ(row.writes, 12u);
+        // What the step's row was read from is gone: the next press starts with nothing.
+        ASSERT_TRUE(log.calls().empty()) << "press " << press;
+    }
 }
 
 TEST(KxhostSwitch, NoticesForPinsThatAreNoSwitchChangeNothing) {

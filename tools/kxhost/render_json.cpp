@@ -80,12 +80,8 @@ ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenF
     // The edge analysis is that of the pulse train; null without one.
     const PulseTrain* pulse = report.pulse;
     json["output"] = pulse != nullptr ? ordered_json(pulse->name) : nullptr;
-    json["edges"] = pulse != nullptr ? ordered_json(pulse->edges.size()) : nullptr;
-    json["corrections"] = pulse != nullptr
-                              ? ordered_json(std::count_if(
-                                    pulse->edges.begin(), pulse->edges.end(),
-                                    [](const host::GridEdge& edge) { return edge.correction; }))
-                              : nullptr;
+    json["edges"] = pulse != nullptr ? ordered_json(pulse->edges) : nullptr;
+    json["corrections"] = pulse != nullptr ? ordered_json(pulse->corrections) : nullptr;
     json["stretches"] = ordered_json::array();
     for (const host::LockStretch& stretch : report.stretches) {
         json["stretches"].push_back(stretchAsJson(report, stretch));

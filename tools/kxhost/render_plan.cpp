@@ -411,6 +411,9 @@ const std::vector<OptionRule>& renderOptions() {
         {"set", true, true},
         {"set-at", true, true},
         {"out", true, false, 'o'},
+        {"wav"},
+        {"csv"},
+        {"no-overwrite", false, false, 'n'},
         {"stopped", false},
         {"no-picture", false},
         {"json", false},
@@ -454,6 +457,9 @@ RenderPlan planRender(const ParsedArguments& arguments,
     placeBeatTimed(description, beatTimed, plan);
     plan.outDir = arguments.value("out").value_or("kxhost-render");
     plan.picture = !arguments.has("no-picture");
+    plan.wavFile = arguments.value("wav");
+    plan.csvFile = arguments.value("csv");
+    plan.noOverwrite = arguments.has("no-overwrite");
     return plan;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/clock_analysis/edge_analysis.h"
 #include "host/describe/pin_choices.h"
 #include "host/describe/plugin_description.h"
-#include "host/measure/edge_analysis.h"
 #include "host/measure/scripted_render.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/input_signals.h"
@@ -37,6 +37,9 @@ struct RenderPlan {
     std::vector<InputPlan> inputs;           // the audio inputs that --input feeds
     std::vector<PinEventLabel> eventLabels;  // the events after the first sample
     std::string outDir;
+    std::optional<std::string> wavFile;  // the WAV's path, when not the folder's NAME.wav
+    std::optional<std::string> csvFile;  // the edge CSV's, when not NAME-edges.csv
+    bool noOverwrite = false;            // refuse to replace an earlier file
     bool picture = true;
 };
 

@@ -119,9 +119,10 @@ SwitchRow SwitchSession::row(std::string step) {
     for (int32_t pin : outputs_) {
         result.outputsOn.push_back(pins.word(pin) != 0);
     }
-    const std::size_t writes = instance_.editor().log().count(EditorService::SetValue);
-    result.writes = writes - writesSeen_;
-    writesSeen_ = writes;
+    // The log holds this step's calls only: a press costs the same whatever came before.
+    host::CallLog& log = instance_.editor().log();
+    result.writes = log.count(EditorService::SetValue);
+    log.clear();
     return result;
 }
 

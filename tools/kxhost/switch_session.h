@@ -28,7 +28,8 @@ struct SwitchRow {
 };
 
 // A split plug-in's two objects, made and opened as the host does, with a user pressing its
-// switches. Inputs are the Input descriptors, outputs the Output ones, in index order.
+// switches. Inputs are the Input descriptors, outputs the Output ones, in index order. The
+// editor's call log is read and emptied at every step.
 class SwitchSession {
 public:
     explicit SwitchSession(const host::SplitPlugin& plugin, bool echoWrites = false);
@@ -52,7 +53,6 @@ private:
     host::SplitInstance instance_;
     std::vector<int32_t> inputs_;
     std::vector<int32_t> outputs_;
-    std::size_t writesSeen_ = 0;
 };
 
 // The header over the rows of a session with so many inputs and outputs, and one row; the
