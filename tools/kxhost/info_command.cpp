@@ -8,19 +8,17 @@
 namespace kx::tool {
 namespace {
 
-constexpr const char* InfoUsage = R"(usage: kxhost info PLUGIN [--json]
-
-Loads PLUGIN, a plug-in of either interface (told apart by its exports), makes an instance
+constexpr const char* InfoDescription =
+    R"(Loads PLUGIN, a plug-in of either interface (told apart by its exports), makes an instance
 as the host does, and prints its name, identifier and about text and a table of its pins:
 index, name, direction, datatype, default value, choices and flags. For a split plug-in
 it also shows which pins the processing side keeps.
-
-  --json        print the same as one JSON object
-  -h, --help    show this text
 )";
 
 const std::vector<OptionRule>& infoOptions() {
-    static const std::vector<OptionRule> options = {{"json", false}};
+    static const std::vector<OptionRule> options = {
+        {.name = "json", .help = "print the same as one JSON object"},
+    };
     return options;
 }
 
@@ -43,7 +41,12 @@ int runInfo(const ParsedArguments& arguments, const CommandStreams& streams) {
 }  // namespace
 
 Command infoCommand() {
-    return {"info", "describe a plug-in of either interface and its pins", InfoUsage, &infoOptions,
+    return {"info",
+            "PLUGIN",
+            "",
+            "describe a plug-in of either interface and its pins",
+            InfoDescription,
+            &infoOptions,
             &runInfo};
 }
 

@@ -43,8 +43,8 @@ float PulseTrain::levelAt(int64_t sample) const noexcept {
 
 RenderRecorder::RenderRecorder(const std::string& wavPath, const std::string& csvPath,
                                const std::vector<std::string>& outputs, int sampleRate,
-                               const std::vector<host::DivideChange>& divides)
-    : csvPath_(csvPath), wav_(std::make_unique<WavWriter>(wavPath, outputs, sampleRate)) {
+                               const std::vector<host::DivideChange>& divides, SampleFormat format)
+    : csvPath_(csvPath), wav_(std::make_unique<WavWriter>(wavPath, outputs, sampleRate, format)) {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         outputs_.push_back({});
         outputs_.back().name = outputs[i];
@@ -160,6 +160,7 @@ void RenderRecorder::measure(std::size_t output, const host::RenderedBlock& bloc
 
 void RenderRecorder::finish() {
     if (wav_) {
+        clipped_ = wav_->clipped();
         try {
             wav_->close();
             wavWritten_ = true;

@@ -58,7 +58,8 @@ public:
     // Throws HostError naming the file.
     RenderRecorder(const std::string& wavPath, const std::string& csvPath,
                    const std::vector<std::string>& outputs, int sampleRate,
-                   const std::vector<host::DivideChange>& divides);
+                   const std::vector<host::DivideChange>& divides,
+                   SampleFormat format = SampleFormat::Float);
     RenderRecorder(const RenderRecorder&) = delete;
     RenderRecorder& operator=(const RenderRecorder&) = delete;
     ~RenderRecorder();
@@ -72,6 +73,8 @@ public:
     const std::optional<PulseTrain>& pulseTrain() const noexcept { return pulseTrain_; }
     bool wavWritten() const noexcept { return wavWritten_; }
     bool csvWritten() const noexcept { return csvWritten_; }
+    // After finish: each output's samples clipped in the WAV file (WavWriter::clipped).
+    const std::vector<int64_t>& clipped() const noexcept { return clipped_; }
     // One message per file that could not be written.
     const std::vector<std::string>& failures() const noexcept { return failures_; }
 
@@ -88,6 +91,7 @@ private:
     std::optional<PulseTrain> pulseTrain_;
     bool wavWritten_ = false;
     bool csvWritten_ = false;
+    std::vector<int64_t> clipped_;
     std::vector<std::string> failures_;
 };
 

@@ -15,10 +15,8 @@
 namespace kx::tool {
 namespace {
 
-constexpr const char* SwitchUsage =
-    R"(usage: kxhost switch PLUGIN [--restore V,V,...] [--echo] [PRESS ...]
-
-Makes both objects of PLUGIN, a split plug-in such as the panel switch, as the host does,
+constexpr const char* SwitchDescription =
+    R"(Makes both objects of PLUGIN, a split plug-in such as the panel switch, as the host does,
 opens them, and presses its switches. After opening and after each press it prints the
 pins as the host keeps them: the switch inputs (X for 1.0, . for 0.0), the panel outputs
 (X on, . off), and how many writes the module made.
@@ -29,19 +27,21 @@ one the module does not keep too. Without presses on the command line, they are 
 standard input, one per line; empty lines and lines starting with # are skipped. Typed at a
 terminal, each press gets a prompt, 'help' shows what to type and a typo only a message;
 from a pipe or a file, a bad line ends the session naming its line number.
-
-  --restore V,V,...  give the switch inputs these values, each from 0 to 1, and open
-                     restoring from them (without it the editor opens afresh)
-  --echo             answer every write of the module with a change notice for that
-                     pin, from inside the write, as some hosts do
-  --json             print each step as one line of JSON instead of a row
-  -q, --quiet        no prompt and no help line at a terminal
-  -h, --help         show this text
 )";
 
 const std::vector<OptionRule>& switchOptions() {
     static const std::vector<OptionRule> options = {
-        {"restore"}, {"echo", false}, {"json", false}, {"quiet", false, false, 'q'}};
+        {.name = "restore",
+         .valueName = "V,V,...",
+         .check = ValueCheck::Text,
+         .help = "give the switch inputs these values, each from 0 to 1, and open restoring "
+                 "from them (without it the editor opens afresh)"},
+        {.name = "echo",
+         .help = "answer every write of the module with a change notice for that pin, from "
+                 "inside the write, as some hosts do"},
+        {.name = "json", .help = "print each step as one line of JSON instead of a row"},
+        {.name = "quiet", .shortName = 'q', .help = "no prompt and no help line at a terminal"},
+    };
     return options;
 }
 
@@ -167,8 +167,10 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
 }  // namespace
 
 Command switchCommand() {
-    return {"switch", "open a split plug-in's two objects and press its switches", SwitchUsage,
-            &switchOptions, &runSwitch};
+    return {"switch",          "PLUGIN",
+            "[PRESS ...]",     "open a split plug-in's two objects and press its switches",
+            SwitchDescription, &switchOptions,
+            &runSwitch};
 }
 
 }  // namespace kx::tool

@@ -1,21 +1,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx::tool {
 
-// A WAV file of 32-bit float samples written as a render goes, block by block, so that
+// The samples a WAV file holds: 32-bit float, or integers of 16, 24 or 32 bits, which hold
+// [-1, 1] and clip what lies outside.
+enum class SampleFormat { Float, Int16, Int24, Int32 };
+
+// "float", "s16", "s24", "s32", as --format names them; and how the summary names them.
+SampleFormat sampleFormatNamed(std::string_view name);
+const char* sampleFormatText(SampleFormat format);  // "32-bit float", "16-bit integer", ...
+int bytesPerSample(SampleFormat format);
+
+// A WAV file of samples in a SampleFormat written as a render goes, block by block, so that
 // nothing but one block is held. It is WAVE_FORMAT_EXTENSIBLE with a channel mask of none:
 // the channels are a module's outputs, not loudspeakers. The channels' names go into the
 // file's comment.
 class WavWriter {
 public:
     // Opens the file for writing; throws HostError naming it when it cannot be made.
-    WavWriter(const std::string& path, const std::vector<std::string>& channels, int sampleRate);
+    WavWriter(const std::string& path, const std::vector<std::string>& channels, int sampleRate,
+              SampleFormat format = SampleFormat::Float);
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
     ~WavWriter();
@@ -25,6 +37,10 @@ public:
     void write(std::span<const std::span<const float>> channels);
     // Writes the header's final sizes and closes; throws HostError when that fails.
     void close();
+
+    // For each channel, how many of its samples lay outside [-1, 1] (NaN too) and were
+    // clipped; all 0 for float, which holds every value.
+    const std::vector<int64_t>& clipped() const noexcept { return clipped_; }
 
 private:
     struct File;
@@ -37,6 +53,8 @@ private:
     // few hundred bytes.
     std::vector<float> interleaved_;
     std::size_t frames_ = 0;
+    bool clips_ = false;
+    std::vector<int64_t> clipped_;
 };
 
 }  // namespace kx::tool
