@@ -187,8 +187,10 @@ TEST(KxhostLoadErrors, NameTheFileOnce) {
     const std::pair<std::string, std::string> cases[] = {
         {"/nonexistent/clock.so",
          "kxhost: /nonexistent/clock.so: cannot load: No such file or directory\n"},
-        {truncated, "kxhost: " + truncated + ": cannot load: file too short\n"},
-        {relative, "kxhost: " + relative + ": cannot load: file too short\n"},
+        {truncated,
+         "kxhost: " + truncated + ": cannot load: truncated (7 bytes; its headers reach 52)\n"},
+        {relative,
+         "kxhost: " + relative + ": cannot load: truncated (7 bytes; its headers reach 52)\n"},
     };
     for (const auto& [file, message] : cases) {
         EXPECT_EQ(runKxhost({"info", file}).err, message);

@@ -4,6 +4,7 @@
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/info_report.h"
+#include "tools/kxhost/plugin_file.h"
 
 namespace kx::tool {
 namespace {
@@ -27,6 +28,7 @@ int runInfo(const ParsedArguments& arguments, const CommandStreams& streams) {
     if (arguments.positional().size() != 1) {
         throw UsageError("info takes one plug-in (see kxhost info --help)");
     }
+    checkPluginFile(arguments.positional()[0]);
     const host::PluginDescription description = host::describePlugin(arguments.positional()[0]);
     if (arguments.has("json")) {
         out << describeAsJson(description)

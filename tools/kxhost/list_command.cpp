@@ -94,7 +94,12 @@ int runList(const ParsedArguments& arguments, const CommandStreams& streams) {
                 rows.push_back({file.path, file.interface, modulesText(file)});
             }
         }
-        streams.out << (rows.size() > 1 ? formatTable(rows, "") : "no plug-ins\n");
+        std::string looked;
+        for (const std::string& folder : folders) {
+            looked += (looked.empty() ? "" : ", ") + folder;
+        }
+        streams.out << (rows.size() > 1 ? formatTable(rows, "")
+                                        : "no plug-ins in " + looked + "\n");
     }
     for (const ListedFile& file : files) {
         if (file.failure && !arguments.has("json")) {

@@ -13,6 +13,7 @@
 #include "host/run/host_error.h"
 #include "host/run/isolated_run.h"
 #include "host/run/split_plugin.h"
+#include "tools/kxhost/plugin_file.h"
 
 namespace kx::tool {
 namespace {
@@ -99,6 +100,7 @@ ListedFile describeIsolated(const std::string& path) {
         host::runIsolated([&path, &scratch] {
             std::string lines;
             try {
+                checkPluginFile(path);
                 lines = describeHere(path);
             } catch (const host::HostError& error) {
                 lines = "!" + std::string(error.what()) + "\n";

@@ -15,6 +15,7 @@
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/input_signals.h"
 #include "tools/kxhost/pin_settings.h"
+#include "tools/kxhost/plugin_file.h"
 #include "tools/kxhost/progress_bar.h"
 #include "tools/kxhost/render_json.h"
 #include "tools/kxhost/render_picture.h"
@@ -92,6 +93,7 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     }
     const std::string& path = arguments.positional()[0];
     // Loaded once: the description and the render use the same loaded library.
+    checkPluginFile(path);
     const std::shared_ptr<const host::PluginLibrary> library = host::loadLibrary(path);
     const host::PluginDescription description = host::describePlugin(library);
     if (description.pluginInterface != host::PluginInterface::SinglePart) {

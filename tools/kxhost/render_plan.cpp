@@ -567,7 +567,8 @@ RenderPlan planRender(const ParsedArguments& arguments,
                                 std::max<int64_t>(*found.beats[0], 1));
         }
         if (trial == mostSamples) {
-            throw UsageError(quoted("seconds", text) + ": " + found.neverReached(*beat));
+            throw UsageError(quoted("seconds", text) + ": " + found.neverReached(*beat) +
+                             ", the longest render a WAV file holds");
         }
     }
 }

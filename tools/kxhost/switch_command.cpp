@@ -9,6 +9,7 @@
 #include "host/run/split_host.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/plugin_file.h"
 #include "tools/kxhost/stream_checks.h"
 #include "tools/kxhost/switch_session.h"
 
@@ -66,7 +67,15 @@ std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     return values;
 }
 
-std::string stepLine(const SwitchRow& row, bool json) { return json ? rowJson(row) : rowLine(row); }
+// A step as a row of the table, or as a line of JSON.
+struct StepFormat {
+    bool json = false;
+    std::size_t cellWidth = 1;
+};
+
+std::string stepLine(const SwitchRow& row, StepFormat format) {
+    return format.json ? rowJson(row) : rowLine(row, format.cellWidth);
+}
 
 // What a terminal shows before the first press and for `help`.
 std::string helpLine(int32_t inputCount) {
@@ -76,7 +85,8 @@ std::string helpLine(int32_t inputCount) {
 
 // Presses read one per line. Someone typing at a terminal gets a prompt and a message for a
 // typo, and goes on; from a pipe or a file the first bad line ends the session, by number.
-void readPresses(SwitchSession& session, const CommandStreams& streams, bool json, bool quiet) {
+void readPresses(SwitchSession& session, const CommandStreams& streams, StepFormat format,
+                 bool quiet) {
     const bool typing = streams.inputIsTerminal;
     const bool prompting = typing && !quiet;
     if (prompting) {
@@ -111,7 +121,7 @@ void readPresses(SwitchSession& session, const CommandStreams& streams, bool jso
             streams.err << "kxhost: " << error.what() << '\n';
             continue;
         }
-        streams.out << stepLine(session.press(*press), json) << '\n';
+        streams.out << stepLine(session.press(*press), format) << '\n';
         flushChecked(streams.out, "standard output");
     }
     checkRead(streams.in, "standard input");
@@ -126,6 +136,7 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
         throw UsageError("switch takes a plug-in (see kxhost switch --help)");
     }
     const std::string& path = arguments.positional()[0];
+    checkPluginFile(path);
     std::shared_ptr<const host::PluginLibrary> library = host::loadLibrary(path);
     if (host::pluginInterface(*library) != host::PluginInterface::Split) {
         throw host::HostError(path + ": a single-part plug-in; switch drives split plug-ins");
@@ -143,24 +154,25 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
         restore ? parseValues(*restore, session.inputCount()) : std::vector<float>{};
 
     const SwitchRow first = restore ? session.restore(values) : SwitchRow{};
-    const bool json = arguments.has("json");
-    if (!json) {
-        out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount())
+    const StepFormat format{arguments.has("json"), switchCellWidth(values)};
+    if (!format.json) {
+        out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount(),
+                          format.cellWidth)
             << '\n';
     }
     if (restore) {
-        out << stepLine(first, json) << '\n';
+        out << stepLine(first, format) << '\n';
     }
-    out << stepLine(session.open(restore.has_value()), json) << '\n';
+    out << stepLine(session.open(restore.has_value()), format) << '\n';
 
     if (arguments.positional().size() > 1) {
         for (const Press& press : presses) {
-            out << stepLine(session.press(press), json) << '\n';
+            out << stepLine(session.press(press), format) << '\n';
         }
         return 0;
     }
     flushChecked(out, "standard output");
-    readPresses(session, streams, json, arguments.has("quiet"));
+    readPresses(session, streams, format, arguments.has("quiet"));
     return 0;
 }
 

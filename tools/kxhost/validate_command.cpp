@@ -4,6 +4,7 @@
 #include "host/validate/validator.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/plugin_file.h"
 
 namespace kx::tool {
 namespace {
@@ -48,6 +49,7 @@ int runValidate(const ParsedArguments& arguments, const CommandStreams& streams)
     if (arguments.positional().size() != 1) {
         throw UsageError("validate takes one plug-in (see kxhost validate --help)");
     }
+    checkPluginFile(arguments.positional()[0]);
     host::validate::ValidationOptions options;
     options.strictness = static_cast<int>(arguments.whole("strictness"));
     options.seed = static_cast<uint64_t>(arguments.whole("seed"));
