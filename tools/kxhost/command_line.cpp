@@ -198,7 +198,8 @@ void checkValue(const OptionRule& rule, std::string_view text) {
         static_cast<void>(parseSampleRate(rule.name, text, rule.min, rule.max));
         return;
     case ValueCheck::Choice:
-        if (("|" + rule.valueName + "|").find("|" + std::string(text) + "|") == std::string::npos) {
+        if (text.find('|') != std::string_view::npos ||
+            ("|" + rule.valueName + "|").find("|" + std::string(text) + "|") == std::string::npos) {
             throw UsageError(quoted(rule.name, text) + " is not one of " + rule.valueName);
         }
         return;
