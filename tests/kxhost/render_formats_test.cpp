@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/kxhost/tool_process.h"
@@ -82,9 +83,10 @@ TEST_F(KxhostRenderFormats, IntegerFormatsClipWhatLeavesTheRangeAndSaySo) {
                                                    {"s32", SF_FORMAT_PCM_32}};
     for (const auto& [name, subtype] : formats) {
         SCOPED_TRACE(name);
-        const ToolRun run = runKxhost({"render", Clock, "--seconds", "2", "--no-picture", "-q",
+        const ToolRun run = runKxhost({"render", Clock, "--seconds", "2", "--no-picture", "--json",
                                        "-o", folder_, "--format", name});
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["sampleFormat"], name);
         const ReadBack wav = readWav(folder_ + "/bpm_clock.wav");
         EXPECT_EQ(wav.format, SF_FORMAT_WAVEX | subtype);
         ASSERT_EQ(wav.channels, 3);

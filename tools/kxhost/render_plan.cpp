@@ -427,7 +427,13 @@ InputFiles readInputs(const ParsedArguments& arguments, const host::PluginDescri
                         [&input](const InputPlan& fed) { return fed.pin == input.pin; })) {
             throw UsageError(quoted("input", text) + ": " + input.name + " is fed twice");
         }
-        if (input.kind == InputPlan::Kind::File && input.path != "-") {
+        const bool piped = input.kind == InputPlan::Kind::File && input.path == "-";
+        if (piped && std::any_of(inputs.plans.begin(), inputs.plans.end(),
+                                 [](const InputPlan& fed) { return fed.path == "-"; })) {
+            throw UsageError(quoted("input", text) +
+                             ": standard input is read once, so it feeds one input");
+        }
+        if (input.kind == InputPlan::Kind::File && !piped) {
             if (!files.contains(input.path)) {
                 files[input.path].first = readSoundFileInfo(input.path);
             }

@@ -39,6 +39,20 @@ SampleFormat sampleFormatNamed(std::string_view name) {
     return name == "s32" ? SampleFormat::Int32 : SampleFormat::Float;
 }
 
+const char* sampleFormatName(SampleFormat format) {
+    switch (format) {
+    case SampleFormat::Int16:
+        return "s16";
+    case SampleFormat::Int24:
+        return "s24";
+    case SampleFormat::Int32:
+        return "s32";
+    case SampleFormat::Float:
+        break;
+    }
+    return "float";
+}
+
 const char* sampleFormatText(SampleFormat format) {
     switch (format) {
     case SampleFormat::Int16:

@@ -16,6 +16,7 @@ enum class SampleFormat { Float, Int16, Int24, Int32 };
 
 // "float", "s16", "s24", "s32", as --format names them; and how the summary names them.
 SampleFormat sampleFormatNamed(std::string_view name);
+const char* sampleFormatName(SampleFormat format);
 const char* sampleFormatText(SampleFormat format);  // "32-bit float", "16-bit integer", ...
 int bytesPerSample(SampleFormat format);
 
