@@ -160,6 +160,8 @@ TEST_F(KxhostRenderFormats, AChannelOfAnInputFileFeedsTheInputAndTheOthersAreNam
     }
     expectOneErrorLine(runKxhost({"render", Gain, "--input", "In=" + file + ":4"}), 2,
                        HasSubstr(file + " has no channel 4 (it has 3)"));
+    expectOneErrorLine(runKxhost({"render", Gain, "--input", "In=" + file + ":0"}), 2,
+                       HasSubstr("the channel after the file's name counts from 1"));
     // A file of one channel uses every channel it has.
     writeLevels(folder_ + "/mono.wav", 1, 100);
     EXPECT_EQ(

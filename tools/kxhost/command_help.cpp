@@ -218,6 +218,7 @@ std::string commandHelp(const Command& command) {
 
 std::string toolUsage() {
     std::string usage = R"(usage: kxhost COMMAND [OPTIONS] PLUGIN ...
+       kxhost list [--json] [DIR ...]
        kxhost help COMMAND
        kxhost --version
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "host/run/host_error.h"
@@ -167,8 +168,11 @@ InputPlan parseInput(const host::PluginDescription& description, std::string_vie
         if (last != std::string::npos && last > 0 && last + 1 < source.size() &&
             source.find_first_not_of("0123456789", last + 1) == std::string::npos) {
             plan.path = source.substr(0, last);
-            plan.channel = static_cast<int>(
-                parseWhole("input", source.substr(last + 1), 1, std::numeric_limits<int>::max()));
+            const std::optional<double> channel = finiteNumber(source.substr(last + 1));
+            if (!channel || *channel < 1.0 || *channel > std::numeric_limits<int>::max()) {
+                throw UsageError(given + ": the channel after the file's name counts from 1");
+            }
+            plan.channel = static_cast<int>(*channel);
         }
     }
     return plan;

@@ -1,6 +1,7 @@
 #include "tools/kxhost/plugin_folders.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,9 +83,10 @@ ListedFile fromLines(const std::string& path, const std::string& lines) {
         if (first == std::string::npos || second == std::string::npos) {
             continue;
         }
-        listed.modules.push_back({std::atoi(line.substr(0, first).c_str()),
-                                  line.substr(first + 1, second - first - 1),
-                                  line.substr(second + 1)});
+        int index = 0;
+        static_cast<void>(std::from_chars(line.data(), line.data() + first, index));
+        listed.modules.push_back(
+            {index, line.substr(first + 1, second - first - 1), line.substr(second + 1)});
     }
     return listed;
 }
@@ -143,6 +145,7 @@ std::vector<ListedFile> listPluginFolder(const std::string& folder) {
     }
     std::sort(files.begin(), files.end());
     std::vector<ListedFile> listed;
+    listed.reserve(files.size());
     for (const std::filesystem::path& file : files) {
         listed.push_back(describeIsolated(file.string()));
     }

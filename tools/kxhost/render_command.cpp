@@ -60,8 +60,8 @@ std::string wroteText(const std::vector<WrittenFile>& files, const std::string& 
                 names += (names.empty() ? "" : ", ") + channel;
             }
             text += "  " + file.path + "  (" + std::to_string(file.channels.size()) +
-                    (file.channels.size() == 1 ? " channel" : " channels") + ", " + format + ": " +
-                    names + ")\n";
+                    (file.channels.size() == 1 ? " channel, " : " channels, ");
+            text.append(format).append(": ").append(names).append(")\n");
         } else if (file.kind == "edges-csv") {
             text += "  " + file.path + "  (" + std::to_string(file.edges.value_or(0)) + " edges)\n";
         } else if (file.kind == "picture") {
