@@ -66,8 +66,8 @@ const std::vector<OptionRule>& renderOptions() {
          .valueName = "T",
          .check = ValueCheck::Text,
          .defaultText = "10",
-         .help = "the render's length; without it, the longest --input file's length, or the "
-                 "default when no file is given"},
+         .help = "the render's length; without it, the longest --input file's length (not "
+                 "known of standard input), or the default when no file is given"},
         {.name = "tempo",
          .valueName = "BPM",
          .check = ValueCheck::Positive,
