@@ -82,10 +82,15 @@ void checkPluginFile(const std::string& path) {
     if (std::filesystem::is_directory(path, error)) {
         throw host::HostError(path + ": is a directory, not a plug-in");
     }
+    // Only a regular file is read here (a pipe would wait for a writer); the loader names
+    // what is wrong with anything else.
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return;
+    }
     std::ifstream file(path, std::ios::binary);
     const uint64_t size = std::filesystem::file_size(path, error);
     if (!file || error) {
-        return;  // the loader names what is wrong
+        return;
     }
     const std::optional<uint64_t> reach = elfReach(file);
     if (reach && size < *reach) {
