@@ -18,6 +18,7 @@
 #include "tools/kxhost/interrupt_requests.h"
 #include "tools/kxhost/output_ledger.h"
 #include "tools/kxhost/pin_settings.h"
+#include "tools/kxhost/plugin_file.h"
 #include "tools/kxhost/progress_bar.h"
 #include "tools/kxhost/render_json.h"
 #include "tools/kxhost/render_picture.h"
@@ -29,79 +30,6 @@
 
 namespace kx::tool {
 namespace {
-
-constexpr const char* RenderUsage = R"(usage: kxhost render PLUGIN [OPTIONS]
-
-Runs PLUGIN, a single-part plug-in with audio outputs, in the reference host for a
-scripted transport, and writes into the output folder:
-  NAME.wav        every audio output, one channel each, 32-bit float (WAVE_FORMAT_EXTENSIBLE,
-                  no loudspeaker positions)
-  NAME-edges.csv  when an output is a pulse train (two levels, at least two pulses): its
-                  every edge: sample, rising or falling, the host's beat position there, and
-                  the phase error in beats at each correction
-  NAME.png        the pulse train over the host's beat grid around the start and each change,
-                  and the phase error of each correction (NAME.gp, run in the folder, draws
-                  it again)
-and prints a summary: the peak and RMS of each output; for a pulse train the edges, when
-they locked, how far edges stood from the grid after the lock; and every announcement the
-plug-in made. NAME is the plug-in's file name. Renders of any length stream to disk in
-memory that does not grow with their length; the WAV format holds 4 GB.
-
-Everything is checked before any file is opened: the inputs, gnuplot, the folders and the
-names. Each file is written under a temporary name beside its own and put in place when
-the render is done; a render that fails leaves the earlier files as they were, and one
-that succeeds removes those of an earlier render it does not make (its picture, say).
-Ctrl-C, SIGTERM and SIGHUP stop the render at the next block: the files then hold every
-block so far and are put in place, and the exit status is 130, 143 or 129. A plug-in that
-crashes leaves the files of every block before it. One render writes into a folder at a
-time: a second one is refused, naming the first.
-
-Times T count from the start of the render, in seconds (2.5), as a clock time
-[[hh:]mm:]ss[.frac] (1:30) or in samples (44100s); a rate HZ may be written 48k. The
-transport stands at beat 0 and starts at 1 s unless --start-at or --stopped says
-otherwise; its changes apply at the first block that starts at or after their time, pin
-values at their own sample. A time T may also be a beat of the transport, NNb or NN.5b
-(16b): the first sample at which the transport, moved by its tempo, starts, stops and
-jumps, is at that beat or past it. A stopped transport reaches no further beat; a jump
-forward reaches the beats it jumps over, where it applies; a jump back takes no beat back
-(a beat reached before it stays there, one not yet reached comes when the transport gets
-there again). A beat never reached within the render is refused, except as the TO of
---no-time-info, which then lasts to the end. Audio inputs hear silence unless --input
-feeds them; every other input gets its default before the first sample unless --set gives
-it a value.
-
-  -r, --sample-rate HZ samples per second (44100)
-  -b, --block-size N   samples per block (64), or MIN:MAX for a random size per block
-  --seed N             the seed of the random block sizes (1)
-  --seconds T          length of the render (10)
-  --tempo BPM          tempo at the start, in beats per minute (120)
-  --divide N           the plug-in's enumeration input (bpm_clock: Pulse Divide), sent as
-                       the pin's event before the first sample (the pin's default)
-  --start-at T         start the transport (1)        (each of these can be repeated)
-  --stop-at T          stop the transport
-  --jump-at T:BEAT     move the transport to beat position BEAT
-  --tempo-at T:BPM     change the tempo
-  --divide-at T:N      a new value of the enumeration input
-  --no-time-info FROM:TO
-                       the host answers without time information from FROM to TO
-                       (FROM,TO for clock times); stretches that overlap make one
-  --input NAME=SOURCE  feed audio input NAME from SOURCE: a WAV file (its first channel,
-                       at the render's rate), silence, sine:FREQ[:AMP] or impulse[:AMP]
-  --set NAME=VALUE     set input pin NAME before the first sample: a number, on/off, or
-                       an enumeration's choice by name           (repeatable)
-  --set-at T:NAME=VALUE
-                       set input pin NAME at time T              (repeatable)
-  -o, --out DIR        the output folder, made when missing (kxhost-render)
-  --wav FILE           write the WAV file at FILE instead of DIR/NAME.wav
-  --csv FILE           write the edge CSV at FILE instead of DIR/NAME-edges.csv
-  -n, --no-overwrite   refuse to render when a file it would write or remove exists
-  --stopped            keep the transport stopped unless --start-at starts it
-  --no-picture         write no picture
-  --json               print the summary and the files written as one JSON object
-  -q, --quiet          no progress bar and no summary
-  -v, --verbose        say on standard error what is rendered, before rendering
-  -h, --help           show this text
-)";
 
 std::string fileStem(const std::string& path) {
     return std::filesystem::path(path).stem().string();
@@ -119,7 +47,7 @@ std::string describeRender(const std::string& path, const RenderPlan& plan) {
 }
 
 // The files written, one line each.
-std::string wroteText(const std::vector<WrittenFile>& files) {
+std::string wroteText(const std::vector<WrittenFile>& files, const std::string& format) {
     std::string text = "wrote:\n";
     for (const WrittenFile& file : files) {
         text += "  " + file.path + "  (";
@@ -129,8 +57,8 @@ std::string wroteText(const std::vector<WrittenFile>& files) {
                 names += (names.empty() ? "" : ", ") + channel;
             }
             text += std::to_string(file.channels.size()) +
-                    (file.channels.size() == 1 ? " channel" : " channels") +
-                    ", 32-bit float: " + names;
+                    (file.channels.size() == 1 ? " channel, " : " channels, ");
+            text.append(format).append(": ").append(names);
         } else if (file.kind == "edges-csv") {
             text += std::to_string(file.edges.value_or(0)) + " edges";
         } else if (file.kind == "picture") {
@@ -199,6 +127,19 @@ private:
     OutputLedger& ledger_;
 };
 
+// "Tempo Out 441000 samples, Transport Run 12 samples": the channels that were clipped.
+std::string clippedText(const std::vector<std::string>& outputs,
+                        const std::vector<int64_t>& clipped) {
+    std::string text;
+    for (std::size_t i = 0; i < outputs.size() && i < clipped.size(); ++i) {
+        if (clipped[i] > 0) {
+            text += (text.empty() ? "" : ", ") + outputs[i] + " " + std::to_string(clipped[i]) +
+                    (clipped[i] == 1 ? " sample" : " samples");
+        }
+    }
+    return text;
+}
+
 int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     std::ostream& out = streams.out;
     if (arguments.positional().size() != 1) {
@@ -206,6 +147,7 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     }
     const std::string& path = arguments.positional()[0];
     // Loaded once: the description and the render use the same loaded library.
+    checkPluginFile(path);
     const std::shared_ptr<const host::PluginLibrary> library = host::loadLibrary(path);
     const host::PluginDescription description = host::describePlugin(library);
     if (description.pluginInterface != host::PluginInterface::SinglePart) {
@@ -227,8 +169,8 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     }
     if (plan.picture && !gnuplotInstalled()) {
         throw host::HostError(
-            "cannot draw the picture: gnuplot is not installed (tools/setup-machine installs "
-            "it; --no-picture renders without it)");
+            "cannot draw the picture: gnuplot is not installed (the Debian package gnuplot-nox "
+            "has it; --no-picture renders without it)");
     }
     const std::string stem = fileStem(path);
     const RenderTargets targets = renderTargets(plan, stem);
@@ -236,6 +178,9 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
 
     if (arguments.has("verbose")) {
         streams.err << describeRender(path, plan);
+    }
+    for (const std::string& warning : plan.warnings) {
+        streams.err << "kxhost: warning: " << warning << '\n';
     }
 
     OutputLedger& ledger = outputLedger();
@@ -246,9 +191,9 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     }
     std::sort(momentSamples.begin(), momentSamples.end());
     RenderRecorder recorder(
-        ledger,
-        {targets.wav, targets.csv, outputs, static_cast<int>(plan.script.sampleRate),
-         divideChanges(plan), momentSamples, PictureMoments, 60.0 * rate / plan.script.tempo});
+        ledger, {targets.wav, targets.csv, outputs, static_cast<int>(plan.script.sampleRate),
+                 divideChanges(plan), momentSamples, PictureMoments,
+                 60.0 * rate / plan.script.tempo, plan.format});
     const std::size_t pictureSlot = ledger.add(targets.picture, "");
     const std::size_t scriptSlot = ledger.add(targets.script, "");
 
@@ -285,6 +230,11 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     if (interrupted != 0 && rendered == 0) {
         streams.err << "kxhost: interrupted before the first block; no file written\n";
         return interruptedStatus(interrupted);
+    }
+    const std::string clipped = clippedText(outputs, recorder.clipped());
+    if (!clipped.empty()) {
+        streams.err << "kxhost: warning: " << targets.wav << ": " << sampleFormatText(plan.format)
+                    << " samples hold [-1, 1]; clipped " << clipped << '\n';
     }
 
     // An interrupted render is reported as long as it got.
@@ -333,7 +283,8 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
                    .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
             << '\n';
     } else if (!quiet) {
-        out << renderSummary(report) << (files.empty() ? "" : wroteText(files));
+        out << renderSummary(report)
+            << (files.empty() ? "" : wroteText(files, sampleFormatText(plan.format)));
     }
     out.flush();
     if (!failures.empty()) {
@@ -359,9 +310,13 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
 
 Command renderCommand() {
     return {"render",
-            "run a single-part plug-in with audio outputs for a scripted transport,\n"
-            "                   writing a WAV file, a CSV of its pulse edges and a picture",
-            RenderUsage, &renderOptions, &runRender};
+            "PLUGIN",
+            "",
+            "run a single-part plug-in with audio outputs for a scripted transport, writing a "
+            "WAV file, a CSV of its pulse edges and a picture",
+            RenderDescription,
+            &renderOptions,
+            &runRender};
 }
 
 }  // namespace kx::tool

@@ -62,6 +62,7 @@ ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenF
     json["path"] = report.description.path;
     json["name"] = report.description.name ? ordered_json(*report.description.name) : nullptr;
     json["sampleRate"] = static_cast<int64_t>(script.sampleRate);
+    json["sampleFormat"] = sampleFormatName(report.plan.format);
     json["samples"] = script.length;
     json["seconds"] = static_cast<double>(script.length) / static_cast<double>(script.sampleRate);
     json["blockSize"] = {{"min", script.minBlockSize}, {"max", script.maxBlockSize}};

@@ -60,7 +60,7 @@ double OutputStats::rms() const noexcept {
 RenderRecorder::RenderRecorder(OutputLedger& ledger, RecorderSetup setup)
     : ledger_(ledger), setup_(std::move(setup)) {
     wavFile_ = std::make_unique<StagedFile>(ledger_, setup_.wavPath);
-    wav_ = std::make_unique<WavWriter>(*wavFile_, setup_.outputs, setup_.sampleRate);
+    wav_ = std::make_unique<WavWriter>(*wavFile_, setup_.outputs, setup_.sampleRate, setup_.format);
     csvSlot_ = ledger_.add(setup_.csvPath, "");
     for (std::size_t i = 0; i < setup_.outputs.size(); ++i) {
         outputs_.push_back({});
@@ -264,6 +264,7 @@ double RenderRecorder::samplesPerBeatAt(const host::BeatTrack& beats, int64_t sa
 
 void RenderRecorder::finish(const host::RenderTake& take) {
     if (wav_) {
+        clipped_ = wav_->clipped();
         try {
             wav_->close();
             wavWritten_ = true;

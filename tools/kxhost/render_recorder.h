@@ -63,7 +63,8 @@ struct RecorderSetup {
     // changes add theirs where they apply.
     std::vector<int64_t> moments;
     std::size_t mostPictureMoments = 0;
-    double samplesPerBeatWhenStopped = 0.0;  // the picture's window at a stopped transport
+    double samplesPerBeatWhenStopped = 0.0;     // the picture's window at a stopped transport
+    SampleFormat format = SampleFormat::Float;  // the WAV file's samples
 };
 
 // Takes a streamed run block by block: writes every output to the WAV file and the edges of
@@ -91,6 +92,8 @@ public:
     const std::optional<PulseTrain>& pulseTrain() const noexcept { return pulseTrain_; }
     bool wavWritten() const noexcept { return wavWritten_; }
     bool csvWritten() const noexcept { return csvWritten_; }
+    // After finish: each output's samples clipped in the WAV file (WavWriter::clipped).
+    const std::vector<int64_t>& clipped() const noexcept { return clipped_; }
     // One message per file that could not be written.
     const std::vector<std::string>& failures() const noexcept { return failures_; }
 
@@ -119,6 +122,7 @@ private:
     std::optional<PulseTrain> pulseTrain_;
     bool wavWritten_ = false;
     bool csvWritten_ = false;
+    std::vector<int64_t> clipped_;
     std::vector<std::string> failures_;
 };
 

@@ -106,24 +106,6 @@ void StagedFile::grow(std::size_t atLeast) {
     }
 }
 
-void StagedFile::holdHead(std::size_t bytes) {
-    if (size_ != 0 || bytes <= headBytes_) {
-        return;
-    }
-    munmap(head_, headBytes_);
-    head_ = window_ = nullptr;
-    headBytes_ = windowBytes_ = 0;
-    windowStart_ = 0;
-    grow(bytes);
-}
-
-std::byte* StagedFile::room(std::size_t bytes) noexcept {
-    if (size_ + bytes > windowStart_ + windowBytes_) {
-        return nullptr;
-    }
-    return window_ + (size_ - windowStart_);
-}
-
 void StagedFile::append(std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
         if (size_ == windowStart_ + windowBytes_) {
@@ -137,13 +119,34 @@ void StagedFile::append(std::span<const std::byte> bytes) {
     }
 }
 
-void StagedFile::patch32(std::size_t offset, uint32_t value) noexcept {
-    if (offset + 4 > headBytes_) {
-        return;
+void StagedFile::writeAt(uint64_t offset, std::span<const std::byte> bytes) {
+    while (size_ < offset) {
+        static constexpr std::byte Zeros[256] = {};
+        append(std::span(Zeros, static_cast<std::size_t>(std::min<uint64_t>(offset - size_, 256))));
     }
-    for (std::size_t i = 0; i < 4; ++i) {
-        head_[offset + i] = static_cast<std::byte>((value >> (8 * i)) & 0xffu);
+    // What lies over bytes already written goes where they are: the head, the stretch being
+    // filled, or (between them, unmapped) the file itself, which the mappings share.
+    const std::size_t over =
+        static_cast<std::size_t>(std::min<uint64_t>(bytes.size(), size_ - offset));
+    const std::span<const std::byte> inside = bytes.first(over);
+    if (offset + over <= headBytes_) {
+        std::memcpy(head_ + offset, inside.data(), over);
+    } else if (offset >= windowStart_) {
+        std::memcpy(window_ + (offset - windowStart_), inside.data(), over);
+    } else if (over != 0 && pwrite(fd_, inside.data(), over, static_cast<off_t>(offset)) !=
+                                static_cast<ssize_t>(over)) {
+        fail("cannot write", errno);
     }
+    append(bytes.subspan(over));
+}
+
+std::size_t StagedFile::readAt(uint64_t offset, std::span<std::byte> into) const noexcept {
+    if (offset >= size_ || fd_ < 0) {
+        return 0;
+    }
+    const auto count = static_cast<std::size_t>(std::min<uint64_t>(into.size(), size_ - offset));
+    const ssize_t read = pread(fd_, into.data(), count, static_cast<off_t>(offset));
+    return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 
 void StagedFile::markWhole() noexcept {

@@ -13,7 +13,8 @@ namespace kx::tool {
 // so that its name holds a whole file or the one before. The bytes go into a shared mapping
 // of the file: the kernel holds them as soon as they are written, so a process that dies
 // leaves every byte it wrote, and the ledger says how many of them are whole. The file grows
-// by reserved stretches, so a full disk is a failed write, never a fault.
+// by reserved stretches, so a full disk is a failed write, never a fault. The first stretch
+// stays mapped too: a file's head is rewritten as its end grows.
 class StagedFile {
 public:
     // Makes the temporary file for `target` and enters it in `ledger` (a scratch file when
@@ -31,15 +32,11 @@ public:
 
     // Appends `bytes`; throws HostError naming the target when the file cannot grow.
     void append(std::span<const std::byte> bytes);
-    // Room for `bytes` more at the end, in one piece: write them there, then advance(). Null
-    // when they would cross into the next stretch (append them instead).
-    std::byte* room(std::size_t bytes) noexcept;
-    void advance(std::size_t bytes) noexcept { size_ += bytes; }
-    // Makes the first stretch hold at least `bytes`, before anything is written: the head
-    // that patch32 reaches.
-    void holdHead(std::size_t bytes);
-    // Overwrites four bytes of the file's head (within its first stretch), little-endian.
-    void patch32(std::size_t offset, uint32_t value) noexcept;
+    // Writes `bytes` at `offset`, over what is there and past the end; a gap before it is
+    // zeros. Throws HostError naming the target when the file cannot grow.
+    void writeAt(uint64_t offset, std::span<const std::byte> bytes);
+    // Reads what the file holds from `offset` into `into`; returns the bytes read.
+    std::size_t readAt(uint64_t offset, std::span<std::byte> into) const noexcept;
     // Tells the ledger that every byte so far is whole.
     void markWhole() noexcept;
     // Hands the file to another slot of the ledger, whose earlier file (if any) it replaces;

@@ -55,10 +55,15 @@ private:
     std::vector<int32_t> outputs_;
 };
 
+// How wide a switch's cell is in a session's table: one letter ("X", "."), or three when
+// the switches start from values between (".25"), as --restore may give them.
+std::size_t switchCellWidth(const std::vector<float>& restored);
+
 // The header over the rows of a session with so many inputs and outputs, and one row; the
-// columns have fixed widths, so that rows can be printed as they come.
-std::string headerLine(std::size_t inputs, std::size_t outputs);
-std::string rowLine(const SwitchRow& row);
+// columns have fixed widths, so that rows can be printed as they come and stay aligned
+// whatever values the switches take.
+std::string headerLine(std::size_t inputs, std::size_t outputs, std::size_t cellWidth = 1);
+std::string rowLine(const SwitchRow& row, std::size_t cellWidth = 1);
 // One row as one line of JSON in the schema of `info --json`.
 std::string rowJson(const SwitchRow& row);
 
