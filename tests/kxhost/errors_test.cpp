@@ -196,14 +196,16 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
     const std::string folder = freshFolder("streams");
     std::ofstream(folder + "/in") << "2\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"info", Clock}, "standard output: cannot write"},
-        {{"info", "--json", Clock}, "standard output: cannot write"},
-        {{"info", Panel}, "standard output: cannot write"},
-        {{"switch", Panel, "3"}, "standard output: cannot write"},
-        {{"switch", Panel}, "standard output: cannot write"},
+        {{"info", Clock}, "standard output: cannot write: no space left on device"},
+        {{"info", "--json", Clock}, "standard output: cannot write: no space left on device"},
+        {{"info", Panel}, "standard output: cannot write: no space left on device"},
+        {{"switch", Panel, "3"}, "standard output: cannot write: no space left on device"},
+        {{"switch", Panel}, "standard output: cannot write: no space left on device"},
         {{"render", Clock, "--seconds", "1", "--no-picture", "-o", folder},
-         "standard output: cannot write"},
-        {{"--help"}, "standard output: cannot write"},
+         "standard output: cannot write: no space left on device"},
+        {{"render", Clock, "--seconds", "1", "--no-picture", "--json", "-o", folder},
+         "standard output: cannot write: no space left on device"},
+        {{"--help"}, "standard output: cannot write: no space left on device"},
     };
     for (const auto& [words, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(words));
@@ -213,7 +215,7 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
     // A folder as standard input cannot be read: not the end of the presses.
     const ToolRun unreadable = runKxhostOn({"switch", Panel}, folder, folder + "/out");
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read (Is a directory)\n");
+    EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read: is a directory\n");
     std::filesystem::remove_all(folder);
 }
 

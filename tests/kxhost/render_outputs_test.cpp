@@ -47,7 +47,7 @@ TEST(KxhostRenderChecks, AFileThatFailsStillLeavesTheSummary) {
     const std::string folder = freshFolder("full");
     const ToolRun run = runKxhostWithFileLimit(
         {"render", KX_BPM_CLOCK_PATH, "-o", folder, "--seconds", "3", "--start-at", "0.5"}, 200000);
-    expectOneErrorLine(run, 1, HasSubstr(folder + "/bpm_clock.wav: cannot write"));
+    expectOneErrorLine(run, 1, HasSubstr(folder + "/bpm_clock.wav: cannot write: file too large"));
     EXPECT_THAT(run.err, HasSubstr("no file was put in place"));
     EXPECT_THAT(run.out, HasSubstr("Pulse Out: "));
     EXPECT_THAT(run.out, testing::Not(HasSubstr("wrote:")));

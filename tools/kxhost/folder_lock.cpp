@@ -9,11 +9,12 @@
 #include <system_error>
 
 #include "host/run/host_error.h"
+#include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
 namespace {
 
-std::string reason(int error) { return std::generic_category().message(error); }
+std::string reason(int error) { return systemReason(error); }
 
 // What the holder wrote into the lock file, on one line.
 std::string holderOf(int fd) {

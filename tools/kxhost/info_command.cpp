@@ -5,6 +5,7 @@
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/info_report.h"
 #include "tools/kxhost/plugin_file.h"
+#include "tools/kxhost/stream_checks.h"
 
 namespace kx::tool {
 namespace {
@@ -31,9 +32,11 @@ int runInfo(const ParsedArguments& arguments, const CommandStreams& streams) {
     checkPluginFile(arguments.positional()[0]);
     const host::PluginDescription description = host::describePlugin(arguments.positional()[0]);
     if (arguments.has("json")) {
-        out << describeAsJson(description)
-                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-            << '\n';
+        writeChecked(out,
+                     describeAsJson(description)
+                             .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                         '\n',
+                     "standard output");
     } else {
         out << describeAsText(description);
     }

@@ -6,6 +6,7 @@
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/info_report.h"
 #include "tools/kxhost/plugin_folders.h"
+#include "tools/kxhost/stream_checks.h"
 #include "tools/kxhost/text_table.h"
 
 namespace kx::tool {
@@ -84,9 +85,11 @@ int runList(const ParsedArguments& arguments, const CommandStreams& streams) {
         }
     }
     if (arguments.has("json")) {
-        streams.out << listAsJson(folders, files)
-                           .dump(2, ' ', false, ordered_json::error_handler_t::replace)
-                    << '\n';
+        writeChecked(
+            streams.out,
+            listAsJson(folders, files).dump(2, ' ', false, ordered_json::error_handler_t::replace) +
+                '\n',
+            "standard output");
     } else {
         std::vector<std::vector<std::string>> rows = {{"file", "interface", "modules"}};
         for (const ListedFile& file : files) {

@@ -8,12 +8,14 @@
 #include <csignal>
 #include <iostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/isolate/isolated_run.h"
 #include "host/run/host_error.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/descriptor_output.h"
 #include "tools/kxhost/output_ledger.h"
 
 int main(int argc, char** argv) {
@@ -24,12 +26,17 @@ int main(int argc, char** argv) {
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     const std::vector<std::string> words(argv + 1, argv + argc);
     const bool terminal = isatty(STDIN_FILENO) != 0;
+    // Standard output keeps the reason of a write that fails, for the one line that says so.
+    kx::tool::DescriptorOutput standardOutput(STDOUT_FILENO);
+    std::ostream out(&standardOutput);
     try {
         kx::tool::SharedOutputLedger shared;
         kx::tool::useOutputLedger(&shared.ledger());
         try {
-            const int status = kx::host::runIsolated([&words, terminal] {
-                return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr, terminal);
+            const int status = kx::host::runIsolated([&words, &out, terminal] {
+                const int ran = kx::tool::runKxhost(words, std::cin, out, std::cerr, terminal);
+                out.flush();  // what came before a failure is written too
+                return ran;
             });
             // A child that a signal ended in the middle of a render.
             if (const std::optional<std::string> held = shared.ledger().finishAfterChild()) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "host/run/host_error.h"
+#include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
 namespace {
@@ -23,7 +24,7 @@ void copyPath(char (&into)[OutputLedger::PathBytes], const std::string& path) {
     std::memcpy(into, path.c_str(), path.size() + 1);
 }
 
-std::string reason(int error) { return std::generic_category().message(error); }
+std::string reason(int error) { return systemReason(error); }
 
 }  // namespace
 

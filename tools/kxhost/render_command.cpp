@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,8 @@
 #include "tools/kxhost/render_summary.h"
 #include "tools/kxhost/render_targets.h"
 #include "tools/kxhost/staged_file.h"
+#include "tools/kxhost/stream_checks.h"
+#include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
 namespace {
@@ -86,11 +89,14 @@ void drawPicture(const RenderReport& report, const RenderTargets& targets, Outpu
     ledger.setStaged(scriptSlot, stagedScript);
     const auto writeScript = [](const std::string& path, const std::string& text,
                                 const std::string& named) {
+        errno = 0;
         std::ofstream script(path, std::ios::binary);
         script << text;
         script.close();
         if (!script) {
-            throw host::HostError(named + ": cannot write");
+            const int error = errno;
+            throw host::HostError(named + ": cannot write" +
+                                  (error != 0 ? ": " + systemReason(error) : ""));
         }
         return static_cast<uint64_t>(text.size());
     };
@@ -279,9 +285,11 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         }
     }
     if (arguments.has("json")) {
-        out << renderAsJson(report, files)
-                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-            << '\n';
+        writeChecked(out,
+                     renderAsJson(report, files)
+                             .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                         '\n',
+                     "standard output");
     } else if (!quiet) {
         out << renderSummary(report)
             << (files.empty() ? "" : wroteText(files, sampleFormatText(plan.format)));

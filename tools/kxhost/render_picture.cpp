@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "host/run/host_error.h"
+#include "tools/kxhost/system_reason.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
@@ -383,8 +384,7 @@ void runGnuplot(const std::string& folder, const std::string& scriptName,
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         throw host::HostError("cannot draw the picture: gnuplot does not run (" +
-                              std::generic_category().message(error) +
-                              "); tools/setup-machine installs it");
+                              systemReason(error) + "); tools/setup-machine installs it");
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

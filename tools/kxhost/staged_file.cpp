@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "host/run/host_error.h"
+#include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
 namespace {
@@ -77,7 +78,7 @@ StagedFile::~StagedFile() {
 
 void StagedFile::fail(const std::string& what, int error) const {
     throw host::HostError((target_.empty() ? path_ : target_) + ": " + what + ": " +
-                          std::generic_category().message(error));
+                          systemReason(error));
 }
 
 void StagedFile::grow(std::size_t atLeast) {
