@@ -293,27 +293,31 @@ TEST(KxhostRenderFiles, AKilledRenderLeavesNoProcessAndNoFileInPlace) {
     fs::remove_all(folder);
 }
 
-// The plug-in crashes at sample 4096: the files hold the 64 blocks before, whole, and the
-// earlier render's picture, which this one did not make, is gone with the rest.
+// The plug-in crashes at sample 4096: the files hold the 64 blocks before, whole, in every
+// sample format, and the earlier render's picture, which this one did not make, is gone with
+// the rest.
 TEST(KxhostRenderFiles, APluginThatCrashesLeavesTheBlocksBefore) {
-    const std::string folder = freshFolder("crashed");
     const std::string module = std::string(KX_TEST_MODULES_DIR) + "/crashing_process_segfault.so";
-    std::ofstream(folder + "/crashing_process_segfault.png") << "an earlier picture";
-    const ToolRun run =
-        runKxhost({"render", module, "-o", folder, "--seconds", "10", "--no-picture"}, "",
-                  {"ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
-    expectOneErrorLine(run, 1, testing::EndsWith("at sample 4096; the files hold 0 to 0.09 s"));
-    const Wav wav = readWav(folder + "/crashing_process_segfault.wav");
-    ASSERT_EQ(wav.frames, 4096);
-    for (std::size_t i = 0; i < 4096; ++i) {
-        ASSERT_EQ(wav.samples[i], (i / 64) % 2 == 1 ? 0.5f : 0.0f) << i;
+    for (const char* format : {"float", "s16", "s24", "s32"}) {
+        SCOPED_TRACE(format);
+        const std::string folder = freshFolder("crashed");
+        std::ofstream(folder + "/crashing_process_segfault.png") << "an earlier picture";
+        const ToolRun run = runKxhost(
+            {"render", module, "-o", folder, "--seconds", "10", "--no-picture", "--format", format},
+            "", {"ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
+        expectOneErrorLine(run, 1, testing::EndsWith("at sample 4096; the files hold 0 to 0.09 s"));
+        const Wav wav = readWav(folder + "/crashing_process_segfault.wav");
+        ASSERT_EQ(wav.frames, 4096);
+        for (std::size_t i = 0; i < 4096; ++i) {
+            ASSERT_NEAR(wav.samples[i], (i / 64) % 2 == 1 ? 0.5f : 0.0f, 1e-4f) << i;
+        }
+        const std::vector<int64_t> edges =
+            wholeCsvRows(folder + "/crashing_process_segfault-edges.csv");
+        EXPECT_EQ(edges.size(), 63u);  // every 64 samples from 64 to 4032
+        EXPECT_FALSE(fs::exists(folder + "/crashing_process_segfault.png"));
+        EXPECT_TRUE(noStagedFileIn(folder));
+        fs::remove_all(folder);
     }
-    const std::vector<int64_t> edges =
-        wholeCsvRows(folder + "/crashing_process_segfault-edges.csv");
-    EXPECT_EQ(edges.size(), 63u);  // every 64 samples from 64 to 4032
-    EXPECT_FALSE(fs::exists(folder + "/crashing_process_segfault.png"));
-    EXPECT_TRUE(noStagedFileIn(folder));
-    fs::remove_all(folder);
 }
 
 // While one render writes into a folder, a second one is refused with one line naming the
