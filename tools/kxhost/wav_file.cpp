@@ -139,8 +139,6 @@ sf_count_t storageTell(void* user) noexcept {
     return static_cast<sf_count_t>(storageOf(user).position);
 }
 
-SF_VIRTUAL_IO StorageCalls{storageLength, storageSeek, storageRead, storageWrite, storageTell};
-
 SNDFILE* sndfileOf(void* handle) noexcept { return static_cast<SNDFILE*>(handle); }
 
 }  // namespace
@@ -158,7 +156,9 @@ WavWriter::WavWriter(StagedFile& file, const std::vector<std::string>& channels,
     format.samplerate = sampleRate;
     format.channels = static_cast<int>(channels.size());
     format.format = SF_FORMAT_WAVEX | subtype(sampleFormat);
-    handle_ = sf_open_virtual(&StorageCalls, SFM_WRITE, &format, storage_.get());
+    // libsndfile takes the calls by a pointer it does not write through, but not to const.
+    static SF_VIRTUAL_IO calls{storageLength, storageSeek, storageRead, storageWrite, storageTell};
+    handle_ = sf_open_virtual(&calls, SFM_WRITE, &format, storage_.get());
     if (handle_ == nullptr) {
         fail(sf_strerror(nullptr));
     }
