@@ -1,17 +1,18 @@
 # The SDK that `cmake --install` puts into a prefix beside the tool and the plug-ins:
 #   include/karvex_modules/{common,single_part,split,host}/  the headers
 #   lib/libkx_single_part.a, lib/libkx_split.a,
-#   lib/libkx_host_{run,probe,describe,measure}.a (and on Linux lib/libkx_host_isolate.a)
+#   lib/libkx_host_{run,probe,describe,measure,clock_analysis}.a (and on Linux lib/libkx_host_isolate.a)
 #   lib/cmake/KarvexModules/  the package: find_package(KarvexModules CONFIG) gives the targets
 #     KarvexModules::single_part, ::split, ::host_run, ::host_probe, ::host_isolate (Linux),
-#     ::host_describe, ::host_measure, ::host (all of them), ::common,
+#     ::host_describe, ::host_measure, ::host_clock_analysis, ::host (all of them), ::common,
 #     ::single_part_records, ::split_records and ::plugin_options, and
 #     kx_add_plugin; the toolchain files of both platforms are beside it.
 include(CMakePackageConfigHelpers)
 set(kx_package_dir lib/cmake/KarvexModules)
 
 set(kx_sdk_targets kx_common kx_single_part_records kx_split_records kx_single_part kx_split
-                   kx_host_run kx_host_probe kx_host_describe kx_host_measure kx_host)
+                   kx_host_run kx_host_probe kx_host_describe kx_host_measure
+                   kx_host_clock_analysis kx_host)
 if(NOT WIN32)
   list(APPEND kx_sdk_targets kx_host_isolate)
 endif()

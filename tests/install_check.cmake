@@ -34,4 +34,9 @@ execute_process(COMMAND "${kxhost}" switch "${PREFIX}/lib/karvex/nivo_panel_swit
 if(NOT status EQUAL 0 OR NOT out MATCHES "press 3")
   message(FATAL_ERROR "installed kxhost switch: ${status}\n${out}")
 endif()
+execute_process(COMMAND "${kxhost}" list "${PREFIX}/lib/karvex"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out MATCHES "bpm_clock.so +single-part +BPM Clock")
+  message(FATAL_ERROR "installed kxhost list: ${status}\n${out}")
+endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -10,6 +10,9 @@ namespace kx::host {
 // naming the library, the entry, what happened and the block's sample:
 // "bpm_clock.so crashed (segmentation fault) in its process entry at sample 4096".
 // The child shares the caller's standard streams; it flushes them before it ends.
+// SIGINT, SIGTERM and SIGHUP sent to the caller go on to the child, which stops as it
+// decides; a child that such a signal ended gives 128 and the signal's number (130 for
+// SIGINT). The child dies with the caller, however the caller ends.
 int runIsolated(const std::function<int()>& body);
 
 }  // namespace kx::host

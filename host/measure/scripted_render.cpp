@@ -66,7 +66,7 @@ std::vector<Transport::ScheduledChange> scheduleScript(Transport& transport,
 
 RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& script,
                         const RenderSink& sink, const RenderProgress& progress,
-                        const RenderFeed& feed) {
+                        const RenderFeed& feed, const RenderStop& stop) {
     checkScript(script);
     SinglePartInstance instance(plugin);
     // Outputs hold the marked NaN before each block, so that a sample left unwritten shows.
@@ -99,7 +99,7 @@ RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& scri
     auto nextChange = take.transport.begin();
     std::vector<int64_t> callStarts;
     std::vector<std::span<const float>> blockOutputs(take.outputs.size());
-    while (done < script.length) {
+    while (done < script.length && !(stop && stop())) {
         const int32_t count =
             static_cast<int32_t>(std::min<int64_t>(sizes.next(), script.length - done));
         // The transport applies every change due by the block's start, before the block.
@@ -141,6 +141,8 @@ RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& scri
             progress(done, script.length);
         }
     }
+    // A run stopped early sent only the events before its end.
+    std::erase_if(events, [done](const PinEvent& event) { return event.at >= done; });
     take.pinEvents = std::move(events);
     return take;
 }

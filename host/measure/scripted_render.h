@@ -92,6 +92,10 @@ using RenderFeed = std::function<void(int32_t pin, int64_t firstSample, std::spa
 // Told after each block how many of the run's samples are done.
 using RenderProgress = std::function<void(int64_t done, int64_t total)>;
 
+// Asked before each block whether the run is to end there: a run stopped early is as long
+// as the blocks it made (its beat track says how long).
+using RenderStop = std::function<bool()>;
+
 // Throws HostError when the script is not one the host can run: a sample rate that is not
 // a positive number, block sizes below 1 or the largest first, a negative length.
 void checkScript(const RenderScript& script);
@@ -110,7 +114,7 @@ std::vector<Transport::ScheduledChange> scheduleScript(Transport& transport,
 // plug-in has no audio output.
 RenderTake streamScript(const SinglePartPlugin& plugin, const RenderScript& script,
                         const RenderSink& sink, const RenderProgress& progress = {},
-                        const RenderFeed& feed = {});
+                        const RenderFeed& feed = {}, const RenderStop& stop = {});
 
 // The same, keeping every output sample and every stretch start in the take.
 RenderTake renderScript(const SinglePartPlugin& plugin, const RenderScript& script,

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/measure/pulse_edges.h"
+#include "host/clock_analysis/pulse_edges.h"
 #include "single_part/interface_codes.h"
 #include "tests/bpm_clock/in_process_clock.h"
 #include "tests/support/clock_session.h"

@@ -1,7 +1,7 @@
 // Where the host measures a pulse train against its beat grid, and when it calls it locked.
 // Expected errors come from the clock's stated lock: each correction multiplies the error by
 // 1 - 0.4 / divide, and a jump is taken the shorter way round the beat.
-#include "host/measure/edge_analysis.h"
+#include "host/clock_analysis/edge_analysis.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

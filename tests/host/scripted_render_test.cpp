@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "host/measure/pulse_edges.h"
+#include "host/clock_analysis/pulse_edges.h"
 #include "host/run/host_error.h"
 #include "single_part/interface_codes.h"
 #include "tests/support/block_edges.h"

@@ -1,7 +1,7 @@
 // A plug-in that gives up inside kxhost (a fault, an abort, an exit of the process, an
 // exception let out of an entry) ends the command with one line that names the library,
 // what happened and in which entry, and exit status 1: for every command and every entry
-// that command calls.
+// that command calls. A render taken down keeps its files, and says how much they hold.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@ struct Entry {
     std::vector<std::string> command;  // the words before the module
     std::string module;                // the file name without the way and suffix
     std::string phrase;
+    std::string after = "";  // what the line adds: how much the files kept hold
 };
 
 // Each command with every entry of a module that it calls before it is done.
@@ -41,7 +42,10 @@ const std::vector<Entry>& entries() {
         {{"render"}, "crashing_load", "while it was loaded"},
         {{"render"}, "crashing_main", "in its main entry"},
         {{"render"}, "crashing_dispatcher", "in its dispatcher entry (opcode 9)"},
-        {{"render"}, "crashing_process", "in its process entry at sample 4096"},
+        {{"render"},
+         "crashing_process",
+         "in its process entry at sample 4096",
+         "; the files hold 0 to 0.09 s"},
         {{"switch"}, "crashing_split_load", "while it was loaded"},
         {{"switch"}, "crashing_split_properties", "in its getModuleProperties entry"},
         {{"switch"}, "crashing_split_make_module", "in its makeModule entry"},
@@ -73,7 +77,8 @@ TEST(KxhostCrashingPlugin, OneLineNamingTheLibraryTheEntryAndWhatHappened) {
             SCOPED_TRACE(testing::PrintToString(words));
             const ToolRun run = runKxhost(words, "", PlainSignals);
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "kxhost: " + file + " " + way.what + " " + entry.phrase + "\n");
+            EXPECT_EQ(run.err,
+                      "kxhost: " + file + " " + way.what + " " + entry.phrase + entry.after + "\n");
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "tools/kxhost/edge_csv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,13 @@ namespace {
 TEST(EdgeCsv, NumbersOfAnySizeAreWrittenInFull) {
     const std::string path = freshFolder("csv") + "/edges.csv";
     {
-        tool::EdgeCsvWriter csv(path);
+        tool::OutputLedger ledger(getpid());
+        tool::StagedFile file(ledger, path);
+        tool::EdgeCsvWriter csv(file);
         csv.write({44100, true, 0.0, 0.0, false});
         csv.write({9000000000000LL, false, 1e300, -0.125, true});
         csv.close();
+        ASSERT_EQ(ledger.commit(), std::nullopt);
     }
     std::ifstream file(path);
     std::string header;

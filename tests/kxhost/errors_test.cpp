@@ -68,6 +68,14 @@ const std::string ArmFile = fileWith("arm.so", [] {
     return header;
 }());
 const std::string WindowsFile = fileWith("clock.dll", headerStartingWith("MZ", 64));
+const std::string Folder = freshFolder("errors-folder.so");
+// The first 3000 bytes of the clock.
+const std::string CutShort = fileWith("cut.so", [] {
+    std::ifstream clock(KX_BPM_CLOCK_PATH, std::ios::binary);
+    std::string bytes(3000, '\0');
+    clock.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}());
 
 class KxhostErrors : public testing::TestWithParam<ErrorCase> {};
 
@@ -111,7 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"switch", Clock}, 1, Clock + ": a single-part plug-in; switch drives split"},
         ErrorCase{{"render", KX_PROBE_MODULE_PATH}, 1, "has no audio output to render"},
         ErrorCase{
-            {"render", Clock, "--out", "/proc/kxhost-out"}, 1, "/proc/kxhost-out: cannot make"}),
+            {"render", Clock, "--out", "/proc/kxhost-out"}, 1, "/proc/kxhost-out: cannot make"},
+        // A folder is named as one, before the loader would call it no library.
+        ErrorCase{{"info", Folder}, 1, Folder + ": is a directory, not a plug-in"},
+        ErrorCase{{"render", Folder}, 1, Folder + ": is a directory"},
+        ErrorCase{{"switch", Folder}, 1, Folder + ": is a directory"},
+        ErrorCase{{"validate", Folder}, 1, Folder + ": is a directory"},
+        // A library cut short would be mapped past its end, a bus error inside the loader.
+        ErrorCase{{"info", CutShort},
+                  1,
+                  CutShort + ": cannot load: truncated (3000 bytes; its headers reach "},
+        ErrorCase{{"render", CutShort}, 1, CutShort + ": cannot load: truncated"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,6 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "--tempo: '1e30' would carry the beat past 2^53"},
         ErrorCase{{"render", Clock, "--tempo-at", "1:1e30"}, 2, "--tempo-at: '1:1e30' would carry"},
         ErrorCase{{"render", Clock, "--seconds", "100000"}, 2, "more than 4 GB"},
+        ErrorCase{{"render", Clock, "--seconds", "0.00001"},
+                  2,
+                  "--seconds: '0.00001' is shorter than one sample at 44100 Hz"},
+        ErrorCase{{"render", Clock, "--seconds", "0s"}, 2, "--seconds: '0s' must be above 0"},
+        ErrorCase{{"render", Clock, "--seconds", "16b", "--stopped"},
+                  2,
+                  "--seconds: '16b': beat 16 is never reached"},
+        ErrorCase{{"render", Clock, "-o", ""}, 2, "--out needs a value, not an empty one"},
+        ErrorCase{{"render", Clock, "--out="}, 2, "--out needs a value"},
+        // One pin is set before the first sample by one option.
+        ErrorCase{{"render", Clock, "--divide", "4", "--set", "Pulse Divide=8"},
+                  2,
+                  "--set: 'Pulse Divide=8': Pulse Divide is set already by --divide: '4'"},
+        ErrorCase{{"render", KX_GAIN_MODULE_PATH, "--set", "Gain=1", "--set", "Gain=2"},
+                  2,
+                  "--set: 'Gain=2': Gain is set already by --set: 'Gain=1'"},
+        ErrorCase{
+            {"render", Clock, "--seed", "-1"}, 2, "--seed: '-1' must be from 0 to 4294967295"},
+        ErrorCase{{"list", "/nonexistent/plugins"}, 1, "/nonexistent/plugins: no such folder"},
         ErrorCase{{"info"}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, Clock}, 2, "info takes one plug-in"},
         ErrorCase{{"info", Clock, "--yaml"}, 2, "unknown option '--yaml'"},
@@ -159,14 +196,16 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
     const std::string folder = freshFolder("streams");
     std::ofstream(folder + "/in") << "2\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"info", Clock}, "standard output: cannot write"},
-        {{"info", "--json", Clock}, "standard output: cannot write"},
-        {{"info", Panel}, "standard output: cannot write"},
-        {{"switch", Panel, "3"}, "standard output: cannot write"},
-        {{"switch", Panel}, "standard output: cannot write"},
+        {{"info", Clock}, "standard output: cannot write: no space left on device"},
+        {{"info", "--json", Clock}, "standard output: cannot write: no space left on device"},
+        {{"info", Panel}, "standard output: cannot write: no space left on device"},
+        {{"switch", Panel, "3"}, "standard output: cannot write: no space left on device"},
+        {{"switch", Panel}, "standard output: cannot write: no space left on device"},
         {{"render", Clock, "--seconds", "1", "--no-picture", "-o", folder},
-         "standard output: cannot write"},
-        {{"--help"}, "standard output: cannot write"},
+         "standard output: cannot write: no space left on device"},
+        {{"render", Clock, "--seconds", "1", "--no-picture", "--json", "-o", folder},
+         "standard output: cannot write: no space left on device"},
+        {{"--help"}, "standard output: cannot write: no space left on device"},
     };
     for (const auto& [words, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(words));
@@ -176,7 +215,7 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
     // A folder as standard input cannot be read: not the end of the presses.
     const ToolRun unreadable = runKxhostOn({"switch", Panel}, folder, folder + "/out");
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read (Is a directory)\n");
+    EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read: is a directory\n");
     std::filesystem::remove_all(folder);
 }
 
@@ -187,8 +226,10 @@ TEST(KxhostLoadErrors, NameTheFileOnce) {
     const std::pair<std::string, std::string> cases[] = {
         {"/nonexistent/clock.so",
          "kxhost: /nonexistent/clock.so: cannot load: No such file or directory\n"},
-        {truncated, "kxhost: " + truncated + ": cannot load: file too short\n"},
-        {relative, "kxhost: " + relative + ": cannot load: file too short\n"},
+        {truncated,
+         "kxhost: " + truncated + ": cannot load: truncated (7 bytes; its headers reach 52)\n"},
+        {relative,
+         "kxhost: " + relative + ": cannot load: truncated (7 bytes; its headers reach 52)\n"},
     };
     for (const auto& [file, message] : cases) {
         EXPECT_EQ(runKxhost({"info", file}).err, message);
@@ -197,14 +238,28 @@ TEST(KxhostLoadErrors, NameTheFileOnce) {
 }
 
 TEST(KxhostToolErrors, GnuplotsMessageFollowsKxhostsLine) {
-    // A folder where the picture should go makes gnuplot fail.
+    // A gnuplot that fails as gnuplot does, with a message naming the line.
     const std::string folder = freshFolder("gnuplot-fails");
-    std::filesystem::create_directories(folder + "/bpm_clock.png");
-    const ToolRun run = runKxhost({"render", Clock, "-o", folder, "--seconds", "2"});
+    const std::string bin = folder + "/bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/gnuplot") << "#!/bin/sh\necho 'line 3: cannot open' >&2\nexit 1\n";
+    std::filesystem::permissions(bin + "/gnuplot", std::filesystem::perms::owner_all);
+    const ToolRun run = runKxhost({"render", Clock, "-o", folder, "--seconds", "2"}, "",
+                                  {"PATH=" + bin + ":/usr/bin:/bin"});
     expectOneErrorLine(run, 1,
                        StartsWith("kxhost: cannot draw the picture: gnuplot failed on " + folder +
-                                  "/bpm_clock.gp: "));
-    EXPECT_THAT(run.err, HasSubstr("Is a directory"));
+                                  "/bpm_clock.gp: line 3: cannot open; no file was put in place"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/bpm_clock.wav"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KxhostToolErrors, AMissingGnuplotIsNamedByItsPackage) {
+    const std::string folder = freshFolder("no-gnuplot");
+    const ToolRun run =
+        runKxhost({"render", Clock, "-o", folder, "--seconds", "2"}, "", {"PATH=/nonexistent"});
+    expectOneErrorLine(run, 1,
+                       HasSubstr("gnuplot is not installed (the Debian package gnuplot-nox has "
+                                 "it; --no-picture renders without it)"));
     std::filesystem::remove_all(folder);
 }
 
@@ -224,6 +279,9 @@ TEST(KxhostHelp, EveryCommandExplainsItself) {
         {{"switch", "--help"}, "usage: kxhost switch PLUGIN"},
         {{"switch", "-h"}, "usage: kxhost switch PLUGIN"},
         {{"help", "switch"}, "usage: kxhost switch PLUGIN"},
+        {{"help", "list"}, "usage: kxhost list [--json] [DIR ...]"},
+        {{"list", "-h"}, "usage: kxhost list [--json] [DIR ...]"},
+        {{"help", "validate"}, "usage: kxhost validate PLUGIN"},
         {{"--version"}, "kxhost " KX_PROJECT_VERSION "\n"},
     };
     for (const auto& [words, usage] : cases) {

@@ -1,6 +1,6 @@
 // kxhost render checks what it needs before it renders (the output folder, the files, the
 // picture's program), so that nothing is rendered in vain; and a file that fails while it is
-// written does not take the others or the summary with it.
+// written does not take the summary with it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,19 +41,18 @@ TEST(KxhostRenderChecks, WhatTheRenderNeedsIsCheckedBeforeIt) {
     std::filesystem::remove_all(folder);
 }
 
-// The disk fills under the WAV: the CSV, the picture and the summary still come, and the
-// WAV's failure is the one line on standard error.
-TEST(KxhostRenderChecks, AFileThatFailsLeavesTheOthers) {
+// The disk fills under the WAV: the summary still comes, the WAV's failure is the one line
+// on standard error, and no file of this render is put in place.
+TEST(KxhostRenderChecks, AFileThatFailsStillLeavesTheSummary) {
     const std::string folder = freshFolder("full");
     const ToolRun run = runKxhostWithFileLimit(
         {"render", KX_BPM_CLOCK_PATH, "-o", folder, "--seconds", "3", "--start-at", "0.5"}, 200000);
-    expectOneErrorLine(run, 1, HasSubstr(folder + "/bpm_clock.wav: cannot write"));
+    expectOneErrorLine(run, 1, HasSubstr(folder + "/bpm_clock.wav: cannot write: file too large"));
+    EXPECT_THAT(run.err, HasSubstr("no file was put in place"));
     EXPECT_THAT(run.out, HasSubstr("Pulse Out: "));
-    EXPECT_THAT(run.out, HasSubstr("bpm_clock-edges.csv"));
-    EXPECT_THAT(run.out, HasSubstr("bpm_clock.png"));
-    EXPECT_THAT(run.out, testing::Not(HasSubstr("bpm_clock.wav")));
-    EXPECT_GT(std::filesystem::file_size(folder + "/bpm_clock-edges.csv"), 1000u);
-    EXPECT_GT(std::filesystem::file_size(folder + "/bpm_clock.png"), 10000u);
+    EXPECT_THAT(run.out, testing::Not(HasSubstr("wrote:")));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/bpm_clock.wav"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/bpm_clock-edges.csv"));
     std::filesystem::remove_all(folder);
 }
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/measure/pulse_edges.h"
+#include "host/clock_analysis/pulse_edges.h"
 #include "host/run/single_part_host.h"
 #include "tests/kxhost/json_keys.h"
 #include "tests/kxhost/tool_process.h"

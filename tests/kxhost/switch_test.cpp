@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "host/run/split_plugin.h"
+#include "split/interface_codes.h"
 #include "tests/kxhost/tool_process.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/switch_session.h"
 
 namespace kx::test {
 namespace {
@@ -37,6 +40,21 @@ TEST(KxhostSwitch, PressesFromTheCommandLine) {
                             "press 1          X . . . . .  X . . . . .  12"));
 }
 
+// A press costs the same however many came before: the host's log holds one step's calls,
+// so reading it is as much work at the thousandth press as at the first.
+TEST(KxhostSwitch, APressCostsTheSameWhateverCameBefore) {
+    const host::SplitPlugin plugin(KX_PANEL_SWITCH_PATH);
+    tool::SwitchSession session(plugin);
+    session.open(false);
+    const host::CallLog& log = session.instance().editor().log();
+    for (int press = 0; press < 1000; ++press) {
+        const tool::SwitchRow row = session.press({press % 6 + 1, 0});
+        EXPECT_EQ(row.writes, 12u);
+        // What the step's row was read from is gone: the next press starts with nothing.
+        ASSERT_TRUE(log.calls().empty()) << "press " << press;
+    }
+}
+
 TEST(KxhostSwitch, NoticesForPinsThatAreNoSwitchChangeNothing) {
     // A panel output flipped by the host stays as the host set it; the module writes nothing.
     EXPECT_THAT(switchRows({"pin:3", "pin:11", "pin:12", "pin:-1", "pin:4"}),
@@ -49,14 +67,31 @@ TEST(KxhostSwitch, NoticesForPinsThatAreNoSwitchChangeNothing) {
 }
 
 TEST(KxhostSwitch, RestoringTheLowestSwitchThatIsOnWins) {
-    // Restoring writes every panel output twice, then selects.
+    // Restoring writes every panel output twice, then selects. Values between 0 and 1 show
+    // as hundredths, rounded down, in cells of three for the whole session.
     EXPECT_THAT(switchRows({"--restore", "0,0.4999,0.5,0,1,0.25", "2"}),
-                ElementsAre(Header, "before open      . 0.4999 0.5 . X 0.25  . . . . . .  0",
-                            "open, restoring  . . X . . .  . . X . . .  24",
-                            "press 2          . X . . . .  . X . . . .  12"));
+                ElementsAre("step             switches                 panels       writes",
+                            "before open      .   .49 .50 .   X   .25  . . . . . .  0",
+                            "open, restoring  .   .   X   .   .   .    . . X . . .  24",
+                            "press 2          .   X   .   .   .   .    . X . . . .  12"));
     EXPECT_THAT(switchRows({"--restore", "0,0,0,0,0,0"}),
                 ElementsAre(Header, "before open      . . . . . .  . . . . . .  0",
                             "open, restoring  X . . . . .  X . . . . .  24"));
+}
+
+TEST(KxhostSwitch, ColumnsStayAlignedForAnyRestoredValues) {
+    for (const char* values : {"0.000001,0,0,0,0,0.999999", "0.5,1,1,1,1,1", "1e-30,0,0,0,0,0"}) {
+        const std::vector<std::string> lines = switchRows({"--restore", values, "3", "pin:2"});
+        ASSERT_EQ(lines.size(), 5u) << values;
+        const std::size_t panels = lines[0].find("panels");
+        const std::size_t writes = lines[0].find("writes");
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            SCOPED_TRACE(lines[i]);
+            // Each row's panels start where the header's do, after two blanks.
+            EXPECT_EQ(lines[i].substr(panels - 2, 3).find_first_of("X."), 2u);
+            EXPECT_EQ(lines[i].rfind("  ") + 2, writes);
+        }
+    }
 }
 
 TEST(KxhostSwitch, PressesFromStandardInputAndWithEchoedWrites) {

@@ -43,15 +43,17 @@ std::string freshFolder(const std::string& name) {
 
 namespace {
 
-// The program run with standard input and output on these paths, standard error on a file
-// of its own, the environment's settings in front of the test's own, and, when given, a
-// limit on the size of its files. ToolRun::out stays empty.
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& inPath,
-                const std::string& outPath, const std::vector<std::string>& environment,
-                long fileBytes) {
+// The program started with standard input and output on these paths, standard error on a
+// file of its own, the environment's settings in front of the test's own, and, when given,
+// a limit on the size of its files; in a process group of its own.
+RunningTool startTool(const std::vector<std::string>& arguments, const std::string& inPath,
+                      const std::string& outPath, const std::vector<std::string>& environment,
+                      long fileBytes) {
     static int runs = 0;
-    const std::string folder = freshFolder("spawn" + std::to_string(++runs));
-    const std::string errPath = folder + "/err";
+    RunningTool tool;
+    tool.folder = freshFolder("spawn" + std::to_string(++runs));
+    tool.outPath = outPath;
+    const std::string errPath = tool.folder + "/err";
 
     std::vector<std::string> words = {KX_KXHOST_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -70,9 +72,9 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& in
     }
     envp.push_back(nullptr);
 
-    ToolRun run;
     const pid_t child = fork();
     if (child == 0) {
+        setpgid(0, 0);
         dup2(open(inPath.c_str(), O_RDONLY), 0);
         dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
@@ -86,13 +88,19 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& in
     }
     if (child < 0) {
         ADD_FAILURE() << "cannot run " << KX_KXHOST_PATH;
-        return run;
+    } else {
+        setpgid(child, child);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = readFile(errPath);
-    std::filesystem::remove_all(folder);
+    tool.pid = child;
+    return tool;
+}
+
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& inPath,
+                const std::string& outPath, const std::vector<std::string>& environment,
+                long fileBytes) {
+    RunningTool tool = startTool(arguments, inPath, outPath, environment, fileBytes);
+    ToolRun run = waitForKxhost(tool);
+    run.out.clear();
     return run;
 }
 
@@ -123,6 +131,38 @@ ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& 
 
 ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes) {
     return runWithFiles(arguments, "", {}, fileBytes);
+}
+
+RunningTool startKxhost(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment) {
+    static int runs = 0;
+    const std::string folder = freshFolder("started" + std::to_string(++runs));
+    std::ofstream{folder + "/in"};
+    RunningTool tool = startTool(arguments, folder + "/in", folder + "/out", environment, 0);
+    tool.ownFolder = folder;
+    return tool;
+}
+
+ToolRun waitForKxhost(RunningTool& tool) {
+    ToolRun run;
+    if (tool.pid <= 0) {
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(tool.pid, &status, 0, &usage);
+    tool.pid = -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.maxResidentKb = usage.ru_maxrss;
+    run.err = readFile(tool.folder + "/err");
+    if (std::filesystem::is_regular_file(tool.outPath)) {
+        run.out = readFile(tool.outPath);
+    }
+    std::filesystem::remove_all(tool.folder);
+    if (!tool.ownFolder.empty()) {
+        std::filesystem::remove_all(tool.ownFolder);
+    }
+    return run;
 }
 
 }  // namespace kx::test

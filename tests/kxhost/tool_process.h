@@ -14,6 +14,16 @@ struct ToolRun {
     int status = -1;  // the exit status; -1 when it did not exit normally
     std::string out;
     std::string err;
+    long maxResidentKb = 0;  // the most memory it and its child held at once
+};
+
+// A kxhost started and not yet waited for, in a process group of its own (numbered by its
+// process id).
+struct RunningTool {
+    int pid = -1;
+    std::string folder;
+    std::string outPath;
+    std::string ownFolder;  // of its standard input and output, when the start made them
 };
 
 // Runs the built kxhost with `arguments`, `input` on its standard input, and the test's
@@ -29,6 +39,12 @@ ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long f
 // full device); ToolRun::out stays empty.
 ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
                     const std::string& outputPath);
+
+// Starts the built kxhost with `arguments`, an empty standard input, and `environment` in
+// front of the test's; waitForKxhost collects what it did.
+RunningTool startKxhost(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment = {});
+ToolRun waitForKxhost(RunningTool& tool);
 
 // Checks that `run` ended with `status` and one line on standard error, which starts with
 // "kxhost: " and matches `line`.

@@ -69,8 +69,10 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) {
         giveUp();
     }
 #endif
+    // A pulse train of 128 samples a period, so that a render has edges to keep.
     for (int32_t i = start; i < start + count; ++i) {
-        module->out[i] = 0.0f;
+        const uint32_t sample = clock + static_cast<uint32_t>(i - start);
+        module->out[i] = (sample / 64u) % 2u == 1u ? 0.5f : 0.0f;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "host/measure/pulse_edges.h"
+#include "host/clock_analysis/pulse_edges.h"
 #include "host/run/single_part_host.h"
 
 namespace kx::test {

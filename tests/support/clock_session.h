@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bpm_clock/clock_pins.h"
-#include "host/measure/pulse_edges.h"
+#include "host/clock_analysis/pulse_edges.h"
 #include "host/run/single_part_host.h"
 
 namespace kx::test {

@@ -66,10 +66,11 @@ void declareOptions(CLI::App& command, const std::vector<OptionRule>& rules) {
         if (rule.shortName != '\0') {
             names += std::string(",-") + rule.shortName;
         }
-        CLI::Option* option = rule.takesValue ? command.add_option(names) : command.add_flag(names);
+        CLI::Option* option =
+            rule.takesValue() ? command.add_option(names) : command.add_flag(names);
         // Repeats are counted here, so that the message can say which option it was.
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        if (!rule.takesValue) {
+        if (!rule.takesValue()) {
             option->disable_flag_override();
         }
     }
@@ -97,6 +98,7 @@ ParsedArguments ParsedArguments::fromCommand(const CLI::App& command,
                                              const std::vector<OptionRule>& rules,
                                              const std::vector<std::string>& afterOptions) {
     ParsedArguments arguments;
+    arguments.rules_ = rules;
     for (const std::string& word : command.remaining()) {
         if (word.size() > 1 && word[0] == '-') {
             throw UsageError("unknown option '" + word.substr(0, word.find('=')) + "'");
@@ -111,7 +113,12 @@ ParsedArguments ParsedArguments::fromCommand(const CLI::App& command,
             throw UsageError("--" + rule.name + " is given more than once");
         }
         arguments.options_[rule.name] =
-            rule.takesValue ? option->results() : std::vector<std::string>(option->count());
+            rule.takesValue() ? option->results() : std::vector<std::string>(option->count());
+        for (const std::string& text : arguments.options_[rule.name]) {
+            if (rule.takesValue()) {
+                checkValue(rule, text);
+            }
+        }
     }
     arguments.positional_ = command.get_option(PositionalName)->results();
     arguments.positional_.insert(arguments.positional_.end(), afterOptions.begin(),
@@ -132,6 +139,71 @@ std::optional<std::string> ParsedArguments::value(std::string_view name) const {
 std::vector<std::string> ParsedArguments::values(std::string_view name) const {
     const auto found = options_.find(name);
     return found == options_.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::string ParsedArguments::text(std::string_view name) const {
+    return value(name).value_or(ruleNamed(rules_, name).defaultText);
+}
+
+int64_t ParsedArguments::whole(std::string_view name) const {
+    const OptionRule& rule = ruleNamed(rules_, name);
+    return parseWhole(name, text(name), rule.min, rule.max);
+}
+
+double ParsedArguments::number(std::string_view name) const {
+    return parseNumber(name, text(name));
+}
+
+std::string OptionRule::rangeText() const {
+    switch (check) {
+    case ValueCheck::Whole:
+    case ValueCheck::WholeOrRange:
+    case ValueCheck::SampleRate:
+        return std::to_string(min) + " to " + std::to_string(max);
+    default:
+        return "";
+    }
+}
+
+const OptionRule& ruleNamed(const std::vector<OptionRule>& rules, std::string_view name) {
+    const auto found = std::find_if(rules.begin(), rules.end(),
+                                    [name](const OptionRule& rule) { return rule.name == name; });
+    if (found == rules.end()) {
+        throw std::logic_error("no option --" + std::string(name) + " in the command's table");
+    }
+    return *found;
+}
+
+void checkValue(const OptionRule& rule, std::string_view text) {
+    if (text.empty() && rule.takesValue()) {
+        throw UsageError("--" + rule.name + " needs a value, not an empty one");
+    }
+    switch (rule.check) {
+    case ValueCheck::None:
+    case ValueCheck::Text:
+        return;
+    case ValueCheck::Number:
+        static_cast<void>(parseNumber(rule.name, text));
+        return;
+    case ValueCheck::Positive:
+        static_cast<void>(parsePositive(rule.name, text));
+        return;
+    case ValueCheck::Whole:
+        static_cast<void>(parseWhole(rule.name, text, rule.min, rule.max));
+        return;
+    case ValueCheck::WholeOrRange:
+        static_cast<void>(parseWholeOrRange(rule.name, text, rule.min, rule.max));
+        return;
+    case ValueCheck::SampleRate:
+        static_cast<void>(parseSampleRate(rule.name, text, rule.min, rule.max));
+        return;
+    case ValueCheck::Choice:
+        if (text.find('|') != std::string_view::npos ||
+            ("|" + rule.valueName + "|").find("|" + std::string(text) + "|") == std::string::npos) {
+            throw UsageError(quoted(rule.name, text) + " is not one of " + rule.valueName);
+        }
+        return;
+    }
 }
 
 std::string quoted(std::string_view option, std::string_view text) {
@@ -182,6 +254,35 @@ int64_t parseWhole(std::string_view option, std::string_view text, int64_t min, 
                          std::to_string(max));
     }
     return number;
+}
+
+std::pair<int64_t, int64_t> parseWholeOrRange(std::string_view option, std::string_view text,
+                                              int64_t min, int64_t max) {
+    if (text.find(':') == std::string_view::npos) {
+        const int64_t number = parseWhole(option, text, min, max);
+        return {number, number};
+    }
+    const auto [low, high] = splitPair(option, text, "N or MIN:MAX");
+    const std::pair<int64_t, int64_t> range{parseWhole(option, low, min, max),
+                                            parseWhole(option, high, min, max)};
+    if (range.second < range.first) {
+        throw UsageError(quoted(option, text) + " has its largest size first");
+    }
+    return range;
+}
+
+int64_t parseSampleRate(std::string_view option, std::string_view text, int64_t min, int64_t max) {
+    const bool kilo = !text.empty() && (text.back() == 'k' || text.back() == 'K');
+    const double number = parseNumber(option, kilo ? text.substr(0, text.size() - 1) : text);
+    const double rate = kilo ? number * 1000.0 : number;
+    if (rate != std::floor(rate)) {
+        throw UsageError(quoted(option, text) + " is not a whole number of samples per second");
+    }
+    if (rate < static_cast<double>(min) || rate > static_cast<double>(max)) {
+        throw UsageError(quoted(option, text) + " must be from " + std::to_string(min) + " to " +
+                         std::to_string(max));
+    }
+    return static_cast<int64_t>(rate);
 }
 
 std::pair<std::string, std::string> splitPair(std::string_view option, std::string_view text,

@@ -4,10 +4,7 @@ namespace kx::tool {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
-        infoCommand(),
-        renderCommand(),
-        switchCommand(),
-        validateCommand(),
+        infoCommand(), listCommand(), renderCommand(), switchCommand(), validateCommand(),
     };
     return all;
 }

@@ -20,13 +20,16 @@ struct CommandStreams {
 // cannot run throws HostError. `run`'s result is the process's exit status.
 struct Command {
     const char* name;
-    const char* summary;  // for the tool's usage, where the first line starts at column 19
-    const char* usage;    // the command's --help text
+    const char* operands;      // the words the usage line shows before the options: "PLUGIN"
+    const char* moreOperands;  // and after them: "[PRESS ...]", or ""
+    const char* summary;       // one phrase for the tool's usage
+    const char* description;   // the help's text between the usage line and the options
     const std::vector<OptionRule>& (*options)();
     int (*run)(const ParsedArguments& arguments, const CommandStreams& streams);
 };
 
 Command infoCommand();
+Command listCommand();
 Command renderCommand();
 Command switchCommand();
 Command validateCommand();

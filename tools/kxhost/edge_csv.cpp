@@ -1,43 +1,41 @@
 #include "tools/kxhost/edge_csv.h"
 
-#include <cerrno>
-#include <cstring>
-#include <iomanip>
-#include <system_error>
-
-#include "host/run/host_error.h"
+#include <charconv>
+#include <span>
+#include <string_view>
 
 namespace kx::tool {
+namespace {
 
-EdgeCsvWriter::EdgeCsvWriter(const std::string& path) : path_(path), file_(path) {
-    file_ << std::fixed << std::setprecision(9) << "sample,edge,host_beat,phase_error\n";
-    check();
+// The longest line: a 64-bit sample, and two doubles written in full with nine decimals
+// (the largest has 309 digits before the point).
+constexpr std::size_t LongestLine = 20 + 9 + 2 * (1 + 309 + 1 + 9) + 4;
+
+char* fixed9(char* into, char* end, double value) {
+    return std::to_chars(into, end, value, std::chars_format::fixed, 9).ptr;
+}
+
+}  // namespace
+
+EdgeCsvWriter::EdgeCsvWriter(StagedFile& file) : file_(file) {
+    const std::string_view header = "sample,edge,host_beat,phase_error\n";
+    file_.append(std::as_bytes(std::span(header)));
+    file_.markWhole();
 }
 
 void EdgeCsvWriter::write(const host::GridEdge& edge) {
-    file_ << edge.sample << ',' << (edge.rising ? "rising" : "falling") << ',' << edge.hostBeat
-          << ',';
+    char line[LongestLine];
+    char* const end = line + sizeof line;
+    char* at = std::to_chars(line, end, edge.sample).ptr;
+    const std::string_view kind = edge.rising ? ",rising," : ",falling,";
+    at = std::copy(kind.begin(), kind.end(), at);
+    at = fixed9(at, end, edge.hostBeat);
+    *at++ = ',';
     if (edge.correction) {
-        file_ << edge.error;
+        at = fixed9(at, end, edge.error);
     }
-    file_ << '\n';
-    check();
-}
-
-void EdgeCsvWriter::close() {
-    if (file_.is_open()) {
-        file_.close();
-        check();
-    }
-}
-
-void EdgeCsvWriter::check() {
-    if (!file_) {
-        const int error = errno;
-        throw host::HostError(
-            path_ + ": cannot write" +
-            (error != 0 ? std::string(": ") + std::generic_category().message(error) : ""));
-    }
+    *at++ = '\n';
+    file_.append(std::as_bytes(std::span(line, static_cast<std::size_t>(at - line))));
 }
 
 }  // namespace kx::tool

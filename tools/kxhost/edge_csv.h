@@ -1,9 +1,9 @@
 #pragma once
 
-#include <fstream>
 #include <string>
 
-#include "host/measure/edge_analysis.h"
+#include "host/clock_analysis/edge_analysis.h"
+#include "tools/kxhost/staged_file.h"
 
 namespace kx::tool {
 
@@ -12,18 +12,17 @@ namespace kx::tool {
 // in beats (empty at the other edges). Numbers of any size are written in full.
 class EdgeCsvWriter {
 public:
-    // Opens the file and writes the header; throws HostError naming it when it cannot.
-    explicit EdgeCsvWriter(const std::string& path);
+    // Writes the header into `file`; throws HostError naming it when it cannot.
+    explicit EdgeCsvWriter(StagedFile& file);
 
     // Throws HostError naming the file when a line cannot be written.
     void write(const host::GridEdge& edge);
-    void close();
+    // Every line so far is whole.
+    void markWhole() noexcept { file_.markWhole(); }
+    void close() { file_.close(); }
 
 private:
-    void check();
-
-    std::string path_;
-    std::ofstream file_;
+    StagedFile& file_;
 };
 
 }  // namespace kx::tool

@@ -4,23 +4,23 @@
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/info_report.h"
+#include "tools/kxhost/plugin_file.h"
+#include "tools/kxhost/stream_checks.h"
 
 namespace kx::tool {
 namespace {
 
-constexpr const char* InfoUsage = R"(usage: kxhost info PLUGIN [--json]
-
-Loads PLUGIN, a plug-in of either interface (told apart by its exports), makes an instance
+constexpr const char* InfoDescription =
+    R"(Loads PLUGIN, a plug-in of either interface (told apart by its exports), makes an instance
 as the host does, and prints its name, identifier and about text and a table of its pins:
 index, name, direction, datatype, default value, choices and flags. For a split plug-in
 it also shows which pins the processing side keeps.
-
-  --json        print the same as one JSON object
-  -h, --help    show this text
 )";
 
 const std::vector<OptionRule>& infoOptions() {
-    static const std::vector<OptionRule> options = {{"json", false}};
+    static const std::vector<OptionRule> options = {
+        {.name = "json", .help = "print the same as one JSON object"},
+    };
     return options;
 }
 
@@ -29,11 +29,14 @@ int runInfo(const ParsedArguments& arguments, const CommandStreams& streams) {
     if (arguments.positional().size() != 1) {
         throw UsageError("info takes one plug-in (see kxhost info --help)");
     }
+    checkPluginFile(arguments.positional()[0]);
     const host::PluginDescription description = host::describePlugin(arguments.positional()[0]);
     if (arguments.has("json")) {
-        out << describeAsJson(description)
-                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-            << '\n';
+        writeChecked(out,
+                     describeAsJson(description)
+                             .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                         '\n',
+                     "standard output");
     } else {
         out << describeAsText(description);
     }
@@ -43,7 +46,12 @@ int runInfo(const ParsedArguments& arguments, const CommandStreams& streams) {
 }  // namespace
 
 Command infoCommand() {
-    return {"info", "describe a plug-in of either interface and its pins", InfoUsage, &infoOptions,
+    return {"info",
+            "PLUGIN",
+            "",
+            "describe a plug-in of either interface and its pins",
+            InfoDescription,
+            &infoOptions,
             &runInfo};
 }
 

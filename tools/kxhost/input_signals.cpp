@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "host/run/host_error.h"
@@ -53,18 +55,36 @@ private:
     float amplitude_;
 };
 
+// A file as messages name it: standard input by that name.
+std::string fileName(const std::string& path) {
+    return path == "-" ? std::string("standard input") : path;
+}
+
+SNDFILE* openSoundFile(const std::string& path, SF_INFO& info) {
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        throw host::HostError(fileName(path) +
+                              ": cannot read as a sound file: " + sf_strerror(nullptr));
+    }
+    return file;
+}
+
 class WavInput final : public InputSignal {
 public:
-    WavInput(const std::string& path, double sampleRate) {
-        file_ = sf_open(path.c_str(), SFM_READ, &info_);
-        if (file_ == nullptr) {
-            throw host::HostError(path + ": cannot read as a sound file: " + sf_strerror(nullptr));
-        }
+    WavInput(const InputPlan& plan, double sampleRate)
+        : file_(openSoundFile(plan.path, info_)),
+          channel_(static_cast<std::size_t>(plan.channel - 1)) {
         if (static_cast<double>(info_.samplerate) != sampleRate) {
             sf_close(file_);
-            throw host::HostError(path + ": " + std::to_string(info_.samplerate) +
+            throw host::HostError(fileName(plan.path) + ": " + std::to_string(info_.samplerate) +
                                   " samples per second; the render runs at " +
                                   std::to_string(static_cast<int64_t>(sampleRate)));
+        }
+        if (plan.channel > info_.channels) {
+            sf_close(file_);
+            throw host::HostError(fileName(plan.path) + ": no channel " +
+                                  std::to_string(plan.channel) + " (it has " +
+                                  std::to_string(info_.channels) + ")");
         }
     }
     ~WavInput() override { sf_close(file_); }
@@ -80,13 +100,14 @@ public:
         const auto read = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
         ended_ = read < samples.size();
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = i < read ? frames_[i * channels] : 0.0f;
+            samples[i] = i < read ? frames_[i * channels + channel_] : 0.0f;
         }
     }
 
 private:
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
+    std::size_t channel_ = 0;
     std::vector<float> frames_;
     bool ended_ = false;
 };
@@ -142,8 +163,26 @@ InputPlan parseInput(const host::PluginDescription& description, std::string_vie
     } else {
         plan.kind = InputPlan::Kind::File;
         plan.path = source;
+        // A channel after the file's name: "take.wav:2".
+        const std::size_t last = source.rfind(':');
+        if (last != std::string::npos && last > 0 && last + 1 < source.size() &&
+            source.find_first_not_of("0123456789", last + 1) == std::string::npos) {
+            plan.path = source.substr(0, last);
+            const std::optional<double> channel = finiteNumber(source.substr(last + 1));
+            if (!channel || *channel < 1.0 || *channel > std::numeric_limits<int>::max()) {
+                throw UsageError(given + ": the channel after the file's name counts from 1");
+            }
+            plan.channel = static_cast<int>(*channel);
+        }
     }
     return plan;
+}
+
+SoundFileInfo readSoundFileInfo(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = openSoundFile(path, info);
+    sf_close(file);
+    return {info.frames, info.channels, info.samplerate};
 }
 
 std::unique_ptr<InputSignal> openInput(const InputPlan& plan, double sampleRate) {
@@ -153,7 +192,7 @@ std::unique_ptr<InputSignal> openInput(const InputPlan& plan, double sampleRate)
     case InputPlan::Kind::Impulse:
         return std::make_unique<Impulse>(plan.amplitude);
     case InputPlan::Kind::File:
-        return std::make_unique<WavInput>(plan.path, sampleRate);
+        return std::make_unique<WavInput>(plan, sampleRate);
     case InputPlan::Kind::Silence:
         break;
     }

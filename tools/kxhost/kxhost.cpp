@@ -7,37 +7,13 @@
 
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
+#include "tools/kxhost/command_help.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/stream_checks.h"
 
 namespace kx::tool {
 namespace {
-
-constexpr const char* UsageHead = R"(usage: kxhost COMMAND [OPTIONS] PLUGIN ...
-       kxhost help COMMAND
-       kxhost --version
-
-The reference host of Karvex modules on the command line: it loads plug-ins through the
-system's loader and drives them as the host does.
-
-commands:
-)";
-
-constexpr const char* UsageTail = R"(
-Run 'kxhost COMMAND --help' (or -h, or 'kxhost help COMMAND') for a command's options.
-'--' ends the options: every word after it is a plug-in or a press, even one starting with '-'.
-)";
-
-std::string toolUsage() {
-    std::string usage = UsageHead;
-    for (const Command& command : commands()) {
-        std::string head = "  " + std::string(command.name) + " PLUGIN";
-        head.append(head.size() < 19 ? 19 - head.size() : 1, ' ');
-        usage += head + command.summary + "\n";
-    }
-    return usage + UsageTail;
-}
 
 const Command* findCommand(std::string_view name) {
     const auto found =
@@ -78,7 +54,7 @@ public:
         } catch (const CLI::CallForHelp&) {
             const std::vector<CLI::App*> chosen = app_.get_subcommands();
             out << (chosen.empty() ? toolUsage()
-                                   : std::string(commandNamed(chosen[0]->get_name()).usage));
+                                   : commandHelp(commandNamed(chosen[0]->get_name())));
             return 0;
         } catch (const CLI::CallForVersion& version) {
             out << version.what() << '\n';
@@ -111,7 +87,7 @@ public:
             if (helpTopic_.empty() || helpTopic_ == "help") {
                 streams.out << toolUsage();
             } else {
-                streams.out << commandNamed(helpTopic_).usage;
+                streams.out << commandHelp(commandNamed(helpTopic_));
             }
             return 0;
         }

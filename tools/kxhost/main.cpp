@@ -1,17 +1,22 @@
 // kxhost: the reference host on the command line. Everything it does lives in the host
 // library and in the command functions; this only hands them the words and the streams.
 // The command runs in a child process, so that a plug-in that crashes or ends the process
-// is reported here in one line instead of taking the tool with it.
+// is reported here in one line instead of taking the tool with it, and the files of a render
+// it took down are put in place here, as whole as the child left them.
 #include <unistd.h>
 
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/isolate/isolated_run.h"
 #include "host/run/host_error.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/descriptor_output.h"
+#include "tools/kxhost/output_ledger.h"
 
 int main(int argc, char** argv) {
     // The streams' own buffers report a failed read or write (a directory as standard input,
@@ -21,10 +26,28 @@ int main(int argc, char** argv) {
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     const std::vector<std::string> words(argv + 1, argv + argc);
     const bool terminal = isatty(STDIN_FILENO) != 0;
+    // Standard output keeps the reason of a write that fails, for the one line that says so.
+    kx::tool::DescriptorOutput standardOutput(STDOUT_FILENO);
+    std::ostream out(&standardOutput);
     try {
-        return kx::host::runIsolated([&words, terminal] {
-            return kx::tool::runKxhost(words, std::cin, std::cout, std::cerr, terminal);
-        });
+        kx::tool::SharedOutputLedger shared;
+        kx::tool::useOutputLedger(&shared.ledger());
+        try {
+            const int status = kx::host::runIsolated([&words, &out, terminal] {
+                const int ran = kx::tool::runKxhost(words, std::cin, out, std::cerr, terminal);
+                out.flush();  // what came before a failure is written too
+                return ran;
+            });
+            // A child that a signal ended in the middle of a render.
+            if (const std::optional<std::string> held = shared.ledger().finishAfterChild()) {
+                std::cerr << "kxhost: stopped; " << *held << '\n';
+            }
+            return status;
+        } catch (const kx::host::HostError& error) {
+            const std::optional<std::string> held = shared.ledger().finishAfterChild();
+            std::cerr << "kxhost: " << error.what() << (held ? "; " + *held : "") << '\n';
+            return 1;
+        }
     } catch (const kx::host::HostError& error) {
         std::cerr << "kxhost: " << error.what() << '\n';
         return 1;

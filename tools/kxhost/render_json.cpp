@@ -62,6 +62,7 @@ ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenF
     json["path"] = report.description.path;
     json["name"] = report.description.name ? ordered_json(*report.description.name) : nullptr;
     json["sampleRate"] = static_cast<int64_t>(script.sampleRate);
+    json["sampleFormat"] = sampleFormatName(report.plan.format);
     json["samples"] = script.length;
     json["seconds"] = static_cast<double>(script.length) / static_cast<double>(script.sampleRate);
     json["blockSize"] = {{"min", script.minBlockSize}, {"max", script.maxBlockSize}};
@@ -80,12 +81,8 @@ ordered_json renderAsJson(const RenderReport& report, const std::vector<WrittenF
     // The edge analysis is that of the pulse train; null without one.
     const PulseTrain* pulse = report.pulse;
     json["output"] = pulse != nullptr ? ordered_json(pulse->name) : nullptr;
-    json["edges"] = pulse != nullptr ? ordered_json(pulse->edges.size()) : nullptr;
-    json["corrections"] = pulse != nullptr
-                              ? ordered_json(std::count_if(
-                                    pulse->edges.begin(), pulse->edges.end(),
-                                    [](const host::GridEdge& edge) { return edge.correction; }))
-                              : nullptr;
+    json["edges"] = pulse != nullptr ? ordered_json(pulse->edges) : nullptr;
+    json["corrections"] = pulse != nullptr ? ordered_json(pulse->corrections) : nullptr;
     json["stretches"] = ordered_json::array();
     for (const host::LockStretch& stretch : report.stretches) {
         json["stretches"].push_back(stretchAsJson(report, stretch));

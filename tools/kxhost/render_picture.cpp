@@ -13,23 +13,23 @@
 #include <system_error>
 
 #include "host/run/host_error.h"
+#include "tools/kxhost/system_reason.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kx::tool {
 namespace {
 
-constexpr std::size_t MostWindows = 8;  // and the end
+constexpr std::size_t MostWindows = PictureMoments + 1;  // and the end
 constexpr int Width = 1500;
 constexpr int TitleHeight = 70;
 constexpr int RowHeight = 260;
 constexpr int ErrorHeight = 380;
 constexpr double SmallestError = 1e-6;  // where the logarithmic axis begins
 
+// A panel of the picture: one of the sketch's windows and what its title says.
 struct Window {
-    int64_t at = 0;  // the moment, or 0 for the start
-    int64_t from = 0;
-    int64_t to = 0;
+    const PulseSketch::Window* kept;
     std::string label;
     bool marked = false;  // a moment to mark with a line
 };
@@ -125,6 +125,13 @@ private:
                            report_.pulse->name + ", " +
                            secondsText(script.length, script.sampleRate) + " at " + number(rate_) +
                            " Hz, tempo " + shortNumber(script.tempo);
+        const PulseSketch& sketch = report_.pulse->sketch;
+        if (std::any_of(sketch.windows().begin(), sketch.windows().end(),
+                        [](const PulseSketch::Window& window) { return window.thinned; }) ||
+            sketch.end().thinned) {
+            text += " (windows of more than " + std::to_string(PulseSketch::MostSteps) +
+                    " edges show their first)";
+        }
         if (report_.moments.size() + 1 > MostWindows) {
             text +=
                 std::string(" (the first ") + std::to_string(MostWindows - 1) + " moments shown)";
@@ -136,64 +143,42 @@ private:
 
     double secondsOf(double sample) const { return sample / rate_; }
 
-    double samplesPerBeatAt(int64_t sample) const {
-        const host::BlockTiming* block = report_.take.beats.blockAt(sample);
-        const double bps = block != nullptr && block->beatsPerSample > 0.0
-                               ? block->beatsPerSample
-                               : report_.plan.script.tempo / (60.0 * rate_);
-        return 1.0 / bps;
-    }
-
+    // The sketch's windows, labelled by their moments, and the end.
     std::vector<Window> pickWindows() const {
-        const int64_t length = report_.plan.script.length;
+        const PulseSketch& sketch = report_.pulse->sketch;
+        const float rate = report_.plan.script.sampleRate;
         std::vector<Window> windows;
-        Window start{0, 0, 0, "render start", false};
-        for (const Moment& moment : report_.moments) {
-            if (moment.at == 0) {
-                start.label += ", " + moment.label;
-                start.marked = true;
+        for (const PulseSketch::Window& kept : sketch.windows()) {
+            Window window{&kept, kept.at == 0 ? "render start" : "", kept.at > 0};
+            for (const Moment& moment : report_.moments) {
+                if (moment.at == kept.at) {
+                    window.label += (window.label.empty() ? "" : ", ") + moment.label;
+                    window.marked = true;
+                }
             }
+            window.label += "  (" + secondsText(kept.at, rate) + ")";
+            windows.push_back(window);
         }
-        windows.push_back(start);
-        for (const Moment& moment : report_.moments) {
-            if (moment.at > 0 && windows.size() < MostWindows) {
-                windows.push_back({moment.at, 0, 0, moment.label, true});
-            }
-        }
-        // Two beats each, close enough to see an edge off its line: a moment half a beat
-        // before it and one and a half after.
-        for (Window& window : windows) {
-            const auto beat = static_cast<int64_t>(std::llround(samplesPerBeatAt(window.at)));
-            window.from = std::max<int64_t>(0, window.at - (window.at > 0 ? beat / 2 : 0));
-            window.to = std::min<int64_t>(length, window.from + 2 * beat);
-            window.label += "  (" + secondsText(window.at, report_.plan.script.sampleRate) + ")";
-        }
-        const auto lastBeat = static_cast<int64_t>(std::llround(samplesPerBeatAt(length - 1)));
-        const int64_t endFrom = std::max<int64_t>(0, length - 2 * lastBeat);
-        windows.push_back({endFrom, endFrom, length,
-                           "end of render  (" +
-                               secondsText(endFrom, report_.plan.script.sampleRate) + " to " +
-                               secondsText(length, report_.plan.script.sampleRate) + ")",
+        const PulseSketch::Window& end = sketch.end();
+        windows.push_back({&end,
+                           "end of render  (" + secondsText(end.from, rate) + " to " +
+                               secondsText(end.to, rate) + ")",
                            false});
         return windows;
     }
 
     // The pulse train as steps: its level at the window's start, then each edge.
     std::vector<std::vector<double>> pulseSteps(const Window& window) const {
-        const PulseTrain& pulse = *report_.pulse;
+        const PulseSketch::Window& kept = *window.kept;
         std::vector<std::vector<double>> steps;
-        auto levelAt = [&pulse](int64_t sample) {
-            return static_cast<double>(pulse.levelAt(sample));
-        };
-        steps.push_back({secondsOf(static_cast<double>(window.from)), levelAt(window.from)});
-        // The edges inside the window, found by their samples.
-        const auto first = std::upper_bound(
-            pulse.edges.begin(), pulse.edges.end(), window.from,
-            [](int64_t at, const host::GridEdge& edge) { return at < edge.sample; });
-        for (auto edge = first; edge != pulse.edges.end() && edge->sample < window.to; ++edge) {
-            steps.push_back({secondsOf(static_cast<double>(edge->sample)), levelAt(edge->sample)});
+        float level = kept.levelBefore;
+        steps.push_back({secondsOf(static_cast<double>(kept.from)), static_cast<double>(level)});
+        for (const PulseSketch::Step& step : kept.steps) {
+            level = step.level;
+            steps.push_back(
+                {secondsOf(static_cast<double>(step.sample)), static_cast<double>(level)});
         }
-        steps.push_back({secondsOf(static_cast<double>(window.to)), levelAt(window.to - 1)});
+        steps.push_back({secondsOf(static_cast<double>(kept.to)), static_cast<double>(level)});
         return steps;
     }
 
@@ -201,10 +186,10 @@ private:
     std::vector<std::vector<double>> divideGrid(const Window& window) const {
         std::vector<std::vector<double>> lines;
         const std::vector<host::DivideChange> divides = divideChanges(report_.plan);
-        int64_t from = window.from;
-        while (from < window.to) {
+        int64_t from = window.kept->from;
+        while (from < window.kept->to) {
             int32_t divide = 1;
-            int64_t to = window.to;
+            int64_t to = window.kept->to;
             for (const host::DivideChange& change : divides) {
                 if (change.at <= from) {
                     divide = std::max(change.divide, 1);
@@ -223,7 +208,7 @@ private:
 
     std::vector<std::vector<double>> beatGrid(const Window& window) const {
         std::vector<std::vector<double>> lines;
-        for (double place : report_.take.beats.crossings(window.from, window.to, 1.0)) {
+        for (double place : report_.take.beats.crossings(window.kept->from, window.kept->to, 1.0)) {
             lines.push_back({secondsOf(place)});
         }
         return lines;
@@ -240,8 +225,8 @@ private:
         const double yLow = bottom - 0.15 * span;
         const double yHigh = bottom + 1.3 * span;
         script_.line("set title " + quoted(window.label));
-        script_.line("set xrange [" + number(secondsOf(static_cast<double>(window.from))) + ":" +
-                     number(secondsOf(static_cast<double>(window.to))) + "]");
+        script_.line("set xrange [" + number(secondsOf(static_cast<double>(window.kept->from))) +
+                     ":" + number(secondsOf(static_cast<double>(window.kept->to))) + "]");
         script_.line("set yrange [" + number(yLow) + ":" + number(yHigh) + "]");
         script_.line("set xlabel 'time (s)' offset 0,0.5");
         script_.line("set ylabel " + quoted(report_.pulse->name) + " offset 1,0");
@@ -249,7 +234,7 @@ private:
         script_.line("set xtics auto; unset key; set grid noxtics noytics");
         script_.line("unset logscale y; set format y '%g'");
         if (window.marked) {
-            const std::string at = number(secondsOf(static_cast<double>(window.at)));
+            const std::string at = number(secondsOf(static_cast<double>(window.kept->at)));
             script_.line("set arrow 1 from " + at + ", graph 0 to " + at +
                          ", graph 1 nohead front lc rgb '#d62728' lw 2 dt 2");
         }
@@ -265,12 +250,10 @@ private:
     void errorPanel() {
         std::vector<std::vector<double>> ahead;
         std::vector<std::vector<double>> behind;
-        for (const host::GridEdge& edge : report_.pulse->edges) {
-            if (edge.correction) {
-                const std::vector<double> point = {secondsOf(static_cast<double>(edge.sample)),
-                                                   std::max(std::abs(edge.error), SmallestError)};
-                (edge.error >= 0.0 ? ahead : behind).push_back(point);
-            }
+        for (const PulseSketch::Correction& correction : report_.pulse->sketch.corrections()) {
+            const std::vector<double> point = {secondsOf(static_cast<double>(correction.sample)),
+                                               std::max(std::abs(correction.error), SmallestError)};
+            (correction.error >= 0.0 ? ahead : behind).push_back(point);
         }
         std::vector<std::vector<double>> locks;
         for (const host::LockStretch& stretch : report_.stretches) {
@@ -284,9 +267,14 @@ private:
         script_.data("locks", locks);
 
         const double end = secondsOf(static_cast<double>(report_.plan.script.length));
-        script_.line(
-            "set title 'phase error at each correction: how far, in beats, the host "
-            "stands from where the edge belongs'");
+        const std::size_t stride = report_.pulse->sketch.correctionStride();
+        script_.line(std::string("set title 'phase error at ") +
+                     (stride > 1 ? "every " +
+                                       (stride == 2 ? std::string("second")
+                                                    : std::to_string(stride) + "th") +
+                                       " correction (thinned)"
+                                 : std::string("each correction")) +
+                     ": how far, in beats, the host stands from where the edge belongs'");
         script_.line("set xrange [0:" + number(end) + "]");
         script_.line("set logscale y; set yrange [" + number(SmallestError) + ":1]");
         script_.line("set format y '%g'; set ytics auto; set xtics auto");
@@ -377,7 +365,8 @@ bool gnuplotInstalled() {
     return false;
 }
 
-void runGnuplot(const std::string& folder, const std::string& scriptName) {
+void runGnuplot(const std::string& folder, const std::string& scriptName,
+                const std::string& shownName) {
     std::string program = "gnuplot";
     std::string argument = scriptName;
     char* const arguments[] = {program.data(), argument.data(), nullptr};
@@ -395,13 +384,11 @@ void runGnuplot(const std::string& folder, const std::string& scriptName) {
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         throw host::HostError("cannot draw the picture: gnuplot does not run (" +
-                              std::generic_category().message(error) +
-                              "); tools/setup-machine installs it");
+                              systemReason(error) + "); tools/setup-machine installs it");
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw host::HostError("cannot draw the picture: gnuplot failed on " +
-                              (std::filesystem::path(folder) / scriptName).string() +
+        throw host::HostError("cannot draw the picture: gnuplot failed on " + shownName +
                               lastMessage(messages.get()));
     }
 }

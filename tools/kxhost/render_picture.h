@@ -6,6 +6,9 @@
 
 namespace kx::tool {
 
+// The moments after the start that the picture shows a window of.
+inline constexpr std::size_t PictureMoments = 7;
+
 // A gnuplot script that draws the render's pulse train as a PNG at `pngPath`, a path
 // relative to the folder the script is run in: one panel around the start
 // and around each moment (at most eight), with the pulse train over the host's beats and
@@ -18,7 +21,8 @@ std::string pictureScript(const RenderReport& report, const std::string& pngPath
 bool gnuplotInstalled();
 
 // Runs gnuplot on the script `scriptName` in `folder`. Throws HostError when gnuplot is
-// missing or fails.
-void runGnuplot(const std::string& folder, const std::string& scriptName);
+// missing or fails, naming the script as `shownName`.
+void runGnuplot(const std::string& folder, const std::string& scriptName,
+                const std::string& shownName);
 
 }  // namespace kx::tool

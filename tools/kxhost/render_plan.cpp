@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "host/measure/beat_times.h"
 #include "host/run/host_error.h"
@@ -15,7 +17,6 @@ namespace {
 
 using Change = host::Transport::Change;
 
-constexpr int64_t MostBlockSize = 65536;
 constexpr double DefaultStartSeconds = 1.0;
 
 // A WAV file counts its bytes in 32 bits; the header takes the rest.
@@ -136,23 +137,17 @@ struct BeatTimedPlan {
     std::vector<Event> later;
 };
 
-void readBlockSizes(const ParsedArguments& arguments, host::RenderScript& script) {
-    const std::string text = arguments.value("block-size").value_or("64");
-    if (text.find(':') == std::string::npos) {
-        script.minBlockSize =
-            static_cast<int32_t>(parseWhole("block-size", text, 1, MostBlockSize));
-        script.maxBlockSize = script.minBlockSize;
-    } else {
-        const auto [low, high] = splitPair("block-size", text, "N or MIN:MAX");
-        script.minBlockSize = static_cast<int32_t>(parseWhole("block-size", low, 1, MostBlockSize));
-        script.maxBlockSize =
-            static_cast<int32_t>(parseWhole("block-size", high, 1, MostBlockSize));
-        if (script.maxBlockSize < script.minBlockSize) {
-            throw UsageError(quoted("block-size", text) + " has its largest size first");
-        }
+void readBlockSizes(const ParsedArguments& arguments, RenderPlan& plan) {
+    const OptionRule& rule = ruleNamed(renderOptions(), "block-size");
+    const auto [low, high] =
+        parseWholeOrRange("block-size", arguments.text("block-size"), rule.min, rule.max);
+    plan.script.minBlockSize = static_cast<int32_t>(low);
+    plan.script.maxBlockSize = static_cast<int32_t>(high);
+    plan.script.seed = static_cast<uint32_t>(arguments.whole("seed"));
+    if (arguments.has("seed") && low == high) {
+        plan.warnings.push_back("--seed has no effect: every block is " + std::to_string(low) +
+                                " samples (-b MIN:MAX draws random sizes)");
     }
-    script.seed = static_cast<uint32_t>(
-        parseWhole("seed", arguments.value("seed").value_or("1"), 0, UINT32_MAX));
 }
 
 void readTransport(const ParsedArguments& arguments, const TimeReader& time,
@@ -232,6 +227,15 @@ std::pair<std::string, std::string> splitTimedSetting(std::string_view option,
     return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
 }
 
+std::string eventPinName(const host::PluginDescription& description, int32_t pin) {
+    for (const host::PinDescription& described : description.pins) {
+        if (described.index == pin) {
+            return described.name;
+        }
+    }
+    return "pin " + std::to_string(pin);
+}
+
 std::string eventText(const host::PluginDescription& description, const host::PinEvent& event) {
     for (const host::PinDescription& pin : description.pins) {
         if (pin.index != event.pin) {
@@ -261,13 +265,24 @@ void readPinEvents(const ParsedArguments& arguments, const host::PluginDescripti
                    const TimeReader& time, RenderPlan& plan, BeatTimedPlan& beatTimed) {
     plan.choicePin = findChoicePin(description);
     std::vector<host::PinEvent> atStart;
+    std::vector<std::string> setBy;  // the option that set each of atStart, as given
+    auto setAtStart = [&](const host::PinEvent& event, const std::string& given) {
+        for (std::size_t i = 0; i < atStart.size(); ++i) {
+            if (atStart[i].pin == event.pin) {
+                throw UsageError(given + ": " + eventPinName(description, event.pin) +
+                                 " is set already by " + setBy[i]);
+            }
+        }
+        atStart.push_back(event);
+        setBy.push_back(given);
+    };
     const std::optional<std::string> initial = arguments.value("divide");
     if (initial) {
         const host::PinChoice choice = choiceFor(plan.choicePin, "divide", *initial);
-        atStart.push_back({0, plan.choicePin->index, choice.number});
+        setAtStart({0, plan.choicePin->index, choice.number}, quoted("divide", *initial));
     }
     for (const std::string& text : arguments.values("set")) {
-        atStart.push_back(pinSetting(description, "set", text, text, 0));
+        setAtStart(pinSetting(description, "set", text, text, 0), quoted("set", text));
     }
     // The host delivers each input's default before the first sample, unless the command
     // line sets the pin there.
@@ -292,14 +307,6 @@ void readPinEvents(const ParsedArguments& arguments, const host::PluginDescripti
         beatTimed.later.push_back({when,
                                    pinSetting(description, "set-at", text, setting, when.sample),
                                    {"set-at", text}});
-    }
-    for (const std::string& text : arguments.values("input")) {
-        InputPlan input = parseInput(description, text);
-        if (std::any_of(plan.inputs.begin(), plan.inputs.end(),
-                        [&input](const InputPlan& fed) { return fed.pin == input.pin; })) {
-            throw UsageError(quoted("input", text) + ": " + input.name + " is fed twice");
-        }
-        plan.inputs.push_back(std::move(input));
     }
 }
 
@@ -391,59 +398,115 @@ std::string changeLabel(const host::Transport::ScheduledChange& change) {
     return "";
 }
 
-}  // namespace
+// The audio inputs that --input feeds, and the length of the longest file among them.
+struct InputFiles {
+    std::vector<InputPlan> plans;
+    std::optional<int64_t> longest;
+    std::vector<std::string> warnings;
+};
 
-const std::vector<OptionRule>& renderOptions() {
-    static const std::vector<OptionRule> options = {
-        {"sample-rate", true, false, 'r'},
-        {"block-size", true, false, 'b'},
-        {"seed"},
-        {"seconds"},
-        {"tempo"},
-        {"divide"},
-        {"start-at", true, true},
-        {"stop-at", true, true},
-        {"jump-at", true, true},
-        {"tempo-at", true, true},
-        {"divide-at", true, true},
-        {"no-time-info", true, true},
-        {"input", true, true},
-        {"set", true, true},
-        {"set-at", true, true},
-        {"out", true, false, 'o'},
-        {"stopped", false},
-        {"no-picture", false},
-        {"json", false},
-        {"quiet", false, false, 'q'},
-        {"verbose", false, false, 'v'},
-    };
-    return options;
+// "channel 2 of 2 is", "channels 2, 3 of 3 are".
+std::string unusedChannels(const std::vector<int>& unused, int channels) {
+    std::string list;
+    for (const int channel : unused) {
+        list += (list.empty() ? "" : ", ") + std::to_string(channel);
+    }
+    return (unused.size() == 1 ? "channel " : "channels ") + list + " of " +
+           std::to_string(channels) + (unused.size() == 1 ? " is" : " are");
 }
 
-RenderPlan planRender(const ParsedArguments& arguments,
-                      const host::PluginDescription& description) {
+// Reads --input and the headers of its files: a file must be at the render's rate and hold
+// the channel asked for. Standard input is read as the render goes and checked then.
+InputFiles readInputs(const ParsedArguments& arguments, const host::PluginDescription& description,
+                      double sampleRate) {
+    InputFiles inputs;
+    std::map<std::string, std::pair<SoundFileInfo, std::set<int>>> files;
+    for (const std::string& text : arguments.values("input")) {
+        InputPlan input = parseInput(description, text);
+        if (std::any_of(inputs.plans.begin(), inputs.plans.end(),
+                        [&input](const InputPlan& fed) { return fed.pin == input.pin; })) {
+            throw UsageError(quoted("input", text) + ": " + input.name + " is fed twice");
+        }
+        const bool piped = input.kind == InputPlan::Kind::File && input.path == "-";
+        if (piped && std::any_of(inputs.plans.begin(), inputs.plans.end(),
+                                 [](const InputPlan& fed) { return fed.path == "-"; })) {
+            throw UsageError(quoted("input", text) +
+                             ": standard input is read once, so it feeds one input");
+        }
+        if (input.kind == InputPlan::Kind::File && !piped) {
+            if (!files.contains(input.path)) {
+                files[input.path].first = readSoundFileInfo(input.path);
+            }
+            const SoundFileInfo& info = files[input.path].first;
+            if (static_cast<double>(info.sampleRate) != sampleRate) {
+                throw host::HostError(input.path + ": " + std::to_string(info.sampleRate) +
+                                      " samples per second; the render runs at " +
+                                      std::to_string(static_cast<int64_t>(sampleRate)));
+            }
+            if (input.channel > info.channels) {
+                throw UsageError(quoted("input", text) + ": " + input.path + " has no channel " +
+                                 std::to_string(input.channel) + " (it has " +
+                                 std::to_string(info.channels) + ")");
+            }
+            files[input.path].second.insert(input.channel);
+            inputs.longest = std::max(inputs.longest.value_or(0), info.frames);
+        }
+        inputs.plans.push_back(std::move(input));
+    }
+    for (const auto& [path, file] : files) {
+        std::vector<int> unused;
+        for (int channel = 1; channel <= file.first.channels; ++channel) {
+            if (!file.second.contains(channel)) {
+                unused.push_back(channel);
+            }
+        }
+        if (!unused.empty()) {
+            inputs.warnings.push_back(path + ": " + unusedChannels(unused, file.first.channels) +
+                                      " not used (--input NAME=FILE:C feeds channel C)");
+        }
+    }
+    return inputs;
+}
+
+// The length --seconds gives in seconds, a clock time or samples, checked against the WAV
+// format's 4 GB.
+int64_t checkedLength(const std::string& text, double sampleRate, int64_t mostSamples,
+                      double channels, SampleFormat format) {
+    // A length, not a time: "-3" is too short rather than before the start.
+    if (text.starts_with('-')) {
+        throw UsageError(quoted("seconds", text) + " must be above 0");
+    }
+    const int64_t length = parseTimeSample("seconds", text, sampleRate);
+    if (length == 0) {
+        const bool someTime = !text.ends_with('s') && parseTimeSeconds("seconds", text) > 0.0;
+        throw UsageError(quoted("seconds", text) + (someTime ? " is shorter than one sample at " +
+                                                                   shortNumber(sampleRate) + " Hz"
+                                                             : " must be above 0"));
+    }
+    if (length > mostSamples) {
+        throw UsageError(quoted("seconds", text) +
+                         " makes a WAV file of more than 4 GB, the most the format holds (" +
+                         shortNumber(channels) + " channels of " + sampleFormatText(format) + ")");
+    }
+    return length;
+}
+
+// The whole plan of a render of `length` samples.
+RenderPlan planOfLength(const ParsedArguments& arguments,
+                        const host::PluginDescription& description, const InputFiles& inputs,
+                        int64_t length) {
     RenderPlan plan;
     host::RenderScript& script = plan.script;
+    const OptionRule& rateRule = ruleNamed(renderOptions(), "sample-rate");
     script.sampleRate = static_cast<float>(
-        parseSampleRate("sample-rate", arguments.value("sample-rate").value_or("44100")));
-    // A length, not a time: "-3" is too short rather than before the start.
-    const std::string lengthText = arguments.value("seconds").value_or("10");
-    script.length =
-        lengthText.starts_with('-')
-            ? 0
-            : parseTimeSample("seconds", lengthText, static_cast<double>(script.sampleRate));
-    if (script.length == 0) {
-        throw UsageError(quoted("seconds", lengthText) + " must be above 0");
-    }
-    const auto channels = static_cast<double>(audioOutputNames(description).size());
-    if (static_cast<double>(script.length) * channels * 4.0 > MostWavBytes) {
-        throw UsageError(quoted("seconds", arguments.value("seconds").value_or("10")) +
-                         " makes a WAV file of more than 4 GB, the most the format holds (" +
-                         shortNumber(channels) + " channels of 32-bit float)");
-    }
-    readBlockSizes(arguments, script);
-    const std::string tempo = arguments.value("tempo").value_or("120");
-    script.tempo = parsePositive("tempo", tempo);
+        parseSampleRate("sample-rate", arguments.text("sample-rate"), rateRule.min, rateRule.max));
+    script.length = length;
+    plan.inputs = inputs.plans;
+    plan.warnings = inputs.warnings;
+    plan.format = sampleFormatNamed(arguments.text("format"));
+    readBlockSizes(arguments, plan);
+    const std::string tempo = arguments.text("tempo");
+    script.tempo = arguments.number("tempo");
     checkTempo("tempo", tempo, script.tempo,
                static_cast<double>(script.length) / static_cast<double>(script.sampleRate));
 
@@ -452,9 +515,71 @@ RenderPlan planRender(const ParsedArguments& arguments,
     readTransport(arguments, time, script, beatTimed);
     readPinEvents(arguments, description, time, plan, beatTimed);
     placeBeatTimed(description, beatTimed, plan);
-    plan.outDir = arguments.value("out").value_or("kxhost-render");
+    plan.outDir = arguments.text("out");
     plan.picture = !arguments.has("no-picture");
+    plan.wavFile = arguments.value("wav");
+    plan.csvFile = arguments.value("csv");
+    plan.noOverwrite = arguments.has("no-overwrite");
     return plan;
+}
+
+}  // namespace
+
+RenderPlan planRender(const ParsedArguments& arguments,
+                      const host::PluginDescription& description) {
+    const OptionRule& rateRule = ruleNamed(renderOptions(), "sample-rate");
+    const auto sampleRate = static_cast<double>(
+        parseSampleRate("sample-rate", arguments.text("sample-rate"), rateRule.min, rateRule.max));
+    const InputFiles inputs = readInputs(arguments, description, sampleRate);
+    const SampleFormat format = sampleFormatNamed(arguments.text("format"));
+    // A plug-in without an audio output is refused by the command; its plan is one channel's.
+    const double channels =
+        std::max(1.0, static_cast<double>(audioOutputNames(description).size()));
+    const auto mostSamples =
+        static_cast<int64_t>(MostWavBytes / (channels * bytesPerSample(format)));
+
+    if (!arguments.has("seconds")) {
+        const int64_t length = inputs.longest.value_or(
+            parseTimeSample("seconds", arguments.text("seconds"), sampleRate));
+        if (length > mostSamples) {
+            throw UsageError("the longest --input file makes a WAV file of more than 4 GB");
+        }
+        return planOfLength(arguments, description, inputs, std::max<int64_t>(length, 1));
+    }
+    const std::string text = arguments.text("seconds");
+    const std::optional<double> beat = parseBeatTime("seconds", text);
+    if (!beat) {
+        return planOfLength(arguments, description, inputs,
+                            checkedLength(text, sampleRate, mostSamples, channels, format));
+    }
+    // A length in beats ends where the transport reaches the beat: the plan is tried over
+    // ever longer renders, up to the most the WAV format holds, until it does. A shorter try
+    // may refuse a time past its own end; the longest says what is wrong.
+    if (!(*beat > 0.0)) {
+        throw UsageError(quoted("seconds", text) + " must be above 0");
+    }
+    for (auto trial = static_cast<int64_t>(60.0 * sampleRate);; trial *= 2) {
+        trial = std::min(trial, mostSamples);
+        std::optional<RenderPlan> tried;
+        try {
+            tried = planOfLength(arguments, description, inputs, trial);
+        } catch (const UsageError&) {
+            if (trial == mostSamples) {
+                throw;
+            }
+            continue;
+        }
+        const double beats[] = {*beat};
+        const host::BeatSamples found = host::findBeatSamples(tried->script, {}, beats);
+        if (found.beats[0]) {
+            return planOfLength(arguments, description, inputs,
+                                std::max<int64_t>(*found.beats[0], 1));
+        }
+        if (trial == mostSamples) {
+            throw UsageError(quoted("seconds", text) + ": " + found.neverReached(*beat) +
+                             ", the longest render a WAV file holds");
+        }
+    }
 }
 
 std::vector<host::DivideChange> divideChanges(const RenderPlan& plan) {

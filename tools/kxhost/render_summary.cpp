@@ -124,12 +124,8 @@ std::string renderSummary(const RenderReport& report) {
         text += "no output is a pulse train (two levels, changing at least " +
                 std::to_string(LeastPulseEdges) + " times): no edge or lock analysis\n";
     } else {
-        const std::vector<host::GridEdge>& edges = report.pulse->edges;
-        const std::size_t corrections = static_cast<std::size_t>(
-            std::count_if(edges.begin(), edges.end(),
-                          [](const host::GridEdge& edge) { return edge.correction; }));
-        text += report.pulse->name + ": " + std::to_string(edges.size()) + " edges, " +
-                std::to_string(corrections) + " of them corrections\n";
+        text += report.pulse->name + ": " + std::to_string(report.pulse->edges) + " edges, " +
+                std::to_string(report.pulse->corrections) + " of them corrections\n";
 
         std::vector<std::vector<std::string>> rows = {{"from", "what", "corrections",
                                                        "locked (error below 0.001 beat)",

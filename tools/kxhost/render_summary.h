@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/clock_analysis/edge_analysis.h"
 #include "host/describe/plugin_description.h"
-#include "host/measure/edge_analysis.h"
 #include "host/measure/scripted_render.h"
 #include "tools/kxhost/render_plan.h"
 #include "tools/kxhost/render_recorder.h"

@@ -9,16 +9,15 @@
 #include "host/run/split_host.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/plugin_file.h"
 #include "tools/kxhost/stream_checks.h"
 #include "tools/kxhost/switch_session.h"
 
 namespace kx::tool {
 namespace {
 
-constexpr const char* SwitchUsage =
-    R"(usage: kxhost switch PLUGIN [--restore V,V,...] [--echo] [PRESS ...]
-
-Makes both objects of PLUGIN, a split plug-in such as the panel switch, as the host does,
+constexpr const char* SwitchDescription =
+    R"(Makes both objects of PLUGIN, a split plug-in such as the panel switch, as the host does,
 opens them, and presses its switches. After opening and after each press it prints the
 pins as the host keeps them: the switch inputs (X for 1.0, . for 0.0), the panel outputs
 (X on, . off), and how many writes the module made.
@@ -29,19 +28,21 @@ one the module does not keep too. Without presses on the command line, they are 
 standard input, one per line; empty lines and lines starting with # are skipped. Typed at a
 terminal, each press gets a prompt, 'help' shows what to type and a typo only a message;
 from a pipe or a file, a bad line ends the session naming its line number.
-
-  --restore V,V,...  give the switch inputs these values, each from 0 to 1, and open
-                     restoring from them (without it the editor opens afresh)
-  --echo             answer every write of the module with a change notice for that
-                     pin, from inside the write, as some hosts do
-  --json             print each step as one line of JSON instead of a row
-  -q, --quiet        no prompt and no help line at a terminal
-  -h, --help         show this text
 )";
 
 const std::vector<OptionRule>& switchOptions() {
     static const std::vector<OptionRule> options = {
-        {"restore"}, {"echo", false}, {"json", false}, {"quiet", false, false, 'q'}};
+        {.name = "restore",
+         .valueName = "V,V,...",
+         .check = ValueCheck::Text,
+         .help = "give the switch inputs these values, each from 0 to 1, and open restoring "
+                 "from them (without it the editor opens afresh)"},
+        {.name = "echo",
+         .help = "answer every write of the module with a change notice for that pin, from "
+                 "inside the write, as some hosts do"},
+        {.name = "json", .help = "print each step as one line of JSON instead of a row"},
+        {.name = "quiet", .shortName = 'q', .help = "no prompt and no help line at a terminal"},
+    };
     return options;
 }
 
@@ -66,7 +67,15 @@ std::vector<float> parseValues(const std::string& text, int32_t inputCount) {
     return values;
 }
 
-std::string stepLine(const SwitchRow& row, bool json) { return json ? rowJson(row) : rowLine(row); }
+// A step as a row of the table, or as a line of JSON.
+struct StepFormat {
+    bool json = false;
+    std::size_t cellWidth = 1;
+};
+
+std::string stepLine(const SwitchRow& row, StepFormat format) {
+    return format.json ? rowJson(row) : rowLine(row, format.cellWidth);
+}
 
 // What a terminal shows before the first press and for `help`.
 std::string helpLine(int32_t inputCount) {
@@ -76,7 +85,8 @@ std::string helpLine(int32_t inputCount) {
 
 // Presses read one per line. Someone typing at a terminal gets a prompt and a message for a
 // typo, and goes on; from a pipe or a file the first bad line ends the session, by number.
-void readPresses(SwitchSession& session, const CommandStreams& streams, bool json, bool quiet) {
+void readPresses(SwitchSession& session, const CommandStreams& streams, StepFormat format,
+                 bool quiet) {
     const bool typing = streams.inputIsTerminal;
     const bool prompting = typing && !quiet;
     if (prompting) {
@@ -111,7 +121,7 @@ void readPresses(SwitchSession& session, const CommandStreams& streams, bool jso
             streams.err << "kxhost: " << error.what() << '\n';
             continue;
         }
-        streams.out << stepLine(session.press(*press), json) << '\n';
+        streams.out << stepLine(session.press(*press), format) << '\n';
         flushChecked(streams.out, "standard output");
     }
     checkRead(streams.in, "standard input");
@@ -126,6 +136,7 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
         throw UsageError("switch takes a plug-in (see kxhost switch --help)");
     }
     const std::string& path = arguments.positional()[0];
+    checkPluginFile(path);
     std::shared_ptr<const host::PluginLibrary> library = host::loadLibrary(path);
     if (host::pluginInterface(*library) != host::PluginInterface::Split) {
         throw host::HostError(path + ": a single-part plug-in; switch drives split plug-ins");
@@ -143,32 +154,35 @@ int runSwitch(const ParsedArguments& arguments, const CommandStreams& streams) {
         restore ? parseValues(*restore, session.inputCount()) : std::vector<float>{};
 
     const SwitchRow first = restore ? session.restore(values) : SwitchRow{};
-    const bool json = arguments.has("json");
-    if (!json) {
-        out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount())
+    const StepFormat format{arguments.has("json"), switchCellWidth(values)};
+    if (!format.json) {
+        out << headerLine(static_cast<std::size_t>(session.inputCount()), session.outputCount(),
+                          format.cellWidth)
             << '\n';
     }
     if (restore) {
-        out << stepLine(first, json) << '\n';
+        out << stepLine(first, format) << '\n';
     }
-    out << stepLine(session.open(restore.has_value()), json) << '\n';
+    out << stepLine(session.open(restore.has_value()), format) << '\n';
 
     if (arguments.positional().size() > 1) {
         for (const Press& press : presses) {
-            out << stepLine(session.press(press), json) << '\n';
+            out << stepLine(session.press(press), format) << '\n';
         }
         return 0;
     }
     flushChecked(out, "standard output");
-    readPresses(session, streams, json, arguments.has("quiet"));
+    readPresses(session, streams, format, arguments.has("quiet"));
     return 0;
 }
 
 }  // namespace
 
 Command switchCommand() {
-    return {"switch", "open a split plug-in's two objects and press its switches", SwitchUsage,
-            &switchOptions, &runSwitch};
+    return {"switch",          "PLUGIN",
+            "[PRESS ...]",     "open a split plug-in's two objects and press its switches",
+            SwitchDescription, &switchOptions,
+            &runSwitch};
 }
 
 }  // namespace kx::tool

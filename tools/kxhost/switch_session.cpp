@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "split/interface_codes.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/info_report.h"
-#include "tools/kxhost/render_plan.h"
 
 namespace kx::tool {
 namespace {
@@ -22,24 +23,55 @@ std::string cellsText(const std::vector<Value>& values, Cell cell) {
         text += text.empty() ? "" : " ";
         text += cell(value);
     }
+    // The last cell's padding is the column's.
+    text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
-// A switch: "X" for 1, "." for 0, the value otherwise.
-std::string switchCell(float value) {
-    return value == 1.0f ? "X" : value == 0.0f ? "." : shortNumber(static_cast<double>(value));
+bool isOnOrOff(float value) { return value == 1.0f || value == 0.0f; }
+
+// A switch, in a cell of `width`: "X" for 1, "." for 0. A value between shows in three
+// letters as its hundredths rounded down, so that 0.4999 stays below 0.5 (".49"; ".01" for
+// one nearer 0),
+// one beyond as "<0", ">1" or "NaN"; in a one-letter cell they are "~", "<", ">" and "?".
+std::string switchCell(float value, std::size_t width) {
+    const bool wide = width >= 3;
+    const char* text = wide ? "NaN" : "?";
+    long hundredths = 0;
+    if (isOnOrOff(value)) {
+        text = value == 1.0f ? "X" : ".";
+    } else if (value < 0.0f) {
+        text = wide ? "<0" : "<";
+    } else if (value > 1.0f) {
+        text = wide ? ">1" : ">";
+    } else if (!std::isnan(value)) {
+        text = wide ? nullptr : "~";
+        hundredths =
+            std::clamp(std::lround(std::floor(static_cast<double>(value) * 100.0)), 1L, 99L);
+    }
+    char cell[8];
+    if (text != nullptr) {
+        static_cast<void>(std::snprintf(cell, sizeof cell, "%-*s", static_cast<int>(width), text));
+    } else {
+        static_cast<void>(std::snprintf(cell, sizeof cell, ".%02ld", hundredths));
+    }
+    return cell;
 }
 
 // A panel: "X" on, "." off.
 std::string panelCell(bool on) { return on ? "X" : "."; }
 
-// The width of so many one-letter cells, one blank apart; none take no room.
-std::size_t cellsWidth(std::size_t cells) { return cells == 0 ? 0 : 2 * cells - 1; }
+// The width of so many cells of `width`, one blank apart; none take no room.
+std::size_t cellsWidth(std::size_t cells, std::size_t width = 1) {
+    return cells == 0 ? 0 : cells * (width + 1) - 1;
+}
 
 // One line of four columns, two blanks apart; the switches and panels columns are as wide
 // as their cells.
-std::string line(const std::vector<std::string>& cells, std::size_t inputs, std::size_t outputs) {
-    const std::size_t widths[] = {StepWidth, std::max<std::size_t>(cellsWidth(inputs), 8),
+std::string line(const std::vector<std::string>& cells, std::size_t inputs, std::size_t outputs,
+                 std::size_t cellWidth) {
+    const std::size_t widths[] = {StepWidth,
+                                  std::max<std::size_t>(cellsWidth(inputs, cellWidth), 8),
                                   std::max<std::size_t>(cellsWidth(outputs), 6)};
     std::string text;
     for (std::size_t column = 0; column < 3; ++column) {
@@ -119,20 +151,27 @@ SwitchRow SwitchSession::row(std::string step) {
     for (int32_t pin : outputs_) {
         result.outputsOn.push_back(pins.word(pin) != 0);
     }
-    const std::size_t writes = instance_.editor().log().count(EditorService::SetValue);
-    result.writes = writes - writesSeen_;
-    writesSeen_ = writes;
+    // The log holds this step's calls only: a press costs the same whatever came before.
+    host::CallLog& log = instance_.editor().log();
+    result.writes = log.count(EditorService::SetValue);
+    log.clear();
     return result;
 }
 
-std::string headerLine(std::size_t inputs, std::size_t outputs) {
-    return line({"step", "switches", "panels", "writes"}, inputs, outputs);
+std::size_t switchCellWidth(const std::vector<float>& restored) {
+    return std::all_of(restored.begin(), restored.end(), isOnOrOff) ? 1 : 3;
 }
 
-std::string rowLine(const SwitchRow& row) {
-    return line({row.step, cellsText(row.inputValues, switchCell),
+std::string headerLine(std::size_t inputs, std::size_t outputs, std::size_t cellWidth) {
+    return line({"step", "switches", "panels", "writes"}, inputs, outputs, cellWidth);
+}
+
+std::string rowLine(const SwitchRow& row, std::size_t cellWidth) {
+    return line({row.step,
+                 cellsText(row.inputValues,
+                           [cellWidth](float value) { return switchCell(value, cellWidth); }),
                  cellsText(row.outputsOn, panelCell), std::to_string(row.writes)},
-                row.inputValues.size(), row.outputsOn.size());
+                row.inputValues.size(), row.outputsOn.size(), cellWidth);
 }
 
 }  // namespace kx::tool

@@ -28,7 +28,8 @@ struct SwitchRow {
 };
 
 // A split plug-in's two objects, made and opened as the host does, with a user pressing its
-// switches. Inputs are the Input descriptors, outputs the Output ones, in index order.
+// switches. Inputs are the Input descriptors, outputs the Output ones, in index order. The
+// editor's call log is read and emptied at every step.
 class SwitchSession {
 public:
     explicit SwitchSession(const host::SplitPlugin& plugin, bool echoWrites = false);
@@ -52,13 +53,17 @@ private:
     host::SplitInstance instance_;
     std::vector<int32_t> inputs_;
     std::vector<int32_t> outputs_;
-    std::size_t writesSeen_ = 0;
 };
 
+// How wide a switch's cell is in a session's table: one letter ("X", "."), or three when
+// the switches start from values between (".25"), as --restore may give them.
+std::size_t switchCellWidth(const std::vector<float>& restored);
+
 // The header over the rows of a session with so many inputs and outputs, and one row; the
-// columns have fixed widths, so that rows can be printed as they come.
-std::string headerLine(std::size_t inputs, std::size_t outputs);
-std::string rowLine(const SwitchRow& row);
+// columns have fixed widths, so that rows can be printed as they come and stay aligned
+// whatever values the switches take.
+std::string headerLine(std::size_t inputs, std::size_t outputs, std::size_t cellWidth = 1);
+std::string rowLine(const SwitchRow& row, std::size_t cellWidth = 1);
 // One row as one line of JSON in the schema of `info --json`.
 std::string rowJson(const SwitchRow& row);
 

@@ -8,7 +8,6 @@
 namespace kx::tool {
 namespace {
 
-constexpr int64_t MostSampleRate = 768000;
 // Beyond 2^53 samples a double no longer counts every sample, and beyond 2^53 beats a
 // transport's position no longer moves.
 constexpr double MostSamples = 9007199254740992.0;
@@ -49,20 +48,6 @@ bool isClockTime(std::string_view text) { return text.find(':') != std::string_v
 
 }  // namespace
 
-int64_t parseSampleRate(std::string_view option, std::string_view text) {
-    const bool kilo = !text.empty() && (text.back() == 'k' || text.back() == 'K');
-    const double number = parseNumber(option, kilo ? text.substr(0, text.size() - 1) : text);
-    const double rate = kilo ? number * 1000.0 : number;
-    if (rate != std::floor(rate)) {
-        throw UsageError(quoted(option, text) + " is not a whole number of samples per second");
-    }
-    if (rate < 1.0 || rate > static_cast<double>(MostSampleRate)) {
-        throw UsageError(quoted(option, text) + " must be from 1 to " +
-                         std::to_string(MostSampleRate));
-    }
-    return static_cast<int64_t>(rate);
-}
-
 bool isMovingBeat(double beat) { return std::abs(beat) <= MostBeat; }
 
 std::optional<double> parseBeatTime(std::string_view option, std::string_view text) {
@@ -77,11 +62,15 @@ std::optional<double> parseBeatTime(std::string_view option, std::string_view te
     return beat;
 }
 
+double parseTimeSeconds(std::string_view option, std::string_view text) {
+    return isClockTime(text) ? clockSeconds(option, text) : parseTime(option, text);
+}
+
 int64_t parseTimeSample(std::string_view option, std::string_view text, double sampleRate) {
     if (!text.empty() && text.back() == 's') {
         return parseWhole(option, text.substr(0, text.size() - 1), 0, INT64_MAX);
     }
-    const double seconds = isClockTime(text) ? clockSeconds(option, text) : parseTime(option, text);
+    const double seconds = parseTimeSeconds(option, text);
     const double sample = std::round(seconds * sampleRate);
     if (sample > MostSamples) {
         throw UsageError(quoted(option, text) + " is out of range");

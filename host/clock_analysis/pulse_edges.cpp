@@ -1,4 +1,4 @@
-#include "host/measure/pulse_edges.h"
+#include "host/clock_analysis/pulse_edges.h"
 
 namespace kx::host {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/clock_analysis/pulse_edges.h"
 #include "host/measure/beat_track.h"
-#include "host/measure/pulse_edges.h"
 
 namespace kx::host {
 
