@@ -275,7 +275,12 @@ void dispatcherFuzz(Session& session, const std::string& path) {
             opcode = 10;  // close is the lifecycle's
         }
         const int32_t a = session.fuzzInteger();
-        const int32_t b = session.fuzzInteger();
+        int32_t b = session.fuzzInteger();
+        if (opcode == ProcessOpcode::SetBlockSize && b > SplitProcessor::MaxBufferSamples) {
+            // The object rightly fills as many samples as it is told: no host sends a block
+            // larger than the buffers it hands out.
+            b = static_cast<int32_t>(session.uniform(1, SplitProcessor::MaxBufferSamples));
+        }
         const float f = session.fuzzFloat();
         intptr_t p = 0;
         if (session.chance(0.8)) {

@@ -142,5 +142,12 @@ TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
     EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("event entry"));
 }
 
+// The module fills the block size it was told, up to 16384 samples, into the buffer it
+// asked for once at open.
+TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
+    const ValidationReport report = validateAtStrictness1(KX_BLOCK_FILLER_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
+
 }  // namespace
 }  // namespace kx::test
