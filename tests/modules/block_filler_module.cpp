@@ -36,8 +36,9 @@ private:
         if (index != 0) {
             return false;
         }
-        descriptor = {nullptr, kx::PinDirection::Output, kx::PinDatatype::Audio, "Out", nullptr,
-                      nullptr, 0,                         0};
+        descriptor = {
+            nullptr, kx::PinDirection::Output, kx::PinDatatype::Audio, "Out", nullptr, nullptr, 0,
+            0};
         return true;
     }
 
