@@ -6,6 +6,7 @@
 
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
+#include "single_part/interface_codes.h"
 
 namespace kx::host::validate {
 namespace {
@@ -34,6 +35,7 @@ void SinglePartRig::make(bool guardedRecords) {
         probes_.guarded = std::make_unique<GuardedRecords>(*instance_);
     }
     probes_.check = std::make_unique<BlockChecker>(*instance_);
+    opened_ = false;
     describe();
 }
 
@@ -83,6 +85,7 @@ int32_t SinglePartRig::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p
                              ", b " + std::to_string(b) + ", p " +
                              (p == 0 ? std::string("null") : std::string("record")) + ", f " +
                              describeFloat(f) + ")";
+    opened_ = opened_ || opcode == ModuleOpcode::Open;
     return session_.call(dispatchName(opcode), text,
                          [&] { return instance_->dispatch(opcode, a, b, p, f); });
 }
@@ -98,6 +101,7 @@ void SinglePartRig::setBlockSize(int32_t size) {
 }
 
 void SinglePartRig::open() {
+    opened_ = true;
     session_.call("dispatch 0", "dispatch(0)", [&] { instance_->open(); });
 }
 
@@ -148,8 +152,14 @@ void SinglePartRig::process(int32_t start, int32_t count) {
             ") at clock " + std::to_string(instance_->sampleClock()) +
             (instance_->transport().answersNull() ? ", time information null" : timeInfoText_),
         [&] { instance_->process(start, count); });
-    session_.checkBlock(probes_.check->last(), "process(start " + std::to_string(start) +
-                                                   ", count " + std::to_string(count) + ")");
+    BlockCheck check = probes_.check->last();
+    if (!opened_) {
+        // A host opens an instance before it asks for audio: before that, only a write
+        // outside the block is the module's fault.
+        check = BlockCheck{0, check.writtenOutside, 0, 0, 0};
+    }
+    session_.checkBlock(check, "process(start " + std::to_string(start) + ", count " +
+                                   std::to_string(count) + ")" + (opened_ ? "" : " before open"));
     lastEdges_ = 0;
     for (std::size_t index = 0; index < pins_.size(); ++index) {
         if (pins_[index].direction != PinDirection::Output ||

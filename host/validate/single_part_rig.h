@@ -75,6 +75,7 @@ private:
     int64_t lastEdges_ = 0;
     std::string timeInfoText_;
     std::optional<float> lastLevel_;
+    bool opened_ = false;  // opcode 0 was sent to this instance
 };
 
 std::string describeEvent(const ModuleEvent& event);

@@ -173,7 +173,8 @@ void printReport(const ValidationReport& report, std::ostream& out) {
         const realtime::Counts& counts = report.audioPath[entry];
         out << "audio path, " << realtime::entryName(static_cast<realtime::AudioEntry>(entry))
             << ": " << counts.allocations << " allocations, " << counts.releases << " releases, "
-            << counts.locks << " locks, " << counts.sleeps << " sleeps\n";
+            << counts.locks << " locks, " << counts.sleeps << " sleeps; " << counts.tries
+            << " tries that cannot block (allowed)\n";
     }
     out << "leaked bytes per instance: " << report.leakedBytesPerCycle << "\n"
         << "most edges in one block: " << report.mostEdgesPerBlock << "\n"
@@ -217,7 +218,8 @@ std::string reportJson(const ValidationReport& report) {
             {"allocations", counts.allocations},
             {"releases", counts.releases},
             {"locks", counts.locks},
-            {"sleeps", counts.sleeps}};
+            {"sleeps", counts.sleeps},
+            {"tries", counts.tries}};
     }
     json["leaked bytes per instance"] = report.leakedBytesPerCycle;
     json["most edges in one block"] = report.mostEdgesPerBlock;

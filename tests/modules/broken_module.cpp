@@ -1,6 +1,11 @@
 // A small single-part module that the validator must pass, built once per fault with one
 // KX_BROKEN_* definition that breaks it on purpose. It needs no framework: one record, two
-// audio outputs that carry the host's tempo times 0.1 and whether its transport plays.
+// audio outputs that carry the host's tempo times 0.1 and whether its transport plays. The
+// KX_SOUND_* builds do what a sound module may, which the validator must pass too.
+#include <pthread.h>
+#include <semaphore.h>
+#include <threads.h>
+
 #include <cstring>
 #include <new>
 
@@ -21,7 +26,59 @@ struct BrokenModule {
     float* tempoOut;
     float* runningOut;
     void* leaked;
+    bool opened;
+    // Locks the process call tries, never waiting for them.
+    pthread_mutex_t mutex;
+    pthread_rwlock_t rwlock;
+    pthread_spinlock_t spin;
+    sem_t semaphore;
+    mtx_t plainMutex;
 };
+
+void makeLocks(BrokenModule& module) noexcept {
+    pthread_mutex_init(&module.mutex, nullptr);
+    pthread_rwlock_init(&module.rwlock, nullptr);
+    pthread_spin_init(&module.spin, PTHREAD_PROCESS_PRIVATE);
+    sem_init(&module.semaphore, 0, 1);
+    mtx_init(&module.plainMutex, mtx_plain);
+}
+
+void dropLocks(BrokenModule& module) noexcept {
+    pthread_mutex_destroy(&module.mutex);
+    pthread_rwlock_destroy(&module.rwlock);
+    pthread_spin_destroy(&module.spin);
+    sem_destroy(&module.semaphore);
+    mtx_destroy(&module.plainMutex);
+}
+
+// What the process call does with the locks: tries each (a sound module may), or, broken,
+// waits for one.
+void useLocks([[maybe_unused]] BrokenModule& module) noexcept {
+#ifdef KX_SOUND_TRIES_LOCKS
+    if (pthread_mutex_trylock(&module.mutex) == 0) {
+        pthread_mutex_unlock(&module.mutex);
+    }
+    if (pthread_rwlock_tryrdlock(&module.rwlock) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+    if (pthread_rwlock_trywrlock(&module.rwlock) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+    if (pthread_spin_trylock(&module.spin) == 0) {
+        pthread_spin_unlock(&module.spin);
+    }
+    if (sem_trywait(&module.semaphore) == 0) {
+        sem_post(&module.semaphore);
+    }
+    if (mtx_trylock(&module.plainMutex) == thrd_success) {
+        mtx_unlock(&module.plainMutex);
+    }
+#endif
+#ifdef KX_BROKEN_LOCKS_IN_PROCESS
+    pthread_mutex_lock(&module.mutex);
+    pthread_mutex_unlock(&module.mutex);
+#endif
+}
 
 BrokenModule* moduleOf(ModuleRecord* record) noexcept {
     return reinterpret_cast<BrokenModule*>(record);
@@ -44,12 +101,14 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
     BrokenModule& module = *moduleOf(record);
     switch (opcode) {
     case ModuleOpcode::Open:
+        module.opened = true;
 #ifdef KX_BROKEN_LEAKS_PER_INSTANCE
         // Kept in a member that nothing frees.
         module.leaked = new (std::nothrow) char[256];
 #endif
         return 0;
     case ModuleOpcode::Close:
+        dropLocks(module);
         delete &module;
         return 1;
     case ModuleOpcode::GetPinDescriptor:
@@ -116,6 +175,13 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     if (count <= 0 || module.tempoOut == nullptr || module.runningOut == nullptr) {
         return;
     }
+#ifdef KX_SOUND_SILENT_BEFORE_OPEN
+    // The host opens an instance before it asks for audio: until then there is none to give.
+    if (!module.opened) {
+        return;
+    }
+#endif
+    useLocks(module);
 #ifdef KX_BROKEN_ALLOCATES_IN_PROCESS
     float* scratch = new (std::nothrow) float[static_cast<uint32_t>(count)];
     delete[] scratch;
@@ -153,5 +219,6 @@ kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
     module->record.dispatch = &kx::dispatch;
     module->record.process = &kx::process;
     module->host = hostCallback;
+    kx::makeLocks(*module);
     return &module->record;
 }

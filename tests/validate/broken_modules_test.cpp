@@ -70,6 +70,13 @@ TEST(BrokenModules, AnAllocationInProcessFailsRealTimeSafety) {
     EXPECT_EQ(process.allocations, process.releases);
 }
 
+TEST(BrokenModules, ALockInProcessFailsRealTimeSafety) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_LOCKS_IN_PROCESS_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
+    EXPECT_THAT(verdictIn(report, "real-time safety"), HasSubstr("locks"));
+    EXPECT_GT(report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)].locks, 0);
+}
+
 TEST(BrokenModules, ACrashOnAnUnknownOpcodeIsFoundByTheDispatcherFuzz) {
     const ValidationReport report = validateAtStrictness1(KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH);
     EXPECT_THAT(failedGroups(report), testing::ElementsAre("dispatcher fuzz"));
@@ -147,6 +154,31 @@ TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
 TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
     const ValidationReport report = validateAtStrictness1(KX_BLOCK_FILLER_MODULE_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
+
+// Every kind of try at a lock returns at once: allowed, and shown as what it is.
+TEST(SoundModules, TriesAtLocksInProcessPassAndAreShown) {
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_TRIES_LOCKS_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    const auto& process = report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
+    EXPECT_EQ(process.locks, 0);
+    EXPECT_GE(process.tries, 6);
+    std::ostringstream printed;
+    host::validate::printReport(report, printed);
+    EXPECT_THAT(printed.str(), HasSubstr("tries that cannot block (allowed)"));
+}
+
+// Before open the module writes nothing: nothing is asked of it then but to survive and
+// keep outside the block. A write outside the block before open still fails there.
+TEST(SoundModules, AModuleSilentBeforeOpenPasses) {
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_SILENT_BEFORE_OPEN_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    const ValidationReport past = validateAtStrictness1(KX_BROKEN_WRITES_PAST_BLOCK_PATH);
+    const auto beforeOpen =
+        std::find_if(past.tests.begin(), past.tests.end(),
+                     [](const auto& test) { return test.name == "process before open"; });
+    ASSERT_NE(beforeOpen, past.tests.end());
+    EXPECT_THAT(beforeOpen->verdict, HasSubstr("written outside the block"));
 }
 
 }  // namespace
