@@ -182,6 +182,11 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     }
 #endif
     useLocks(module);
+#ifdef KX_BROKEN_HANGS_ON_ONE_SAMPLE
+    while (count == 1) {
+        asm volatile("");  // a loop that never ends, kept by the compiler
+    }
+#endif
 #ifdef KX_BROKEN_ALLOCATES_IN_PROCESS
     float* scratch = new (std::nothrow) float[static_cast<uint32_t>(count)];
     delete[] scratch;

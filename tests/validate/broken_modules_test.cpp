@@ -16,11 +16,15 @@ namespace {
 using host::validate::ValidationReport;
 using testing::HasSubstr;
 
-ValidationReport validateAtStrictness1(const char* path) {
-    host::validate::ValidationOptions options;
+ValidationReport validateAtStrictness1(const char* path,
+                                       host::validate::ValidationOptions options = {}) {
     options.strictness = 1;
     options.seed = 7;
     return host::validate::validate(path, options);
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
 }
 
 std::vector<std::string> failedGroups(const ValidationReport& report) {
@@ -75,6 +79,47 @@ TEST(BrokenModules, ALockInProcessFailsRealTimeSafety) {
     EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
     EXPECT_THAT(verdictIn(report, "real-time safety"), HasSubstr("locks"));
     EXPECT_GT(report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)].locks, 0);
+}
+
+// Every block of one sample hangs: the first hang is the failure shown, and the tests after
+// it are judged too, each hang waited for with the shorter limit.
+TEST(BrokenModules, AHangOnAOneSampleBlockIsReportedAsAHangInProcess) {
+    host::validate::ValidationOptions options;
+    options.testTimeLimit = std::chrono::milliseconds{400};
+    options.limitAfterHang = std::chrono::milliseconds{100};
+    const ValidationReport report =
+        validateAtStrictness1(KX_BROKEN_HANGS_ON_ONE_SAMPLE_PATH, options);
+    EXPECT_GT(report.hangs, 1);
+    const auto first = std::find_if(report.tests.begin(), report.tests.end(),
+                                    [](const auto& test) { return !test.passed; });
+    ASSERT_NE(first, report.tests.end());
+    EXPECT_EQ(first->verdict, "hung in process");
+    EXPECT_THAT(first->calls.back(), HasSubstr("count 1)"));
+    EXPECT_TRUE(std::none_of(report.tests.begin(), report.tests.end(),
+                             [](const auto& test) { return startsWith(test.verdict, "not run"); }));
+}
+
+// The run's time limit ends it whatever the module does: the test running then is stopped,
+// and none after it runs.
+TEST(BrokenModules, TheRunStopsAtItsTimeLimit) {
+    host::validate::ValidationOptions options;
+    options.runTimeLimit = std::chrono::milliseconds{1000};
+    const ValidationReport report =
+        validateAtStrictness1(KX_BROKEN_HANGS_ON_ONE_SAMPLE_PATH, options);
+    const auto stopped =
+        std::find_if(report.tests.begin(), report.tests.end(), [](const auto& test) {
+            return startsWith(test.verdict, "stopped: the run's time was up") ||
+                   startsWith(test.verdict, "not run");
+        });
+    ASSERT_NE(stopped, report.tests.end());
+    EXPECT_FALSE(report.passed());
+    EXPECT_TRUE(std::all_of(stopped + 1, report.tests.end(), [](const auto& test) {
+        return test.verdict == "not run: the run's time was up";
+    }));
+    options.runTimeLimit = std::chrono::milliseconds{0};
+    for (const auto& test : validateAtStrictness1(KX_UNBROKEN_MODULE_PATH, options).tests) {
+        EXPECT_EQ(test.verdict, "not run: the run's time was up") << test.name;
+    }
 }
 
 TEST(BrokenModules, ACrashOnAnUnknownOpcodeIsFoundByTheDispatcherFuzz) {
