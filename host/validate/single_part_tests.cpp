@@ -38,11 +38,12 @@ void normalLife(Session& session, SinglePartRig& rig, int blocks) {
 void describeEveryIndex(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
     rig.make();
-    checkPinDescriptors(session, static_cast<int32_t>(rig.pins().size()),
-                        [&](int32_t index, void* record) {
-                            return rig.dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
-                                                reinterpret_cast<intptr_t>(record), 0.0f);
-                        });
+    const auto askPin = [&](int32_t index, void* record) {
+        return rig.dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
+                            reinterpret_cast<intptr_t>(record), 0.0f);
+    };
+    checkSecondWalk(session, static_cast<int32_t>(rig.pins().size()), askPin);
+    checkPinDescriptors(session, static_cast<int32_t>(rig.pins().size()), askPin);
     checkModuleProperties(session, [&](void* record) {
         return rig.dispatch(ModuleOpcode::GetModuleProperties, 0, 0,
                             reinterpret_cast<intptr_t>(record), 0.0f);
@@ -181,7 +182,11 @@ void dispatcherFuzz(Session& session, const std::string& path) {
         if (opcode == ModuleOpcode::Close) {
             rig.close();
         } else {
-            rig.dispatch(opcode, a, b, p, f);
+            const int32_t result = rig.dispatch(opcode, a, b, p, f);
+            if (opcode == ModuleOpcode::Dispatch4 || opcode == ModuleOpcode::Dispatch5 ||
+                opcode == ModuleOpcode::QueueEmpty) {
+                checkTruthValue(session, "dispatch(" + std::to_string(opcode) + ")", result);
+            }
         }
     }
     if (!rig.closed()) {

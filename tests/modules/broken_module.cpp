@@ -27,6 +27,7 @@ struct BrokenModule {
     float* runningOut;
     void* leaked;
     bool opened;
+    int32_t walks;  // how often the host asked for pin 0
     // Locks the process call tries, never waiting for them.
     pthread_mutex_t mutex;
     pthread_rwlock_t rwlock;
@@ -85,7 +86,12 @@ BrokenModule* moduleOf(ModuleRecord* record) noexcept {
 }
 
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
-    if (index != 0 && index != 1) {
+    int32_t pins = 2;
+#ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
+    module.walks += index == 0 ? 1 : 0;
+    pins = module.walks <= 1 ? 2 : 1;
+#endif
+    if (index < 0 || index >= pins) {
         return false;
     }
     descriptor.variable =
@@ -121,7 +127,11 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
         properties.name = "Broken";
         properties.id = "Karvex Broken";
         properties.about = "broken on purpose";
+#ifdef KX_BROKEN_PROPERTIES_ANSWER_2
+        return 2;
+#else
         return 1;
+#endif
     }
     case ModuleOpcode::SetSampleRate:
     case ModuleOpcode::SetBlockSize:
@@ -131,7 +141,11 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
     case ModuleOpcode::ResyncClock:
         return 0;
     case ModuleOpcode::QueueEmpty:
+#ifdef KX_BROKEN_QUEUE_EMPTY_ANSWERS_ALL_BITS
+        return -1;
+#else
         return 1;
+#endif
     default:
 #ifdef KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE
         __builtin_trap();
@@ -172,7 +186,7 @@ void readTimeInfo(const BrokenModule& module, float& tempo, float& running) noex
 
 void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexcept {
     BrokenModule& module = *moduleOf(record);
-    if (count <= 0 || module.tempoOut == nullptr || module.runningOut == nullptr) {
+    if (count <= 0 || module.tempoOut == nullptr) {
         return;
     }
 #ifdef KX_SOUND_SILENT_BEFORE_OPEN
@@ -203,7 +217,9 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
 #endif
     for (int32_t index = start; index < end; ++index) {
         module.tempoOut[index] = tempo;
-        module.runningOut[index] = running;
+        if (module.runningOut != nullptr) {
+            module.runningOut[index] = running;
+        }
     }
 }
 

@@ -81,6 +81,29 @@ TEST(BrokenModules, ALockInProcessFailsRealTimeSafety) {
     EXPECT_GT(report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)].locks, 0);
 }
 
+TEST(BrokenModules, ASecondWalkOverThePinsThatDiffersSaysSoWithBothCounts) {
+    const ValidationReport report =
+        validateAtStrictness1(KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
+    EXPECT_EQ(verdictIn(report, "description"),
+              "the second walk over the pins differs from the first: the first found 2 pins, "
+              "the second 1");
+}
+
+// Truth values are 1 or 0, not just any other value for true: each is caught by the group
+// that asks for it.
+TEST(BrokenModules, ATruthValueOtherThan0Or1IsCaughtWhereItIsAsked) {
+    const ValidationReport properties = validateAtStrictness1(KX_BROKEN_PROPERTIES_ANSWER_2_PATH);
+    EXPECT_THAT(failedGroups(properties), testing::ElementsAre("description"));
+    EXPECT_EQ(verdictIn(properties, "description"),
+              "module properties answered 2, where a truth value is 0 or 1");
+    const ValidationReport queue =
+        validateAtStrictness1(KX_BROKEN_QUEUE_EMPTY_ANSWERS_ALL_BITS_PATH);
+    EXPECT_THAT(failedGroups(queue), testing::ElementsAre("dispatcher fuzz"));
+    EXPECT_EQ(verdictIn(queue, "dispatcher fuzz"),
+              "dispatch(10) answered -1, where a truth value is 0 or 1");
+}
+
 // Every block of one sample hangs: the first hang is the failure shown, and the tests after
 // it are judged too, each hang waited for with the shorter limit.
 TEST(BrokenModules, AHangOnAOneSampleBlockIsReportedAsAHangInProcess) {
