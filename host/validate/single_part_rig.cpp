@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
@@ -78,6 +79,27 @@ const std::vector<PinChoice>& SinglePartRig::choicesOf(int32_t pin) const {
     return pin >= 0 && static_cast<std::size_t>(pin) < choices_.size()
                ? choices_[static_cast<std::size_t>(pin)]
                : none;
+}
+
+bool SinglePartRig::isFloatInput(int32_t pin) const noexcept {
+    return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size() &&
+           pins_[static_cast<std::size_t>(pin)].direction == PinDirection::Input &&
+           pins_[static_cast<std::size_t>(pin)].datatype == PinDatatype::Float;
+}
+
+int32_t SinglePartRig::ordinaryValue(int32_t pin) {
+    const auto& choices = choicesOf(pin);
+    if (!choices.empty()) {
+        return choices[static_cast<std::size_t>(
+                           session_.uniform(0, static_cast<int64_t>(choices.size()) - 1))]
+            .number;
+    }
+    if (isFloatInput(pin)) {
+        static constexpr float Ordinary[] = {0.0f,   0.5f,   1.0f,    -1.0f,    2.0f,   10.0f,
+                                             100.0f, 440.0f, 1000.0f, 20000.0f, 0.001f, -0.25f};
+        return std::bit_cast<int32_t>(Ordinary[session_.uniform(0, std::size(Ordinary) - 1)]);
+    }
+    return static_cast<int32_t>(session_.uniform(0, 1));
 }
 
 int32_t SinglePartRig::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
@@ -159,7 +181,8 @@ void SinglePartRig::process(int32_t start, int32_t count) {
         check = BlockCheck{0, check.writtenOutside, 0, 0, 0};
     }
     session_.checkBlock(check, "process(start " + std::to_string(start) + ", count " +
-                                   std::to_string(count) + ")" + (opened_ ? "" : " before open"));
+                                   std::to_string(count) + ")" + (opened_ ? "" : " before open") +
+                                   note_);
     lastEdges_ = 0;
     for (std::size_t index = 0; index < pins_.size(); ++index) {
         if (pins_[index].direction != PinDirection::Output ||

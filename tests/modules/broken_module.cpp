@@ -6,6 +6,7 @@
 #include <semaphore.h>
 #include <threads.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,7 @@
 #include "common/pin_descriptor.h"
 #include "common/time_info.h"
 #include "single_part/interface_codes.h"
+#include "single_part/module_event.h"
 #include "single_part/module_record.h"
 
 namespace kx {
@@ -28,6 +30,7 @@ struct BrokenModule {
     void* leaked;
     bool opened;
     int32_t walks;  // how often the host asked for pin 0
+    float scale;    // the Scale input: the tempo output is scaled by it
     // Locks the process call tries, never waiting for them.
     pthread_mutex_t mutex;
     pthread_rwlock_t rwlock;
@@ -81,18 +84,39 @@ void useLocks([[maybe_unused]] BrokenModule& module) noexcept {
 #endif
 }
 
+constexpr int32_t ScalePin = 2;
+
+// A new value for the Scale input. A sound module keeps its output finite and normal
+// whatever the host sends; the broken build takes the value as it comes.
+void takeScale(BrokenModule& module, float value) noexcept {
+#ifdef KX_BROKEN_PASSES_SPECIAL_FLOATS
+    module.scale = value;
+#else
+    if (std::isfinite(value) && std::fabs(value) <= 1.0e6f) {
+        module.scale = std::fabs(value) < 1.0e-6f ? 0.0f : value;
+    }
+#endif
+}
+
 BrokenModule* moduleOf(ModuleRecord* record) noexcept {
     return reinterpret_cast<BrokenModule*>(record);
 }
 
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
-    int32_t pins = 2;
+    int32_t pins = 3;
 #ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
     module.walks += index == 0 ? 1 : 0;
-    pins = module.walks <= 1 ? 2 : 1;
+    pins = module.walks <= 1 ? 3 : 2;
 #endif
     if (index < 0 || index >= pins) {
         return false;
+    }
+    if (index == ScalePin) {
+        descriptor.variable = &module.scale;
+        descriptor.direction = PinDirection::Input;
+        descriptor.datatype = PinDatatype::Float;
+        descriptor.name = "Scale";
+        return true;
     }
     descriptor.variable =
         index == 0 ? static_cast<void*>(&module.tempoOut) : static_cast<void*>(&module.runningOut);
@@ -133,11 +157,22 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
         return 1;
 #endif
     }
+    case ModuleOpcode::Event:
+        // Applied at once, whatever its time: the output follows within a block.
+        if (p != 0) {
+            ModuleEvent event{};
+            std::memcpy(&event, reinterpret_cast<const void*>(p), HostEventSize);
+            if (event.type == 0 && event.target == ScalePin) {
+                float value = 0.0f;
+                std::memcpy(&value, &event.b, sizeof value);
+                takeScale(module, value);
+            }
+        }
+        return 0;
     case ModuleOpcode::SetSampleRate:
     case ModuleOpcode::SetBlockSize:
     case ModuleOpcode::Dispatch4:
     case ModuleOpcode::Dispatch5:
-    case ModuleOpcode::Event:
     case ModuleOpcode::ResyncClock:
         return 0;
     case ModuleOpcode::QueueEmpty:
@@ -216,7 +251,7 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     --end;
 #endif
     for (int32_t index = start; index < end; ++index) {
-        module.tempoOut[index] = tempo;
+        module.tempoOut[index] = tempo * module.scale;
         if (module.runningOut != nullptr) {
             module.runningOut[index] = running;
         }
@@ -240,6 +275,7 @@ kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
     module->record.dispatch = &kx::dispatch;
     module->record.process = &kx::process;
     module->host = hostCallback;
+    module->scale = 1.0f;
     kx::makeLocks(*module);
     return &module->record;
 }

@@ -86,8 +86,17 @@ TEST(BrokenModules, ASecondWalkOverThePinsThatDiffersSaysSoWithBothCounts) {
         validateAtStrictness1(KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK_PATH);
     EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
     EXPECT_EQ(verdictIn(report, "description"),
-              "the second walk over the pins differs from the first: the first found 2 pins, "
-              "the second 1");
+              "the second walk over the pins differs from the first: the first found 3 pins, "
+              "the second 2");
+}
+
+// Only the special-value group sends a float input NaN, infinities, subnormals and huge
+// values; an output that carries them through fails there alone, naming the pin and value.
+TEST(BrokenModules, SpecialFloatsOnAnInputAreJudgedByTheirOwnGroup) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_PASSES_SPECIAL_FLOATS_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("special float values"));
+    EXPECT_THAT(verdictIn(report, "special float values"),
+                testing::AllOf(HasSubstr("256 NaN"), HasSubstr("after pin 2 took nan")));
 }
 
 // Truth values are 1 or 0, not just any other value for true: each is caught by the group
