@@ -22,11 +22,13 @@ inline constexpr int32_t GetBindingInfo = 13;  // answers the address of a Proce
 
 // Host services of the processing side: what a processing object asks of its host.
 namespace ProcessService {
-inline constexpr int32_t OutputChanged = 0;      // a pin, b state, p sample-clock time
-inline constexpr int32_t PinQuery = 1;           // a pin; non-zero is true
-inline constexpr int32_t SampleClock = 3;        // the host's current sample clock
-inline constexpr int32_t PinService4 = 4;        // a pin, b second, p first
-inline constexpr int32_t AudioBuffer = 7;        // a pin: the address of its sample buffer
+inline constexpr int32_t OutputChanged = 0;  // a pin, b state, p sample-clock time
+inline constexpr int32_t PinQuery = 1;       // a pin; non-zero is true
+inline constexpr int32_t SampleClock = 3;    // the host's current sample clock
+inline constexpr int32_t PinService4 = 4;    // a pin, b second, p first
+// A pin: the address of its sample buffer, which holds as many floats as the block size
+// last given with opcode 3, and keeps its address while the object lives.
+inline constexpr int32_t AudioBuffer = 7;
 inline constexpr int32_t BufferSampleClock = 8;  // a pin: clock of the buffer's first sample
 inline constexpr int32_t Idle = 10;              // sent at the end of open, or with nothing to do
 inline constexpr int32_t PinCount = 14;          // the number of pins the table gets

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <threads.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,7 +174,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) {
     return system(mutex);
 }
 int pthread_mutex_trylock(pthread_mutex_t* mutex) {
-    note(Kind::Lock);
+    note(Kind::Try);
     static const auto system = systemFunction<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
     return system(mutex);
 }
@@ -191,6 +192,38 @@ int pthread_spin_lock(pthread_spinlock_t* lock) {
     note(Kind::Lock);
     static const auto system = systemFunction<int (*)(pthread_spinlock_t*)>("pthread_spin_lock");
     return system(lock);
+}
+int pthread_rwlock_tryrdlock(pthread_rwlock_t* lock) {
+    note(Kind::Try);
+    static const auto system =
+        systemFunction<int (*)(pthread_rwlock_t*)>("pthread_rwlock_tryrdlock");
+    return system(lock);
+}
+int pthread_rwlock_trywrlock(pthread_rwlock_t* lock) {
+    note(Kind::Try);
+    static const auto system =
+        systemFunction<int (*)(pthread_rwlock_t*)>("pthread_rwlock_trywrlock");
+    return system(lock);
+}
+int pthread_spin_trylock(pthread_spinlock_t* lock) {
+    note(Kind::Try);
+    static const auto system = systemFunction<int (*)(pthread_spinlock_t*)>("pthread_spin_trylock");
+    return system(lock);
+}
+int sem_trywait(sem_t* semaphore) {
+    note(Kind::Try);
+    static const auto system = systemFunction<int (*)(sem_t*)>("sem_trywait");
+    return system(semaphore);
+}
+int mtx_lock(mtx_t* mutex) {
+    note(Kind::Lock);
+    static const auto system = systemFunction<int (*)(mtx_t*)>("mtx_lock");
+    return system(mutex);
+}
+int mtx_trylock(mtx_t* mutex) {
+    note(Kind::Try);
+    static const auto system = systemFunction<int (*)(mtx_t*)>("mtx_trylock");
+    return system(mutex);
 }
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
     note(Kind::Lock);

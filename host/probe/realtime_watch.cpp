@@ -17,6 +17,7 @@ struct AtomicCounts {
     std::atomic<int64_t> releases{0};
     std::atomic<int64_t> locks{0};
     std::atomic<int64_t> sleeps{0};
+    std::atomic<int64_t> tries{0};
 };
 std::array<AtomicCounts, AudioEntryCount> tallies;
 
@@ -59,6 +60,9 @@ void note(Kind kind) noexcept {
     case Kind::Sleep:
         ++tally.sleeps;
         break;
+    case Kind::Try:
+        ++tally.tries;
+        break;
     }
 }
 
@@ -68,7 +72,7 @@ bool hooked() noexcept { return hooksLinked.load(); }
 Counts counts(AudioEntry entry) noexcept {
     const AtomicCounts& tally = tallies[static_cast<std::size_t>(entry)];
     return Counts{tally.allocations.load(), tally.releases.load(), tally.locks.load(),
-                  tally.sleeps.load()};
+                  tally.sleeps.load(), tally.tries.load()};
 }
 
 void reset() noexcept {
@@ -77,6 +81,7 @@ void reset() noexcept {
         tally.releases = 0;
         tally.locks = 0;
         tally.sleeps = 0;
+        tally.tries = 0;
     }
 }
 

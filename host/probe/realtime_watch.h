@@ -7,21 +7,25 @@
 namespace kx::host::realtime {
 
 // What the hooks count: calls of the allocator (new, malloc and their kin), of the release
-// (delete, free), of a lock and of a sleep.
-enum class Kind { Allocation, Release, Lock, Sleep };
+// (delete, free), of a lock, of a sleep, and of a try at a lock that returns at once when
+// the lock is taken (allowed on the audio path: it cannot block).
+enum class Kind { Allocation, Release, Lock, Sleep, Try };
 
 struct Counts {
     int64_t allocations = 0;
     int64_t releases = 0;
     int64_t locks = 0;
     int64_t sleeps = 0;
+    int64_t tries = 0;
 
+    // What the audio path must not do; the tries are only shown.
     int64_t total() const noexcept { return allocations + releases + locks + sleeps; }
     Counts& operator+=(const Counts& other) noexcept {
         allocations += other.allocations;
         releases += other.releases;
         locks += other.locks;
         sleeps += other.sleeps;
+        tries += other.tries;
         return *this;
     }
 };

@@ -46,6 +46,14 @@ SplitProcessor::SplitProcessor(const SplitPlugin& plugin, const SplitObjectOptio
 SplitProcessor::~SplitProcessor() { record_.closeQuietly(); }
 
 int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
+    if (opcode == ProcessOpcode::SetBlockSize) {
+        // The object takes the size it is told as its block: the buffers hold it before the
+        // object hears of it, whoever sends the opcode.
+        blockSize_ = b;
+        for (auto& [position, buffer] : buffers_) {
+            buffer.resize(bufferSamples());
+        }
+    }
     const int32_t result = record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
     if (closed()) {
         opened_ = false;
@@ -75,7 +83,10 @@ void SplitProcessor::setSampleRate(float sampleRate) {
 
 void SplitProcessor::setBlockSize(int32_t blockSize) {
     dispatch(ProcessOpcode::SetBlockSize, 0, blockSize);
-    blockSize_ = blockSize;
+}
+
+std::size_t SplitProcessor::bufferSamples() const noexcept {
+    return static_cast<std::size_t>(std::clamp(blockSize_, 1, MaxBufferSamples));
 }
 
 void SplitProcessor::open() {
@@ -182,7 +193,12 @@ int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcep
         }
         try {
             std::vector<float>& buffer = buffers_[a];
-            buffer.resize(static_cast<std::size_t>(std::max(blockSize_, 1)), 0.0f);
+            if (buffer.capacity() < static_cast<std::size_t>(MaxBufferSamples)) {
+                // Room for the largest block at once: a later block size grows the buffer
+                // in place, and the address the object keeps stays valid.
+                buffer.reserve(static_cast<std::size_t>(MaxBufferSamples));
+            }
+            buffer.resize(bufferSamples(), 0.0f);
             return static_cast<int32_t>(reinterpret_cast<intptr_t>(buffer.data()));
         } catch (const std::exception&) {
             return 0;

@@ -60,8 +60,12 @@ public:
     // The events the object sent that have not been handed back yet.
     const std::vector<ProcessEvent>& pendingEvents() const noexcept { return pending_; }
 
-    // The buffer that service 7 gave for a pin position: block-size floats; empty when the
-    // object asked for none there.
+    // The largest block a buffer of service 7 holds.
+    static constexpr int32_t MaxBufferSamples = 1 << 18;
+
+    // The buffer that service 7 gave for a pin position: as many floats as the block size
+    // last given with opcode 3 (at least one, at most MaxBufferSamples), at the same address
+    // for the object's life; empty when the object asked for none there.
     std::span<float> audioBuffer(int32_t position) noexcept;
 
     // The host's sample clock: the time of the next block's first sample.
@@ -81,6 +85,7 @@ private:
     int32_t ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcept;
     void deliverDueEvents(int32_t count);
     void deliver(const ProcessEvent& event);
+    std::size_t bufferSamples() const noexcept;
 
     // Declared first, so that it is released last, after the object is closed.
     std::shared_ptr<const PluginLibrary> library_;

@@ -26,7 +26,8 @@ constexpr std::chrono::milliseconds PollInterval{5};
 }  // namespace
 
 ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
-                        std::chrono::milliseconds noProgress) {
+                        std::chrono::milliseconds noProgress,
+                        std::chrono::steady_clock::time_point deadline) {
     void* memory = mmap(nullptr, sizeof(ChildTally), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
@@ -75,10 +76,12 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
         if (shared.tally->progress != lastProgress) {
             lastProgress = shared.tally->progress;
             lastChange = now;
-        } else if (now - lastChange > noProgress) {
+        }
+        const bool hung = now - lastChange > noProgress;
+        if (hung || now >= deadline) {
             static_cast<void>(kill(child, SIGKILL));
             static_cast<void>(waitpid(child, &status, 0));
-            outcome.end = ChildOutcome::End::Hung;
+            outcome.end = hung ? ChildOutcome::End::Hung : ChildOutcome::End::OutOfTime;
             break;
         }
         std::this_thread::sleep_for(PollInterval);

@@ -10,6 +10,7 @@
 #include "common/pin_descriptor.h"
 #include "host/describe/elf_symbols.h"
 #include "host/probe/guarded_page.h"
+#include "host/run/pin_walk.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/test_case.h"
 
@@ -103,8 +104,10 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
             if (!isPin && !keepsMarker(record, 0, sizeof(PinDescriptor))) {
                 session.fail(which + ": no such pin, but the record was written");
             }
-            if (isPin && (!validText(answer.name) || !validOrUnwritten(answer.defaultValue) ||
-                          !validOrUnwritten(answer.datatypeExtra))) {
+            // A pin the module denies has no texts to read.
+            if (isPin && result != 0 &&
+                (!validText(answer.name) || !validOrUnwritten(answer.defaultValue) ||
+                 !validOrUnwritten(answer.datatypeExtra))) {
                 session.fail(which + ": a text is not valid");
             }
         }
@@ -116,11 +119,32 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
     }
 }
 
+void checkSecondWalk(Session& session, int32_t firstCount,
+                     const std::function<int32_t(int32_t, void*)>& ask) {
+    GuardedPage page;
+    int32_t count = 0;
+    while (count < MostDescribedPins && ask(count, page.room(sizeof(PinDescriptor), 0)) != 0) {
+        ++count;
+    }
+    if (count != firstCount) {
+        session.fail("the second walk over the pins differs from the first: the first found " +
+                     std::to_string(firstCount) + " pins, the second " + std::to_string(count));
+    }
+}
+
+void checkTruthValue(Session& session, const std::string& what, int32_t result) {
+    if (result != 0 && result != 1) {
+        session.fail(what + " answered " + std::to_string(result) +
+                     ", where a truth value is 0 or 1");
+    }
+}
+
 void checkModuleProperties(Session& session, const std::function<int32_t(void*)>& ask) {
     GuardedPage page;
     for (int round = 0; round < 2; ++round) {
         void* record = page.room(sizeof(ModuleProperties), Marker);
         const int32_t result = ask(record);
+        checkTruthValue(session, "module properties", result);
         ModuleProperties properties{};
         std::memcpy(&properties, record, sizeof properties);
         if (result != 0 && (!validText(properties.name) || !validText(properties.id) ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -17,6 +18,13 @@ struct ValidationOptions {
     int strictness = 5;  // 1 to 10: how many tests, calls and cases each group makes
     uint64_t seed = 1;
     int repeat = 1;
+    // A test whose child makes no call for this long hangs. Once one has hung, the module's
+    // hang is reported: later tests wait at most `limitAfterHang` for theirs.
+    std::chrono::milliseconds testTimeLimit{10000};
+    std::chrono::milliseconds limitAfterHang{1000};
+    // The whole run ends by then, whatever the module does: the test running then is
+    // stopped, and those after it are not run.
+    std::chrono::milliseconds runTimeLimit{60000};
 };
 
 // One test's work inside its child: it draws the test's inputs from the test's seed, and

@@ -3,9 +3,11 @@
 #include <bit>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
+#include "single_part/interface_codes.h"
 
 namespace kx::host::validate {
 namespace {
@@ -34,6 +36,7 @@ void SinglePartRig::make(bool guardedRecords) {
         probes_.guarded = std::make_unique<GuardedRecords>(*instance_);
     }
     probes_.check = std::make_unique<BlockChecker>(*instance_);
+    opened_ = false;
     describe();
 }
 
@@ -78,11 +81,33 @@ const std::vector<PinChoice>& SinglePartRig::choicesOf(int32_t pin) const {
                : none;
 }
 
+bool SinglePartRig::isFloatInput(int32_t pin) const noexcept {
+    return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size() &&
+           pins_[static_cast<std::size_t>(pin)].direction == PinDirection::Input &&
+           pins_[static_cast<std::size_t>(pin)].datatype == PinDatatype::Float;
+}
+
+int32_t SinglePartRig::ordinaryValue(int32_t pin) {
+    const auto& choices = choicesOf(pin);
+    if (!choices.empty()) {
+        return choices[static_cast<std::size_t>(
+                           session_.uniform(0, static_cast<int64_t>(choices.size()) - 1))]
+            .number;
+    }
+    if (isFloatInput(pin)) {
+        static constexpr float Ordinary[] = {0.0f,   0.5f,   1.0f,    -1.0f,    2.0f,   10.0f,
+                                             100.0f, 440.0f, 1000.0f, 20000.0f, 0.001f, -0.25f};
+        return std::bit_cast<int32_t>(Ordinary[session_.uniform(0, std::size(Ordinary) - 1)]);
+    }
+    return static_cast<int32_t>(session_.uniform(0, 1));
+}
+
 int32_t SinglePartRig::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
     const std::string text = "dispatch(" + std::to_string(opcode) + ", a " + std::to_string(a) +
                              ", b " + std::to_string(b) + ", p " +
                              (p == 0 ? std::string("null") : std::string("record")) + ", f " +
                              describeFloat(f) + ")";
+    opened_ = opened_ || opcode == ModuleOpcode::Open;
     return session_.call(dispatchName(opcode), text,
                          [&] { return instance_->dispatch(opcode, a, b, p, f); });
 }
@@ -98,6 +123,7 @@ void SinglePartRig::setBlockSize(int32_t size) {
 }
 
 void SinglePartRig::open() {
+    opened_ = true;
     session_.call("dispatch 0", "dispatch(0)", [&] { instance_->open(); });
 }
 
@@ -148,8 +174,15 @@ void SinglePartRig::process(int32_t start, int32_t count) {
             ") at clock " + std::to_string(instance_->sampleClock()) +
             (instance_->transport().answersNull() ? ", time information null" : timeInfoText_),
         [&] { instance_->process(start, count); });
-    session_.checkBlock(probes_.check->last(), "process(start " + std::to_string(start) +
-                                                   ", count " + std::to_string(count) + ")");
+    BlockCheck check = probes_.check->last();
+    if (!opened_) {
+        // A host opens an instance before it asks for audio: before that, only a write
+        // outside the block is the module's fault.
+        check = BlockCheck{0, check.writtenOutside, 0, 0, 0};
+    }
+    session_.checkBlock(check, "process(start " + std::to_string(start) + ", count " +
+                                   std::to_string(count) + ")" + (opened_ ? "" : " before open") +
+                                   note_);
     lastEdges_ = 0;
     for (std::size_t index = 0; index < pins_.size(); ++index) {
         if (pins_[index].direction != PinDirection::Output ||

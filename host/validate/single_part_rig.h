@@ -51,6 +51,12 @@ public:
     // The inputs the host can set, and the choices of each enumeration input.
     const std::vector<int32_t>& inputs() const noexcept { return inputs_; }
     const std::vector<PinChoice>& choicesOf(int32_t pin) const;
+    bool isFloatInput(int32_t pin) const noexcept;
+    // A value as a host gives in use, for an event's b: one of an enumeration's choices, a
+    // float pin's bits of an ordinary float, else 0 or 1. Special floats are one group's.
+    int32_t ordinaryValue(int32_t pin);
+    // Told in the failure of every block's check from now on: what the test just did.
+    void setNote(std::string note) { note_ = std::move(note); }
 
 private:
     // The probes on the instance: made after it, gone before it. The time information's
@@ -75,6 +81,8 @@ private:
     int64_t lastEdges_ = 0;
     std::string timeInfoText_;
     std::optional<float> lastLevel_;
+    bool opened_ = false;  // opcode 0 was sent to this instance
+    std::string note_;
 };
 
 std::string describeEvent(const ModuleEvent& event);

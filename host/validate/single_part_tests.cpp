@@ -1,4 +1,5 @@
 // The validator's tests of a single-part plug-in.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,11 +39,12 @@ void normalLife(Session& session, SinglePartRig& rig, int blocks) {
 void describeEveryIndex(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
     rig.make();
-    checkPinDescriptors(session, static_cast<int32_t>(rig.pins().size()),
-                        [&](int32_t index, void* record) {
-                            return rig.dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
-                                                reinterpret_cast<intptr_t>(record), 0.0f);
-                        });
+    const auto askPin = [&](int32_t index, void* record) {
+        return rig.dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
+                            reinterpret_cast<intptr_t>(record), 0.0f);
+    };
+    checkSecondWalk(session, static_cast<int32_t>(rig.pins().size()), askPin);
+    checkPinDescriptors(session, static_cast<int32_t>(rig.pins().size()), askPin);
     checkModuleProperties(session, [&](void* record) {
         return rig.dispatch(ModuleOpcode::GetModuleProperties, 0, 0,
                             reinterpret_cast<intptr_t>(record), 0.0f);
@@ -62,13 +64,8 @@ void guardedRecords(Session& session, const std::string& path) {
         if (block % 5 == 0 && !rig.inputs().empty()) {
             const int32_t pin = rig.inputs()[static_cast<std::size_t>(
                 session.uniform(0, static_cast<int64_t>(rig.inputs().size()) - 1))];
-            const auto& choices = rig.choicesOf(pin);
-            const int32_t value = choices.empty()
-                                      ? 1
-                                      : choices[static_cast<std::size_t>(session.uniform(
-                                                    0, static_cast<int64_t>(choices.size()) - 1))]
-                                            .number;
-            rig.sendEvent(ModuleEvent{rig.instance().sampleClock() + 7, 0, 1, value, pin, nullptr});
+            rig.sendEvent(ModuleEvent{rig.instance().sampleClock() + 7, 0, 1,
+                                      rig.ordinaryValue(pin), pin, nullptr});
         }
         if (block % 40 == 20) {
             rig.instance().transport().jump(static_cast<double>(session.uniform(0, 1000)) / 7.0);
@@ -91,7 +88,7 @@ void oddOrder(Session& session, const std::string& path, int which) {
         rig.open();
         break;
     case 1:  // events and pin changes before open
-        rig.sendEvent(ModuleEvent{0, 0, 1, 8, pin, nullptr});
+        rig.sendEvent(ModuleEvent{0, 0, 1, rig.ordinaryValue(pin), pin, nullptr});
         rig.sendEvent(ModuleEvent{5, 2, 3, 4, 0, nullptr});
         rig.open();
         break;
@@ -117,7 +114,8 @@ void oddOrder(Session& session, const std::string& path, int which) {
 
 // A record for a fuzzed dispatcher call: null, or guarded and of the size the opcode's
 // interface gives.
-intptr_t fuzzPointer(Session& session, GuardedPage& page, int32_t opcode, int32_t pinCount) {
+intptr_t fuzzPointer(Session& session, SinglePartRig& rig, GuardedPage& page, int32_t opcode) {
+    const auto pinCount = static_cast<int32_t>(rig.pins().size());
     if (session.chance(0.2)) {
         session.bad(BadInput::NullPointer);
         return 0;
@@ -133,10 +131,13 @@ intptr_t fuzzPointer(Session& session, GuardedPage& page, int32_t opcode, int32_
         const int32_t target = session.chance(0.7)
                                    ? static_cast<int32_t>(session.uniform(0, pinCount))
                                    : session.fuzzInteger();
+        // A float pin takes floats: its special values are the special-value group's.
+        const int32_t value =
+            rig.isFloatInput(target) ? rig.ordinaryValue(target) : session.fuzzInteger();
         const ModuleEvent event{static_cast<uint32_t>(session.fuzzInteger()),
                                 type,
                                 session.fuzzInteger(),
-                                session.fuzzInteger(),
+                                value,
                                 target,
                                 nullptr};
         return reinterpret_cast<intptr_t>(page.place(&event, HostEventSize));
@@ -176,12 +177,15 @@ void dispatcherFuzz(Session& session, const std::string& path) {
         const int32_t a = session.fuzzInteger();
         const int32_t b = session.fuzzInteger();
         const float f = session.fuzzFloat();
-        const intptr_t p =
-            fuzzPointer(session, page, opcode, static_cast<int32_t>(rig.pins().size()));
+        const intptr_t p = fuzzPointer(session, rig, page, opcode);
         if (opcode == ModuleOpcode::Close) {
             rig.close();
         } else {
-            rig.dispatch(opcode, a, b, p, f);
+            const int32_t result = rig.dispatch(opcode, a, b, p, f);
+            if (opcode == ModuleOpcode::Dispatch4 || opcode == ModuleOpcode::Dispatch5 ||
+                opcode == ModuleOpcode::QueueEmpty) {
+                checkTruthValue(session, "dispatch(" + std::to_string(opcode) + ")", result);
+            }
         }
     }
     if (!rig.closed()) {
@@ -253,10 +257,8 @@ void events(Session& session, const std::string& path) {
             }
             event.target = pin;
             const auto& choices = rig.choicesOf(pin);
-            if (!choices.empty() && session.chance(0.8)) {
-                event.b = choices[static_cast<std::size_t>(
-                                      session.uniform(0, static_cast<int64_t>(choices.size()) - 1))]
-                              .number;
+            if ((!choices.empty() && session.chance(0.8)) || rig.isFloatInput(pin)) {
+                event.b = rig.ordinaryValue(pin);
             } else {
                 event.b = OddValues[session.uniform(0, 8)];
                 session.bad(BadInput::ChoiceValue);
@@ -385,9 +387,8 @@ void misalignedStack(Session& session, const std::string& path, unsigned misalig
     for (int block = 0; block < 50; ++block) {
         if (block % 10 == 5 && !rig.inputs().empty()) {
             const int32_t pin = rig.inputs().front();
-            const auto& choices = rig.choicesOf(pin);
             rig.sendEvent(ModuleEvent{rig.instance().sampleClock() + 3, 0, 1,
-                                      choices.empty() ? 1 : choices.back().number, pin, nullptr});
+                                      rig.ordinaryValue(pin), pin, nullptr});
         }
         rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
     }
@@ -405,7 +406,7 @@ void realtimeSafety(Session& session, const std::string& path) {
     rig.make();
     // A host that restores a patch sends its pin values before open.
     for (const int32_t pin : rig.inputs()) {
-        rig.sendEvent(ModuleEvent{0, 0, 1, 1, pin, nullptr});
+        rig.sendEvent(ModuleEvent{0, 0, 1, rig.ordinaryValue(pin), pin, nullptr});
     }
     realtime::reset();
     rig.open();
@@ -414,22 +415,18 @@ void realtimeSafety(Session& session, const std::string& path) {
     for (int block = 0; block < 200 * session.strictness(); ++block) {
         if (block % 10 == 0 && !rig.inputs().empty()) {
             const int32_t pin = rig.inputs().front();
-            const auto& choices = rig.choicesOf(pin);
-            const int32_t value =
-                choices.empty()
-                    ? 1
-                    : choices[static_cast<std::size_t>(block / 10) % choices.size()].number;
-            rig.sendEvent(
-                ModuleEvent{rig.instance().sampleClock() + 13, 0, 1, value, pin, nullptr});
+            rig.sendEvent(ModuleEvent{rig.instance().sampleClock() + 13, 0, 1,
+                                      rig.ordinaryValue(pin), pin, nullptr});
         }
         if (block % 10 == 5 && !rig.inputs().empty()) {
             // A burst: many events, out of order, some behind the clock or past the block.
             const uint32_t clock = rig.instance().sampleClock();
             for (int64_t event = session.uniform(1, 300); event > 0; --event) {
                 const auto offset = static_cast<uint32_t>(session.uniform(-50, 20000));
+                const auto target = static_cast<int32_t>(session.uniform(-1, 5));
                 rig.sendEvent(ModuleEvent{clock + offset,
-                                          static_cast<int32_t>(session.uniform(0, 4)), 1, 4,
-                                          static_cast<int32_t>(session.uniform(-1, 5)), nullptr});
+                                          static_cast<int32_t>(session.uniform(0, 4)), 1,
+                                          rig.ordinaryValue(target), target, nullptr});
             }
         }
         if (block % 50 == 25) {
@@ -442,6 +439,48 @@ void realtimeSafety(Session& session, const std::string& path) {
         rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
     }
     failOnAudioPathCalls(session, {realtime::AudioEntry::Process});
+    rig.close();
+}
+
+// Every float input takes each special float in turn, then an ordinary value again: the
+// outputs, judged as always, are the verdict.
+void specialFloats(Session& session, const std::string& path) {
+    SinglePartRig rig(session, path);
+    rig.make();
+    rig.setSampleRate(48000.0f);
+    rig.setBlockSize(256);
+    rig.open();
+    rig.sendDefaults();
+    static constexpr float Specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                                         std::numeric_limits<float>::infinity(),
+                                         -std::numeric_limits<float>::infinity(),
+                                         std::numeric_limits<float>::denorm_min(),
+                                         -std::numeric_limits<float>::denorm_min(),
+                                         1e30f,
+                                         -1e30f,
+                                         std::numeric_limits<float>::max()};
+    for (const int32_t pin : rig.inputs()) {
+        if (!rig.isFloatInput(pin)) {
+            continue;
+        }
+        for (const float special : Specials) {
+            session.bad(BadInput::Float);
+            rig.setNote(", after pin " + std::to_string(pin) + " took " + describeFloat(special));
+            rig.sendEvent(ModuleEvent{rig.instance().sampleClock(), 0, 1,
+                                      std::bit_cast<int32_t>(special), pin, nullptr});
+            for (int block = 0; block < 4 && !session.failed(); ++block) {
+                rig.process(0, 256);
+            }
+            const int32_t value = rig.ordinaryValue(pin);
+            rig.setNote(", after pin " + std::to_string(pin) + " took " + describeFloat(special) +
+                        ", then " + describeFloat(std::bit_cast<float>(value)));
+            rig.sendEvent(ModuleEvent{rig.instance().sampleClock(), 0, 1, value, pin, nullptr});
+            for (int block = 0; block < 4 && !session.failed(); ++block) {
+                rig.process(0, 256);
+            }
+        }
+    }
+    rig.setNote("");
     rig.close();
 }
 
@@ -500,7 +539,9 @@ std::vector<TestCase> singlePartTests(const std::string& path, const ValidationO
     };
     tests.ownGroups = {{"events", "round", 0, [path](Session& session) { events(session, path); }},
                        {"time information", "round", 3,
-                        [path](Session& session) { timeInformation(session, path); }}};
+                        [path](Session& session) { timeInformation(session, path); }},
+                       {"special float values", "every float input", 100,
+                        [path](Session& session) { specialFloats(session, path); }}};
     tests.misaligned = [path](Session& session, unsigned misalignment) {
         misalignedStack(session, path, misalignment);
     };

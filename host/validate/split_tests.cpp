@@ -185,11 +185,12 @@ void normalLife(Session& session, SplitRig& rig, int blocks) {
 void describeEveryIndex(Session& session, const std::string& path) {
     SplitRig rig(session, path);
     rig.make();
-    checkPinDescriptors(session, static_cast<int32_t>(rig.descriptors().size()),
-                        [&](int32_t index, void* record) {
-                            return rig.processingDispatch(ProcessOpcode::GetPinDescriptor, index, 0,
-                                                          reinterpret_cast<intptr_t>(record), 0.0f);
-                        });
+    const auto askPin = [&](int32_t index, void* record) {
+        return rig.processingDispatch(ProcessOpcode::GetPinDescriptor, index, 0,
+                                      reinterpret_cast<intptr_t>(record), 0.0f);
+    };
+    checkSecondWalk(session, static_cast<int32_t>(rig.descriptors().size()), askPin);
+    checkPinDescriptors(session, static_cast<int32_t>(rig.descriptors().size()), askPin);
     for (const int32_t module : {0, 1, -1, std::numeric_limits<int32_t>::max()}) {
         checkModuleProperties(session, [&](void* record) {
             return session.call("getModuleProperties",
@@ -275,7 +276,12 @@ void dispatcherFuzz(Session& session, const std::string& path) {
             opcode = 10;  // close is the lifecycle's
         }
         const int32_t a = session.fuzzInteger();
-        const int32_t b = session.fuzzInteger();
+        int32_t b = session.fuzzInteger();
+        if (opcode == ProcessOpcode::SetBlockSize && b > SplitProcessor::MaxBufferSamples) {
+            // The object rightly fills as many samples as it is told: no host sends a block
+            // larger than the buffers it hands out.
+            b = static_cast<int32_t>(session.uniform(1, SplitProcessor::MaxBufferSamples));
+        }
         const float f = session.fuzzFloat();
         intptr_t p = 0;
         if (session.chance(0.8)) {
@@ -286,7 +292,10 @@ void dispatcherFuzz(Session& session, const std::string& path) {
         if (session.chance(0.5)) {
             rig.processingDispatch(opcode, a, b, p, f);
         } else {
-            rig.editorDispatch(opcode, a, b, p, f);
+            const int32_t result = rig.editorDispatch(opcode, a, b, p, f);
+            if (opcode == EditorOpcode::Dispatch10) {
+                checkTruthValue(session, "editor dispatch(10)", result);
+            }
         }
         if (session.chance(0.1)) {
             rig.process(static_cast<int32_t>(session.uniform(0, 1024)));

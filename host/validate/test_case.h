@@ -71,8 +71,17 @@ std::vector<int32_t> indexesToTry(Session& session, int32_t pinCount);
 void checkPinDescriptors(Session& session, int32_t pinCount,
                          const std::function<int32_t(int32_t, void*)>& ask);
 
-// Asks `ask` twice for the module's properties the same way: the texts are valid and the
-// two fields no module owns (bytes 12 to 19) keep the marker.
+// Walks the pins a second time with `ask` (index, descriptor record; the module's answer)
+// and fails when the walk finds another number of pins than the first one's `firstCount`.
+void checkSecondWalk(Session& session, int32_t firstCount,
+                     const std::function<int32_t(int32_t, void*)>& ask);
+
+// Fails unless `result`, the answer to `what` that the interface defines as a truth
+// value, is exactly 0 or 1.
+void checkTruthValue(Session& session, const std::string& what, int32_t result);
+
+// Asks `ask` twice for the module's properties the same way: the answer is a truth value,
+// the texts are valid and the two fields no module owns (bytes 12 to 19) keep the marker.
 void checkModuleProperties(Session& session, const std::function<int32_t(void*)>& ask);
 
 // Makes and ends 1000 instances with `cycle` after a warm-up, and fails when the heap in use

@@ -18,9 +18,6 @@
 namespace kx::host::validate {
 namespace {
 
-// A test whose child makes no call for this long hangs.
-constexpr std::chrono::milliseconds NoProgressLimit{10000};
-
 std::string signalName(int signal) {
     const char* name = sigabbrev_np(signal);
     return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
@@ -40,6 +37,10 @@ TestResult judge(const TestCase& test, const ChildOutcome& outcome) {
         break;
     case ChildOutcome::End::Hung:
         result.verdict = "hung" + (result.entry.empty() ? "" : " in " + result.entry);
+        break;
+    case ChildOutcome::End::OutOfTime:
+        result.verdict = "stopped: the run's time was up" +
+                         (result.entry.empty() ? "" : " (in " + result.entry + ")");
         break;
     case ChildOutcome::End::Exited:
         if (outcome.status != 0) {
@@ -101,6 +102,8 @@ bool ValidationReport::passed() const noexcept {
 }
 
 ValidationReport validate(const std::string& path, const ValidationOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + options.runTimeLimit;
     ValidationReport report;
     report.plugin = path;
     report.version = KX_VERSION;
@@ -115,12 +118,25 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
                                                 ? singlePartTests(path, round)
                                                 : splitTests(path, round);
         for (const TestCase& test : tests) {
+            if (Clock::now() >= deadline) {
+                report.tests.push_back({test.group,
+                                        test.name,
+                                        test.seed,
+                                        false,
+                                        "not run: the run's time was up",
+                                        "",
+                                        {},
+                                        0});
+                continue;
+            }
             const ChildOutcome outcome = runInChild(
                 [&](ChildTally& tally) {
                     Session session(tally, test.seed, round.strictness);
                     test.run(session);
                 },
-                NoProgressLimit);
+                report.hangs > 0 ? std::min(options.testTimeLimit, options.limitAfterHang)
+                                 : options.testTimeLimit,
+                deadline);
             report.tests.push_back(judge(test, outcome));
             addFigures(report, outcome);
         }
@@ -173,7 +189,8 @@ void printReport(const ValidationReport& report, std::ostream& out) {
         const realtime::Counts& counts = report.audioPath[entry];
         out << "audio path, " << realtime::entryName(static_cast<realtime::AudioEntry>(entry))
             << ": " << counts.allocations << " allocations, " << counts.releases << " releases, "
-            << counts.locks << " locks, " << counts.sleeps << " sleeps\n";
+            << counts.locks << " locks, " << counts.sleeps << " sleeps; " << counts.tries
+            << " tries that cannot block (allowed)\n";
     }
     out << "leaked bytes per instance: " << report.leakedBytesPerCycle << "\n"
         << "most edges in one block: " << report.mostEdgesPerBlock << "\n"
@@ -217,7 +234,8 @@ std::string reportJson(const ValidationReport& report) {
             {"allocations", counts.allocations},
             {"releases", counts.releases},
             {"locks", counts.locks},
-            {"sleeps", counts.sleeps}};
+            {"sleeps", counts.sleeps},
+            {"tries", counts.tries}};
     }
     json["leaked bytes per instance"] = report.leakedBytesPerCycle;
     json["most edges in one block"] = report.mostEdgesPerBlock;

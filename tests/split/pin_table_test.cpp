@@ -2,6 +2,7 @@
 // what each pin is bound to, and the services a pin makes for the module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,21 @@ TEST(PinTable, OnlyAnAudioPinWithoutAVariableAsksForItsBuffer) {
     const auto asked = processor.log().withOpcode(ProcessService::AudioBuffer);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].a, DatatypePin::Audio);
+}
+
+// The object keeps the address it asked for at open; every block size given later, by any
+// way of sending opcode 3, is held at that address.
+TEST(PinTable, TheAudioBufferHoldsTheBlockSizeLastGivenAtTheSameAddress) {
+    host::SplitProcessor processor(splitProbe(), {.moduleIndex = Layout::Datatypes});
+    processor.setBlockSize(64);
+    processor.open();
+    const float* const address = processor.audioBuffer(DatatypePin::Audio).data();
+    for (const int32_t size : {16384, 3, 100000, 0, -5}) {
+        processor.dispatch(ProcessOpcode::SetBlockSize, 0, size);
+        const std::span<float> buffer = processor.audioBuffer(DatatypePin::Audio);
+        EXPECT_EQ(buffer.size(), static_cast<std::size_t>(std::max(size, 1))) << size;
+        EXPECT_EQ(buffer.data(), address) << size;
+    }
 }
 
 TEST(PinTable, AudioValueReadsTheBufferAtTheHostsClock) {

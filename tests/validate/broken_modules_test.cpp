@@ -16,11 +16,15 @@ namespace {
 using host::validate::ValidationReport;
 using testing::HasSubstr;
 
-ValidationReport validateAtStrictness1(const char* path) {
-    host::validate::ValidationOptions options;
+ValidationReport validateAtStrictness1(const char* path,
+                                       host::validate::ValidationOptions options = {}) {
     options.strictness = 1;
     options.seed = 7;
     return host::validate::validate(path, options);
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
 }
 
 std::vector<std::string> failedGroups(const ValidationReport& report) {
@@ -68,6 +72,86 @@ TEST(BrokenModules, AnAllocationInProcessFailsRealTimeSafety) {
     const auto& process = report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
     EXPECT_GT(process.allocations, 0);
     EXPECT_EQ(process.allocations, process.releases);
+}
+
+TEST(BrokenModules, ALockInProcessFailsRealTimeSafety) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_LOCKS_IN_PROCESS_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
+    EXPECT_THAT(verdictIn(report, "real-time safety"), HasSubstr("locks"));
+    EXPECT_GT(report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)].locks, 0);
+}
+
+TEST(BrokenModules, ASecondWalkOverThePinsThatDiffersSaysSoWithBothCounts) {
+    const ValidationReport report =
+        validateAtStrictness1(KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
+    EXPECT_EQ(verdictIn(report, "description"),
+              "the second walk over the pins differs from the first: the first found 3 pins, "
+              "the second 2");
+}
+
+// Only the special-value group sends a float input NaN, infinities, subnormals and huge
+// values; an output that carries them through fails there alone, naming the pin and value.
+TEST(BrokenModules, SpecialFloatsOnAnInputAreJudgedByTheirOwnGroup) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_PASSES_SPECIAL_FLOATS_PATH);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("special float values"));
+    EXPECT_THAT(verdictIn(report, "special float values"),
+                testing::AllOf(HasSubstr("256 NaN"), HasSubstr("after pin 2 took nan")));
+}
+
+// Truth values are 1 or 0, not just any other value for true: each is caught by the group
+// that asks for it.
+TEST(BrokenModules, ATruthValueOtherThan0Or1IsCaughtWhereItIsAsked) {
+    const ValidationReport properties = validateAtStrictness1(KX_BROKEN_PROPERTIES_ANSWER_2_PATH);
+    EXPECT_THAT(failedGroups(properties), testing::ElementsAre("description"));
+    EXPECT_EQ(verdictIn(properties, "description"),
+              "module properties answered 2, where a truth value is 0 or 1");
+    const ValidationReport queue =
+        validateAtStrictness1(KX_BROKEN_QUEUE_EMPTY_ANSWERS_ALL_BITS_PATH);
+    EXPECT_THAT(failedGroups(queue), testing::ElementsAre("dispatcher fuzz"));
+    EXPECT_EQ(verdictIn(queue, "dispatcher fuzz"),
+              "dispatch(10) answered -1, where a truth value is 0 or 1");
+}
+
+// Every block of one sample hangs: the first hang is the failure shown, and the tests after
+// it are judged too, each hang waited for with the shorter limit.
+TEST(BrokenModules, AHangOnAOneSampleBlockIsReportedAsAHangInProcess) {
+    host::validate::ValidationOptions options;
+    options.testTimeLimit = std::chrono::milliseconds{400};
+    options.limitAfterHang = std::chrono::milliseconds{100};
+    const ValidationReport report =
+        validateAtStrictness1(KX_BROKEN_HANGS_ON_ONE_SAMPLE_PATH, options);
+    EXPECT_GT(report.hangs, 1);
+    const auto first = std::find_if(report.tests.begin(), report.tests.end(),
+                                    [](const auto& test) { return !test.passed; });
+    ASSERT_NE(first, report.tests.end());
+    EXPECT_EQ(first->verdict, "hung in process");
+    EXPECT_THAT(first->calls.back(), HasSubstr("count 1)"));
+    EXPECT_TRUE(std::none_of(report.tests.begin(), report.tests.end(),
+                             [](const auto& test) { return startsWith(test.verdict, "not run"); }));
+}
+
+// The run's time limit ends it whatever the module does: the test running then is stopped,
+// and none after it runs.
+TEST(BrokenModules, TheRunStopsAtItsTimeLimit) {
+    host::validate::ValidationOptions options;
+    options.runTimeLimit = std::chrono::milliseconds{1000};
+    const ValidationReport report =
+        validateAtStrictness1(KX_BROKEN_HANGS_ON_ONE_SAMPLE_PATH, options);
+    const auto stopped =
+        std::find_if(report.tests.begin(), report.tests.end(), [](const auto& test) {
+            return startsWith(test.verdict, "stopped: the run's time was up") ||
+                   startsWith(test.verdict, "not run");
+        });
+    ASSERT_NE(stopped, report.tests.end());
+    EXPECT_FALSE(report.passed());
+    EXPECT_TRUE(std::all_of(stopped + 1, report.tests.end(), [](const auto& test) {
+        return test.verdict == "not run: the run's time was up";
+    }));
+    options.runTimeLimit = std::chrono::milliseconds{0};
+    for (const auto& test : validateAtStrictness1(KX_UNBROKEN_MODULE_PATH, options).tests) {
+        EXPECT_EQ(test.verdict, "not run: the run's time was up") << test.name;
+    }
 }
 
 TEST(BrokenModules, ACrashOnAnUnknownOpcodeIsFoundByTheDispatcherFuzz) {
@@ -140,6 +224,38 @@ TEST(BrokenModules, OnlyTheSwitchIsHeldToTheSwitchInvariant) {
 TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
     const ValidationReport report = validateAtStrictness1(KX_LIGHTS_READING_PAST_EVENTS_PATH);
     EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("event entry"));
+}
+
+// The module fills the block size it was told, up to 16384 samples, into the buffer it
+// asked for once at open.
+TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
+    const ValidationReport report = validateAtStrictness1(KX_BLOCK_FILLER_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
+
+// Every kind of try at a lock returns at once: allowed, and shown as what it is.
+TEST(SoundModules, TriesAtLocksInProcessPassAndAreShown) {
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_TRIES_LOCKS_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    const auto& process = report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
+    EXPECT_EQ(process.locks, 0);
+    EXPECT_GE(process.tries, 6);
+    std::ostringstream printed;
+    host::validate::printReport(report, printed);
+    EXPECT_THAT(printed.str(), HasSubstr("tries that cannot block (allowed)"));
+}
+
+// Before open the module writes nothing: nothing is asked of it then but to survive and
+// keep outside the block. A write outside the block before open still fails there.
+TEST(SoundModules, AModuleSilentBeforeOpenPasses) {
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_SILENT_BEFORE_OPEN_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    const ValidationReport past = validateAtStrictness1(KX_BROKEN_WRITES_PAST_BLOCK_PATH);
+    const auto beforeOpen =
+        std::find_if(past.tests.begin(), past.tests.end(),
+                     [](const auto& test) { return test.name == "process before open"; });
+    ASSERT_NE(beforeOpen, past.tests.end());
+    EXPECT_THAT(beforeOpen->verdict, HasSubstr("written outside the block"));
 }
 
 }  // namespace
