@@ -3,7 +3,6 @@
 // readable files of every block before; two renders never write into one folder at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "tests/kxhost/tool_process.h"
+#include "tests/kxhost/wav_files.h"
 
 namespace kx::test {
 namespace {
@@ -42,26 +42,6 @@ std::map<std::string, std::string> filesOf(const std::string& folder) {
         }
     }
     return files;
-}
-
-struct Wav {
-    int channels = 0;
-    int64_t frames = -1;  // -1 when libsndfile cannot read it
-    std::vector<float> samples;
-};
-
-Wav readWav(const std::string& path) {
-    SF_INFO format{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &format);
-    Wav wav;
-    if (file == nullptr) {
-        return wav;
-    }
-    wav.channels = format.channels;
-    wav.samples.resize(static_cast<std::size_t>(format.frames * format.channels));
-    wav.frames = sf_readf_float(file, wav.samples.data(), format.frames);
-    sf_close(file);
-    return wav;
 }
 
 // An edge CSV whose every row is whole: four fields and a line end. Returns the rows' samples.
@@ -110,15 +90,7 @@ bool noStagedFileIn(const std::string& folder) {
 
 // A WAV file of one channel at `rate`.
 void writeMono(const std::string& path, int rate) {
-    SF_INFO format{};
-    format.samplerate = rate;
-    format.channels = 1;
-    format.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* wav = sf_open(path.c_str(), SFM_WRITE, &format);
-    ASSERT_NE(wav, nullptr);
-    const std::vector<float> samples(1000, 0.25f);
-    sf_writef_float(wav, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(wav);
+    writeFloatWav(path, rate, 1, std::vector<float>(1000, 0.25f));
 }
 
 // A render that fails, before it starts or while it writes, leaves the files of the render
@@ -224,7 +196,7 @@ TEST(KxhostRenderFiles, AnInterruptedRenderLeavesReadableFiles) {
         kill(tool.pid, signal);
         const ToolRun run = waitForKxhost(tool);
         EXPECT_EQ(run.status, status);
-        const Wav wav = readWav(folder + "/bpm_clock.wav");
+        const WavContents wav = readWav(folder + "/bpm_clock.wav");
         ASSERT_GT(wav.frames, 0);
         EXPECT_EQ(wav.channels, 3);
         EXPECT_EQ(wav.frames % 64, 0);
@@ -306,7 +278,7 @@ TEST(KxhostRenderFiles, APluginThatCrashesLeavesTheBlocksBefore) {
             {"render", module, "-o", folder, "--seconds", "10", "--no-picture", "--format", format},
             "", {"ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
         expectOneErrorLine(run, 1, testing::EndsWith("at sample 4096; the files hold 0 to 0.09 s"));
-        const Wav wav = readWav(folder + "/crashing_process_segfault.wav");
+        const WavContents wav = readWav(folder + "/crashing_process_segfault.wav");
         ASSERT_EQ(wav.frames, 4096);
         for (std::size_t i = 0; i < 4096; ++i) {
             ASSERT_NEAR(wav.samples[i], (i / 64) % 2 == 1 ? 0.5f : 0.0f, 1e-4f) << i;
@@ -336,7 +308,7 @@ TEST(KxhostRenderFiles, OneRenderWritesIntoAFolderAtATime) {
     EXPECT_FALSE(fs::exists(folder + "/other.wav"));
     kill(first.pid, SIGINT);
     EXPECT_EQ(waitForKxhost(first).status, 130);
-    const Wav wav = readWav(folder + "/bpm_clock.wav");
+    const WavContents wav = readWav(folder + "/bpm_clock.wav");
     EXPECT_GT(wav.frames, 0);
     EXPECT_EQ(wav.frames % 64, 0);
     fs::remove_all(folder);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/kxhost/tool_process.h"
+#include "tests/kxhost/wav_files.h"
 
 namespace kx::test {
 namespace {
@@ -20,43 +21,15 @@ using testing::HasSubstr;
 const std::string Clock = KX_BPM_CLOCK_PATH;
 const std::string Gain = KX_GAIN_MODULE_PATH;
 
-// A sound file as libsndfile reads it back.
-struct ReadBack {
-    int format = 0;
-    int channels = 0;
-    std::vector<float> frames;  // interleaved
-};
-
-ReadBack readWav(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
-        return {};
-    }
-    ReadBack back{info.format, info.channels,
-                  std::vector<float>(static_cast<std::size_t>(info.frames * info.channels))};
-    sf_readf_float(file, back.frames.data(), info.frames);
-    sf_close(file);
-    return back;
-}
-
 // A float WAV file of `frames` frames, channel c holding the value (c + 1) / 4 throughout.
 void writeLevels(const std::string& path, int channels, int frames) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
     std::vector<float> samples;
     for (int frame = 0; frame < frames; ++frame) {
         for (int channel = 0; channel < channels; ++channel) {
             samples.push_back(static_cast<float>(channel + 1) / 4.0f);
         }
     }
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
+    writeFloatWav(path, 44100, channels, samples);
 }
 
 std::string readBytes(const std::string& path) {
@@ -87,17 +60,17 @@ TEST_F(KxhostRenderFormats, IntegerFormatsClipWhatLeavesTheRangeAndSaySo) {
                                        "-o", folder_, "--format", name});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(nlohmann::json::parse(run.out)["sampleFormat"], name);
-        const ReadBack wav = readWav(folder_ + "/bpm_clock.wav");
+        const WavContents wav = readWav(folder_ + "/bpm_clock.wav");
         EXPECT_EQ(wav.format, SF_FORMAT_WAVEX | subtype);
         ASSERT_EQ(wav.channels, 3);
-        ASSERT_EQ(wav.frames.size(), 3u * 88200u);
+        ASSERT_EQ(wav.samples.size(), 3u * 88200u);
         float pulsePeak = 0.0f;
         float tempoLow = 100.0f;
         float tempoHigh = -100.0f;
         for (std::size_t frame = 0; frame < 88200; ++frame) {
-            pulsePeak = std::max(pulsePeak, wav.frames[frame * 3]);
-            tempoLow = std::min(tempoLow, wav.frames[frame * 3 + 1]);
-            tempoHigh = std::max(tempoHigh, wav.frames[frame * 3 + 1]);
+            pulsePeak = std::max(pulsePeak, wav.samples[frame * 3]);
+            tempoLow = std::min(tempoLow, wav.samples[frame * 3 + 1]);
+            tempoHigh = std::max(tempoHigh, wav.samples[frame * 3 + 1]);
         }
         EXPECT_NEAR(pulsePeak, 0.5f, 1e-4f);
         if (name == "float") {
@@ -124,16 +97,16 @@ TEST_F(KxhostRenderFormats, TheRenderLastsAsLongAsItsLongestInputFile) {
     const ToolRun run = runKxhost({"render", Gain, "--input", "In=" + folder_ + "/short.wav", "-q",
                                    "-o", folder_, "--set", "Gain=1"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ReadBack wav = readWav(folder_ + "/gain_module.wav");
-    ASSERT_EQ(wav.frames.size(), 1234u);
-    EXPECT_EQ(wav.frames.front(), 0.25f);
-    EXPECT_EQ(wav.frames.back(), 0.25f);
+    const WavContents wav = readWav(folder_ + "/gain_module.wav");
+    ASSERT_EQ(wav.samples.size(), 1234u);
+    EXPECT_EQ(wav.samples.front(), 0.25f);
+    EXPECT_EQ(wav.samples.back(), 0.25f);
     // --seconds still says how long.
     ASSERT_EQ(runKxhost({"render", Gain, "--input", "In=" + folder_ + "/short.wav", "-q", "-o",
                          folder_, "--seconds", "100s"})
                   .status,
               0);
-    EXPECT_EQ(readWav(folder_ + "/gain_module.wav").frames.size(), 100u);
+    EXPECT_EQ(readWav(folder_ + "/gain_module.wav").samples.size(), 100u);
 }
 
 TEST_F(KxhostRenderFormats, AChannelOfAnInputFileFeedsTheInputAndTheOthersAreNamed) {
@@ -154,9 +127,9 @@ TEST_F(KxhostRenderFormats, AChannelOfAnInputFileFeedsTheInputAndTheOthersAreNam
         const ToolRun run = runKxhost(
             {"render", Gain, "--input", "In=" + c.source, "-q", "-o", folder_, "--set", "Gain=1"});
         expectOneErrorLine(run, 0, HasSubstr("warning: " + c.warning));
-        const ReadBack wav = readWav(folder_ + "/gain_module.wav");
-        ASSERT_EQ(wav.frames.size(), 500u);
-        EXPECT_EQ(wav.frames[250], c.heard);
+        const WavContents wav = readWav(folder_ + "/gain_module.wav");
+        ASSERT_EQ(wav.samples.size(), 500u);
+        EXPECT_EQ(wav.samples[250], c.heard);
     }
     expectOneErrorLine(runKxhost({"render", Gain, "--input", "In=" + file + ":4"}), 2,
                        HasSubstr(file + " has no channel 4 (it has 3)"));
@@ -176,10 +149,10 @@ TEST_F(KxhostRenderFormats, AnInputFileFromStandardInput) {
                                    "--set", "Gain=1", "-q", "-o", folder_},
                                   readBytes(folder_ + "/piped.wav"));
     ASSERT_EQ(run.status, 0) << run.err;
-    const ReadBack wav = readWav(folder_ + "/gain_module.wav");
-    ASSERT_EQ(wav.frames.size(), 300u);
-    EXPECT_EQ(wav.frames[0], 0.5f);
-    EXPECT_EQ(wav.frames[299], 0.5f);
+    const WavContents wav = readWav(folder_ + "/gain_module.wav");
+    ASSERT_EQ(wav.samples.size(), 300u);
+    EXPECT_EQ(wav.samples[0], 0.5f);
+    EXPECT_EQ(wav.samples[299], 0.5f);
     // What standard input holds is checked as it is opened.
     expectOneErrorLine(
         runKxhost({"render", Gain, "--input", "In=-", "-q", "-o", folder_}, "not a sound file"), 1,
@@ -192,14 +165,14 @@ TEST_F(KxhostRenderFormats, ALengthInBeatsEndsWhereTheTransportReachesIt) {
     const ToolRun run =
         runKxhost({"render", Clock, "--seconds", "16b", "--no-picture", "-q", "-o", folder_});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readWav(folder_ + "/bpm_clock.wav").frames.size(), 3u * (44160u + 352800u));
+    EXPECT_EQ(readWav(folder_ + "/bpm_clock.wav").samples.size(), 3u * (44160u + 352800u));
     // A start past the first minute, the first length tried, is found all the same: at 1000
     // Hz the block after 100 s starts at 100032, and 4 beats take 2000 samples.
     ASSERT_EQ(runKxhost({"render", Clock, "-r", "1000", "--seconds", "4b", "--start-at", "100",
                          "--no-picture", "-q", "-o", folder_})
                   .status,
               0);
-    EXPECT_EQ(readWav(folder_ + "/bpm_clock.wav").frames.size(), 3u * (100032u + 2000u));
+    EXPECT_EQ(readWav(folder_ + "/bpm_clock.wav").samples.size(), 3u * (100032u + 2000u));
 }
 
 TEST_F(KxhostRenderFormats, ASeedWithoutRandomBlockSizesIsSaidToDoNothing) {

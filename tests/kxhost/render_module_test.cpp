@@ -3,13 +3,13 @@
 // and a summary that fits it (peak and RMS; no edge analysis without a pulse train).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 
 #include "tests/kxhost/tool_process.h"
+#include "tests/kxhost/wav_files.h"
 
 namespace kx::test {
 namespace {
@@ -19,27 +19,16 @@ using testing::HasSubstr;
 const std::string Gain = KX_GAIN_MODULE_PATH;
 
 std::vector<float> readMono(const std::string& path) {
-    SF_INFO format{};
-    SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &format);
-    if (wav == nullptr || format.channels != 1) {
-        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+    WavContents wav = readWav(path);
+    if (wav.frames < 0 || wav.channels != 1) {
+        ADD_FAILURE() << path << ": not a readable one-channel WAV file";
         return {};
     }
-    std::vector<float> samples(static_cast<std::size_t>(format.frames));
-    sf_readf_float(wav, samples.data(), format.frames);
-    sf_close(wav);
-    return samples;
+    return std::move(wav.samples);
 }
 
 void writeMono(const std::string& path, const std::vector<float>& samples, int rate) {
-    SF_INFO format{};
-    format.samplerate = rate;
-    format.channels = 1;
-    format.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* wav = sf_open(path.c_str(), SFM_WRITE, &format);
-    ASSERT_NE(wav, nullptr);
-    sf_writef_float(wav, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(wav);
+    writeFloatWav(path, rate, 1, samples);
 }
 
 class KxhostRenderModule : public testing::Test {
