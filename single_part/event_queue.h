@@ -31,9 +31,9 @@ struct QueueNode {
 //
 // Nodes come from blocks of room that are written only as nodes are first used (the room
 // reserved at open costs address space, not memory), and go back to a free list. When every
-// node is in use, the queue grows by a block as large as all the earlier ones together: in
-// the queueing call, so a release never calls the heap, and a process call only when a
-// module queues a deferred call with every node taken.
+// node is in use, the queue grows by a block as large as all the earlier ones together, in
+// the host's delivery of the event (insert): a deferred call only takes a free node, and a
+// release only returns one, so neither calls the heap inside a process call.
 class EventQueue {
 public:
     EventQueue() noexcept = default;
