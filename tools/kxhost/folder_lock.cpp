@@ -14,8 +14,6 @@
 namespace kx::tool {
 namespace {
 
-std::string reason(int error) { return systemReason(error); }
-
 // What the holder wrote into the lock file, on one line.
 std::string holderOf(int fd) {
     char text[512] = {};
@@ -33,7 +31,8 @@ FolderLock::FolderLock(const std::string& folder, const std::string& holder) {
     const std::string path = (std::filesystem::path(folder) / ".kxhost-render.lock").string();
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        throw host::HostError(folder + ": cannot lock the folder for the render: " + reason(errno));
+        throw host::HostError(folder +
+                              ": cannot lock the folder for the render: " + systemReason(errno));
     }
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -44,7 +43,8 @@ FolderLock::FolderLock(const std::string& folder, const std::string& holder) {
             throw host::HostError(folder + ": in use by " + other +
                                   "; one render writes into a folder at a time");
         }
-        throw host::HostError(folder + ": cannot lock the folder for the render: " + reason(error));
+        throw host::HostError(folder +
+                              ": cannot lock the folder for the render: " + systemReason(error));
     }
     const std::string text =
         "the render of process " + std::to_string(getpid()) + " (" + holder + ")\n";

@@ -24,8 +24,6 @@ void copyPath(char (&into)[OutputLedger::PathBytes], const std::string& path) {
     std::memcpy(into, path.c_str(), path.size() + 1);
 }
 
-std::string reason(int error) { return systemReason(error); }
-
 }  // namespace
 
 std::size_t OutputLedger::add(const std::string& target, const std::string& staged) {
@@ -61,7 +59,7 @@ std::optional<std::string> OutputLedger::commit() noexcept {
     std::optional<std::string> failure;
     const auto fail = [&failure](const char* path, const char* what, int error) {
         if (!failure) {
-            failure = std::string(path) + ": " + what + ": " + reason(error);
+            failure = std::string(path) + ": " + what + ": " + systemReason(error);
         }
     };
     for (std::size_t i = 0; i < count_; ++i) {
@@ -141,7 +139,7 @@ SharedOutputLedger::SharedOutputLedger() {
     void* memory = mmap(nullptr, sizeof(OutputLedger), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
-        throw host::HostError("cannot share memory with a child process: " + reason(errno));
+        throw host::HostError("cannot share memory with a child process: " + systemReason(errno));
     }
     ledger_ = new (memory) OutputLedger(static_cast<int32_t>(getpid()));
 }

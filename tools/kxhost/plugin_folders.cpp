@@ -15,6 +15,7 @@
 #include "host/run/host_error.h"
 #include "host/run/split_plugin.h"
 #include "tools/kxhost/plugin_file.h"
+#include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
 namespace {
@@ -95,8 +96,7 @@ ListedFile fromLines(const std::string& path, const std::string& lines) {
 ListedFile describeIsolated(const std::string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
     if (!scratch) {
-        throw host::HostError("cannot make a scratch file: " +
-                              std::string(std::strerror(errno)));  // NOLINT(concurrency-mt-unsafe)
+        throw host::HostError("cannot make a scratch file: " + systemReason(errno));
     }
     try {
         host::runIsolated([&path, &scratch] {

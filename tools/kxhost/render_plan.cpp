@@ -491,19 +491,24 @@ int64_t checkedLength(const std::string& text, double sampleRate, int64_t mostSa
     return length;
 }
 
+// What every plan of one command line shares, read once.
+struct PlanBasics {
+    double sampleRate;
+    SampleFormat format;
+    InputFiles inputs;
+};
+
 // The whole plan of a render of `length` samples.
 RenderPlan planOfLength(const ParsedArguments& arguments,
-                        const host::PluginDescription& description, const InputFiles& inputs,
+                        const host::PluginDescription& description, const PlanBasics& basics,
                         int64_t length) {
     RenderPlan plan;
     host::RenderScript& script = plan.script;
-    const OptionRule& rateRule = ruleNamed(renderOptions(), "sample-rate");
-    script.sampleRate = static_cast<float>(
-        parseSampleRate("sample-rate", arguments.text("sample-rate"), rateRule.min, rateRule.max));
+    script.sampleRate = static_cast<float>(basics.sampleRate);
     script.length = length;
-    plan.inputs = inputs.plans;
-    plan.warnings = inputs.warnings;
-    plan.format = sampleFormatNamed(arguments.text("format"));
+    plan.inputs = basics.inputs.plans;
+    plan.warnings = basics.inputs.warnings;
+    plan.format = basics.format;
     readBlockSizes(arguments, plan);
     const std::string tempo = arguments.text("tempo");
     script.tempo = arguments.number("tempo");
@@ -530,8 +535,10 @@ RenderPlan planRender(const ParsedArguments& arguments,
     const OptionRule& rateRule = ruleNamed(renderOptions(), "sample-rate");
     const auto sampleRate = static_cast<double>(
         parseSampleRate("sample-rate", arguments.text("sample-rate"), rateRule.min, rateRule.max));
-    const InputFiles inputs = readInputs(arguments, description, sampleRate);
-    const SampleFormat format = sampleFormatNamed(arguments.text("format"));
+    const PlanBasics basics{sampleRate, sampleFormatNamed(arguments.text("format")),
+                            readInputs(arguments, description, sampleRate)};
+    const InputFiles& inputs = basics.inputs;
+    const SampleFormat format = basics.format;
     // A plug-in without an audio output is refused by the command; its plan is one channel's.
     const double channels =
         std::max(1.0, static_cast<double>(audioOutputNames(description).size()));
@@ -544,12 +551,12 @@ RenderPlan planRender(const ParsedArguments& arguments,
         if (length > mostSamples) {
             throw UsageError("the longest --input file makes a WAV file of more than 4 GB");
         }
-        return planOfLength(arguments, description, inputs, std::max<int64_t>(length, 1));
+        return planOfLength(arguments, description, basics, std::max<int64_t>(length, 1));
     }
     const std::string text = arguments.text("seconds");
     const std::optional<double> beat = parseBeatTime("seconds", text);
     if (!beat) {
-        return planOfLength(arguments, description, inputs,
+        return planOfLength(arguments, description, basics,
                             checkedLength(text, sampleRate, mostSamples, channels, format));
     }
     // A length in beats ends where the transport reaches the beat: the plan is tried over
@@ -562,7 +569,7 @@ RenderPlan planRender(const ParsedArguments& arguments,
         trial = std::min(trial, mostSamples);
         std::optional<RenderPlan> tried;
         try {
-            tried = planOfLength(arguments, description, inputs, trial);
+            tried = planOfLength(arguments, description, basics, trial);
         } catch (const UsageError&) {
             if (trial == mostSamples) {
                 throw;
@@ -572,7 +579,7 @@ RenderPlan planRender(const ParsedArguments& arguments,
         const double beats[] = {*beat};
         const host::BeatSamples found = host::findBeatSamples(tried->script, {}, beats);
         if (found.beats[0]) {
-            return planOfLength(arguments, description, inputs,
+            return planOfLength(arguments, description, basics,
                                 std::max<int64_t>(*found.beats[0], 1));
         }
         if (trial == mostSamples) {

@@ -58,17 +58,17 @@ double OutputStats::rms() const noexcept {
 }
 
 RenderRecorder::RenderRecorder(OutputLedger& ledger, RecorderSetup setup)
-    : ledger_(ledger), setup_(std::move(setup)) {
-    wavFile_ = std::make_unique<StagedFile>(ledger_, setup_.wavPath);
+    : setup_(std::move(setup)) {
+    wavFile_ = std::make_unique<StagedFile>(ledger, setup_.wavPath);
     wav_ = std::make_unique<WavWriter>(*wavFile_, setup_.outputs, setup_.sampleRate, setup_.format);
-    csvSlot_ = ledger_.add(setup_.csvPath, "");
+    csvSlot_ = ledger.add(setup_.csvPath, "");
     for (std::size_t i = 0; i < setup_.outputs.size(); ++i) {
         outputs_.push_back({});
         outputs_.back().name = setup_.outputs[i];
         if (i < MostPulseCandidates) {
             auto candidate = std::make_unique<Candidate>(setup_, i);
             candidate->file =
-                std::make_unique<StagedFile>(ledger_, "", setup_.csvPath + "." + std::to_string(i));
+                std::make_unique<StagedFile>(ledger, "", setup_.csvPath + "." + std::to_string(i));
             candidate->scratchSlot = candidate->file->slot();
             candidate->csv = std::make_unique<EdgeCsvWriter>(*candidate->file);
             candidates_.push_back(std::move(candidate));

@@ -108,7 +108,6 @@ private:
     void followLeader();
     double samplesPerBeatAt(const host::BeatTrack& beats, int64_t sample) const;
 
-    OutputLedger& ledger_;
     RecorderSetup setup_;
     std::size_t csvSlot_ = 0;
     std::unique_ptr<StagedFile> wavFile_;
