@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -166,7 +167,7 @@ private:
 };
 
 bool isForwarded(int signal) noexcept {
-    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+    return std::find(std::begin(Forwarded), std::end(Forwarded), signal) != std::end(Forwarded);
 }
 
 }  // namespace

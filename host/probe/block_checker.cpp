@@ -11,7 +11,7 @@ void BlockChecker::beforeBlock(AudioBlock& block) {
                                static_cast<std::size_t>(GuardSamples);
     for (std::size_t index = 0; index < block.pins.size(); ++index) {
         const PinDescriptor& pin = block.pins[index];
-        if (pin.datatype != PinDatatype::Audio || pin.variable == nullptr) {
+        if (!holdsSamples(pin)) {
             continue;
         }
         std::vector<float>& buffer = block.buffers[index];

@@ -33,14 +33,6 @@ int watchNothing() noexcept { return watched.exchange(NotWatching); }
 
 void restore(int previous) noexcept { watched.store(previous); }
 
-AudioPathScope::AudioPathScope(AudioEntry entry) noexcept : previous_(watchAudioPath(entry)) {}
-
-AudioPathScope::~AudioPathScope() { restore(previous_); }
-
-HostSideScope::HostSideScope() noexcept : previous_(watchNothing()) {}
-
-HostSideScope::~HostSideScope() { restore(previous_); }
-
 void note(Kind kind) noexcept {
     const int entry = watched.load(std::memory_order_relaxed);
     if (entry < 0 || entry >= AudioEntryCount) {

@@ -35,34 +35,9 @@ using AudioEntry = host::AudioEntry;
 inline constexpr int AudioEntryCount = 2;
 const char* entryName(AudioEntry entry) noexcept;
 
-// While one lives, every call the hooks see is counted against `entry`: the host holds one
-// around each call of a plug-in's audio path.
-class AudioPathScope {
-public:
-    explicit AudioPathScope(AudioEntry entry) noexcept;
-    AudioPathScope(const AudioPathScope&) = delete;
-    AudioPathScope& operator=(const AudioPathScope&) = delete;
-    ~AudioPathScope();
-
-private:
-    int previous_;
-};
-
-// While one lives, nothing is counted: the host holds one while it answers a plug-in's
-// service call, since what the host itself does there is not the plug-in's.
-class HostSideScope {
-public:
-    HostSideScope() noexcept;
-    HostSideScope(const HostSideScope&) = delete;
-    HostSideScope& operator=(const HostSideScope&) = delete;
-    ~HostSideScope();
-
-private:
-    int previous_;
-};
-
-// What the scopes do, for a watch that cannot hold one: each returns what was watched before,
-// which restore() puts back.
+// The host's audio-path watch (AudioPathWatch) marks a plug-in's audio-path call, and the
+// host's own answers inside it, with these: each returns what was watched before, which
+// restore() puts back.
 int watchAudioPath(AudioEntry entry) noexcept;
 int watchNothing() noexcept;
 void restore(int previous) noexcept;

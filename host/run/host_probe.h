@@ -27,6 +27,11 @@ struct AudioBlock {
     int32_t count;
 };
 
+// Whether a described pin holds samples: an audio pin with a variable for its buffer.
+inline bool holdsSamples(const PinDescriptor& pin) noexcept {
+    return pin.datatype == PinDatatype::Audio && pin.variable != nullptr;
+}
+
 // Watches or changes, from outside, what one of the host's objects does with its module: the
 // object calls every probe attached to it at these points. A probe attaches itself to the
 // object's list when it is made and leaves it when it goes; every hook changes nothing unless

@@ -15,10 +15,6 @@ namespace {
 constexpr RecordFamily Instances{ModuleOpcode::Close, "the instance is closed",
                                  PluginEntry::Dispatcher};
 
-bool holdsSamples(const PinDescriptor& pin) noexcept {
-    return pin.datatype == PinDatatype::Audio && pin.variable != nullptr;
-}
-
 }  // namespace
 
 SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)

@@ -97,7 +97,7 @@ public:
             } else if (auto entry = processor_->record()->process) {
                 // The host would not call an object that is not open; the entry is called as
                 // it stands, on the audio path all the same.
-                const realtime::AudioPathScope audio(realtime::AudioEntry::Process);
+                const ProbeList::AudioPathCall audio(processor_->probes(), AudioEntry::Process);
                 entry(processor_->record()->owner);
             }
         });
@@ -117,7 +117,8 @@ public:
                               return;
                           }
                           ProcessEvent copy = event;
-                          const realtime::AudioPathScope audio(realtime::AudioEntry::EventDelivery);
+                          const ProbeList::AudioPathCall audio(processor_->probes(),
+                                                               AudioEntry::EventDelivery);
                           processor_->record()->event(processor_->record()->owner, &copy);
                       });
     }
