@@ -11,7 +11,7 @@
 #include "host/probe/guarded_records.h"
 #include "host/run/host_error.h"
 #include "host/run/split_host.h"
-#include "host/validate/switch_invariant.h"
+#include "host/validate/module_checks/switch_invariant.h"
 #include "split/interface_codes.h"
 
 namespace {

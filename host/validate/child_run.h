@@ -23,4 +23,8 @@ ChildOutcome runInChild(
     const std::function<void(ChildTally&)>& body, std::chrono::milliseconds noProgress,
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
+// Runs `body` in this process, for a debugger: a crash in it ends this process, and nothing
+// stops a hang.
+ChildOutcome runHere(const std::function<void(ChildTally&)>& body);
+
 }  // namespace kx::host::validate

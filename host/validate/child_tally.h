@@ -34,6 +34,8 @@ inline constexpr std::size_t TalliedEntries = 96;
 inline constexpr std::size_t RecentCalls = 32;
 inline constexpr std::size_t CallTextSize = 128;
 inline constexpr std::size_t FailureSize = 4096;
+inline constexpr std::size_t ModuleIdSize = 256;
+inline constexpr std::size_t IdentityPins = 512;
 
 struct EntryTally {
     char name[EntryNameSize];
@@ -60,6 +62,11 @@ struct ChildTally {
     // The ring and the count of calls as they stood at the first failure.
     char recentAtFailure[RecentCalls][CallTextSize];
     int64_t callsAtFailure;
+    // Module 0 as the run that asks for its identity found it: its id, cut to fit, and the
+    // datatypes of its first pins.
+    char moduleId[ModuleIdSize];
+    int32_t pinCount;
+    int32_t pinDatatypes[IdentityPins];
 
     // The slot of an entry by name, made on first use; the last slot takes any overflow.
     int32_t entryIndex(std::string_view name) noexcept;

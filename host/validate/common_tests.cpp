@@ -8,7 +8,6 @@
 
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
-#include "host/describe/elf_symbols.h"
 #include "host/probe/guarded_page.h"
 #include "host/run/pin_walk.h"
 #include "host/validate/heap_usage.h"
@@ -186,74 +185,6 @@ void failOnAudioPathCalls(Session& session, std::initializer_list<realtime::Audi
                          " sleeps");
         }
     }
-}
-
-std::vector<TestCase> buildTests(const InterfaceTests& interface,
-                                 const ValidationOptions& options) {
-    std::vector<TestCase> tests;
-    const int strictness = options.strictness;
-    const auto add = [&](const std::string& group, const std::string& name, int index,
-                         TestBody run) {
-        tests.push_back({group, name, testSeed(options.seed, group + name, index), std::move(run)});
-    };
-    std::vector<std::string> exports = interface.exports;
-    std::sort(exports.begin(), exports.end());
-    add("loading", "exports", 0, [path = options.plugin, exports](Session& session) {
-        const ElfFacts facts = readElf(path);
-        if (facts.exports != exports) {
-            std::string found;
-            for (const std::string& name : facts.exports) {
-                found += (found.empty() ? "" : ", ") + name;
-            }
-            session.fail("exports " + found);
-        }
-    });
-    add("loading", "load, use and unload 100 times", 1,
-        [cycle = interface.loadUseUnload](Session& session) {
-            for (int round = 0; round < 100 && !session.failed(); ++round) {
-                cycle(session);
-            }
-        });
-    for (int round = 0; round < strictness; ++round) {
-        add("description", "every index, round " + std::to_string(round + 1), round,
-            interface.describe);
-    }
-    add("guarded records", interface.guardedWhat, 0, interface.guarded);
-    for (int round = 0; round < interface.normalLifeTests; ++round) {
-        add("lifecycle", "normal sequence " + std::to_string(round + 1), round,
-            interface.normalLives);
-    }
-    for (std::size_t which = 0; which < interface.oddOrders.size(); ++which) {
-        add("lifecycle", interface.oddOrders[which].first, static_cast<int>(which),
-            interface.oddOrders[which].second);
-    }
-    for (int round = 0; round < strictness; ++round) {
-        add("dispatcher fuzz", "seed round " + std::to_string(round + 1), round,
-            interface.dispatcherFuzz);
-    }
-    for (const float rate : interface.sampleRates) {
-        add("processing", "sample rate " + describeFloat(rate), 0,
-            [processingAt = interface.processingAt, rate](Session& session) {
-                processingAt(session, rate);
-            });
-    }
-    for (const InterfaceTests::Group& group : interface.ownGroups) {
-        const int count =
-            group.perStrictness == 0 ? strictness : 1 + strictness / group.perStrictness;
-        for (int round = 0; round < count; ++round) {
-            add(group.name, group.testName + " " + std::to_string(round + 1), round, group.run);
-        }
-    }
-    for (const unsigned misalignment : {4U, 8U, 12U}) {
-        add("misaligned stack", "by " + std::to_string(misalignment) + " bytes",
-            static_cast<int>(misalignment),
-            [misaligned = interface.misaligned, misalignment](Session& session) {
-                misaligned(session, misalignment);
-            });
-    }
-    add("real-time safety", interface.realtimeWhat, 0, interface.realtime);
-    add("leaks", "1000 instances", 0, interface.leaks);
-    return tests;
 }
 
 }  // namespace kx::host::validate

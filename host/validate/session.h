@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/probe/block_check.h"
 #include "host/validate/child_tally.h"
@@ -25,6 +26,14 @@ struct ValidationOptions {
     // The whole run ends by then, whatever the module does: the test running then is
     // stopped, and those after it are not run.
     std::chrono::milliseconds runTimeLimit{60000};
+    // Which tests run: those of the groups named here (all when none is), less the skipped
+    // groups, and of those only the test of this name when one is given.
+    std::vector<std::string> onlyGroups;
+    std::vector<std::string> skipGroups;
+    std::string onlyTest;
+    // Every test in this process, one after another, for a debugger: a crash ends the
+    // process, and nothing stops a hang.
+    bool inProcess = false;
 };
 
 // One test's work inside its child: it draws the test's inputs from the test's seed, and

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 
+#include "common/module_properties.h"
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
 #include "single_part/interface_codes.h"
@@ -200,6 +201,21 @@ void SinglePartRig::process(int32_t start, int32_t count) {
     }
     session_.keepEdges(lastEdges_);
     session_.keepAudioCounts();
+}
+
+void normalLife(Session& session, SinglePartRig& rig, int blocks) {
+    rig.make();
+    ModuleProperties properties{};
+    rig.dispatch(ModuleOpcode::GetModuleProperties, 0, 0, reinterpret_cast<intptr_t>(&properties),
+                 0.0f);
+    rig.setSampleRate(44100.0f);
+    rig.setBlockSize(256);
+    rig.open();
+    rig.sendDefaults();
+    for (int block = 0; block < blocks && !session.failed(); ++block) {
+        rig.process(0, 256);
+    }
+    rig.close();
 }
 
 }  // namespace kx::host::validate

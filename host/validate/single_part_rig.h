@@ -87,4 +87,7 @@ private:
 
 std::string describeEvent(const ModuleEvent& event);
 
+// The usual life of an instance, as a host lives it, with `blocks` blocks processed.
+void normalLife(Session& session, SinglePartRig& rig, int blocks);
+
 }  // namespace kx::host::validate

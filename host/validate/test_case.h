@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/probe/realtime_watch.h"
+#include "host/validate/groups/registry.h"
 #include "host/validate/session.h"
 
 namespace kx::host::validate {
@@ -18,43 +19,6 @@ struct TestCase {
     uint64_t seed;
     std::function<void(Session&)> run;
 };
-
-using TestBody = std::function<void(Session&)>;
-
-// What one interface's tests do, group by group; buildTests lays them out, as many of each
-// as the strictness asks for, in the same order for both interfaces.
-struct InterfaceTests {
-    std::vector<std::string> exports;  // exactly what the library must export
-    TestBody loadUseUnload;            // one of the 100 rounds of loading
-    TestBody describe;
-    std::string guardedWhat;  // which records the guarded test hands over
-    TestBody guarded;
-    TestBody normalLives;
-    int normalLifeTests = 1;
-    std::vector<std::pair<std::string, TestBody>> oddOrders;
-    TestBody dispatcherFuzz;
-    std::vector<float> sampleRates;
-    std::function<void(Session&, float)> processingAt;
-    // Groups of this interface only: name, what one test is called, how many per strictness
-    // step (tests = 1 + strictness * perStrictness, or strictness when 0 is given), the test.
-    struct Group {
-        std::string name;
-        std::string testName;
-        int perStrictness;
-        TestBody run;
-    };
-    std::vector<Group> ownGroups;
-    std::function<void(Session&, unsigned)> misaligned;
-    std::string realtimeWhat;
-    TestBody realtime;
-    TestBody leaks;
-};
-
-std::vector<TestCase> buildTests(const InterfaceTests& interface, const ValidationOptions& options);
-
-// The tests of a plug-in of each interface, as many as the strictness asks for.
-std::vector<TestCase> singlePartTests(const std::string& path, const ValidationOptions& options);
-std::vector<TestCase> splitTests(const std::string& path, const ValidationOptions& options);
 
 // A seed of its own for test `index` of a group, from the run's seed.
 uint64_t testSeed(uint64_t seed, const std::string& group, int index) noexcept;

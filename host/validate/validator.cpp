@@ -1,5 +1,7 @@
 #include "host/validate/validator.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <iomanip>
@@ -9,6 +11,8 @@
 #include "host/describe/plugin_description.h"
 #include "host/run/plugin_library.h"
 #include "host/validate/child_run.h"
+#include "host/validate/groups/registry.h"
+#include "host/validate/module_checks/module_identity.h"
 #include "host/validate/test_case.h"
 
 #ifndef KX_VERSION
@@ -24,7 +28,7 @@ std::string signalName(int signal) {
 }
 
 TestResult judge(const TestCase& test, const ChildOutcome& outcome) {
-    TestResult result{test.group, test.name, test.seed, false, "", "", {}, 0};
+    TestResult result{test.group, test.name, test.seed, 0, false, "", "", {}, 0};
     const ChildTally& tally = outcome.tally;
     result.callsMade = tally.callsTotal;
     if (tally.currentEntry >= 0) {
@@ -94,11 +98,68 @@ void addFigures(ValidationReport& report, const ChildOutcome& outcome) {
     report.mostEdgesPerBlock = std::max(report.mostEdgesPerBlock, tally.mostEdgesPerBlock);
 }
 
+bool chosen(const std::string& group, const ValidationOptions& options) {
+    const auto named = [&](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), group) != names.end();
+    };
+    return (options.onlyGroups.empty() || named(options.onlyGroups)) && !named(options.skipGroups);
+}
+
+// The groups chosen and their tests for one run, whose seed is the options'.
+struct RunPlan {
+    std::vector<PlannedGroup> groups;
+    std::vector<TestCase> tests;
+};
+
+RunPlan planRun(const PluginUnderTest& plugin, const ValidationOptions& options) {
+    RunPlan plan;
+    for (const Group& group : groups()) {
+        if (!chosen(group.name, options)) {
+            continue;
+        }
+        PlannedGroup planned{group.name, group.checks, group.scales, false, {}};
+        const std::vector<GroupTest> tests = group.tests(plugin, options);
+        planned.applicable = !tests.empty();
+        for (const GroupTest& test : tests) {
+            if (!options.onlyTest.empty() && test.name != options.onlyTest) {
+                continue;
+            }
+            const uint64_t seed = testSeed(options.seed, group.name + test.name, test.index);
+            planned.tests.push_back({test.name, seed});
+            plan.tests.push_back({group.name, test.name, seed, test.run});
+        }
+        plan.groups.push_back(std::move(planned));
+    }
+    return plan;
+}
+
+PluginUnderTest pluginUnderTest(const std::string& path, const ValidationOptions& options) {
+    PluginUnderTest plugin;
+    plugin.path = path;
+    plugin.kind = pluginInterface(PluginLibrary(path));
+    plugin.identity = findIdentity(path, plugin.kind, options.inProcess, options.testTimeLimit);
+    return plugin;
+}
+
 }  // namespace
 
 bool ValidationReport::passed() const noexcept {
     return std::all_of(tests.begin(), tests.end(),
                        [](const TestResult& test) { return test.passed; });
+}
+
+std::vector<std::string> groupNames() {
+    std::vector<std::string> names;
+    for (const Group& group : groups()) {
+        names.push_back(group.name);
+    }
+    return names;
+}
+
+std::vector<PlannedGroup> planTests(const std::string& path, const ValidationOptions& options) {
+    ValidationOptions round = options;
+    round.plugin = path;
+    return planRun(pluginUnderTest(path, options), round).groups;
 }
 
 ValidationReport validate(const std::string& path, const ValidationOptions& options) {
@@ -108,20 +169,22 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
     report.plugin = path;
     report.version = KX_VERSION;
     report.options = options;
-    const PluginInterface kind = pluginInterface(PluginLibrary(path));
-    report.interfaceName = interfaceName(kind);
+    const PluginUnderTest plugin = pluginUnderTest(path, options);
+    report.interfaceName = interfaceName(plugin.kind);
     for (int repeat = 0; repeat < options.repeat; ++repeat) {
         ValidationOptions round = options;
         round.plugin = path;
         round.seed = options.seed + static_cast<uint64_t>(repeat);
-        const std::vector<TestCase> tests = kind == PluginInterface::SinglePart
-                                                ? singlePartTests(path, round)
-                                                : splitTests(path, round);
-        for (const TestCase& test : tests) {
+        RunPlan plan = planRun(plugin, round);
+        if (repeat == 0) {
+            report.groups = std::move(plan.groups);
+        }
+        for (const TestCase& test : plan.tests) {
             if (Clock::now() >= deadline) {
                 report.tests.push_back({test.group,
                                         test.name,
                                         test.seed,
+                                        round.seed,
                                         false,
                                         "not run: the run's time was up",
                                         "",
@@ -129,56 +192,95 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
                                         0});
                 continue;
             }
-            const ChildOutcome outcome = runInChild(
-                [&](ChildTally& tally) {
-                    Session session(tally, test.seed, round.strictness);
-                    test.run(session);
-                },
-                report.hangs > 0 ? std::min(options.testTimeLimit, options.limitAfterHang)
-                                 : options.testTimeLimit,
-                deadline);
+            const auto body = [&](ChildTally& tally) {
+                Session session(tally, test.seed, round.strictness);
+                test.run(session);
+            };
+            const ChildOutcome outcome =
+                options.inProcess
+                    ? runHere(body)
+                    : runInChild(body,
+                                 report.hangs > 0
+                                     ? std::min(options.testTimeLimit, options.limitAfterHang)
+                                     : options.testTimeLimit,
+                                 deadline);
             report.tests.push_back(judge(test, outcome));
+            report.tests.back().runSeed = round.seed;
             addFigures(report, outcome);
         }
     }
     return report;
 }
 
-void printReport(const ValidationReport& report, std::ostream& out) {
-    out << "kxhost validate " << report.version << ": " << report.plugin << " ("
-        << report.interfaceName << ")\n"
-        << "seed " << report.options.seed << ", strictness " << report.options.strictness
-        << ", repeat " << report.options.repeat << "\n\n";
-    std::string group;
-    int passed = 0;
-    for (const TestResult& test : report.tests) {
-        if (test.group != group) {
-            group = test.group;
-            out << group << '\n';
-        }
-        out << "  " << (test.passed ? "ok    " : "FAIL  ") << test.name;
-        if (!test.passed) {
-            out << ": " << test.verdict << '\n'
-                << "        reproduce: kxhost validate " << report.plugin << " --strictness "
-                << report.options.strictness << " --seed " << report.options.seed << " (test seed "
-                << test.seed << ", " << test.callsMade << " calls; the last " << test.calls.size()
-                << "):";
-            for (const std::string& call : test.calls) {
-                out << "\n          " << call;
-            }
-        }
-        out << '\n';
-        passed += test.passed ? 1 : 0;
+namespace {
+
+// A word as a shell reads it back: quoted unless it is only letters, digits and / . _ - +.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char letter) {
+        return std::isalnum(static_cast<unsigned char>(letter)) != 0 ||
+               std::strchr("/._-+", letter) != nullptr;
+    });
+    if (plain) {
+        return word;
     }
+    std::string quoted = "'";
+    for (const char letter : word) {
+        quoted += letter == '\'' ? std::string("'\\''") : std::string(1, letter);
+    }
+    return quoted + "'";
+}
+
+// The command line that runs `test` alone, with its run's seed: it fails the same way.
+std::string reproduceLine(const ValidationReport& report, const TestResult& test) {
+    std::string line = "kxhost validate " + shellWord(report.plugin) + " --strictness " +
+                       std::to_string(report.options.strictness) + " --seed " +
+                       std::to_string(test.runSeed);
+    if (report.options.testTimeLimit != ValidationOptions{}.testTimeLimit) {
+        line += " --timeout " +
+                describeFloat(static_cast<float>(
+                    static_cast<double>(report.options.testTimeLimit.count()) / 1000.0));
+    }
+    return line + " --only " + shellWord(test.group) + " --test " + shellWord(test.name);
+}
+
+// Entry names in the order a reader looks for them: "dispatch 2" before "dispatch 10".
+std::vector<std::pair<std::string, EntryFigures>> entriesInOrder(const ValidationReport& report) {
+    std::vector<std::pair<std::string, EntryFigures>> entries(report.entries.begin(),
+                                                              report.entries.end());
+    const auto split = [](const std::string& name) {
+        const std::size_t digits = name.find_last_not_of("0123456789") + 1;
+        const bool numbered = digits < name.size() && name.size() - digits < 10;
+        return std::pair<std::string, long long>(name.substr(0, numbered ? digits : name.size()),
+                                                 numbered ? std::stoll(name.substr(digits)) : -1);
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const auto& left, const auto& right) {
+        return split(left.first) < split(right.first);
+    });
+    return entries;
+}
+
+void printFailure(const ValidationReport& report, const TestResult& test, std::ostream& out) {
+    out << "  FAIL  " << test.name << ": " << test.verdict << '\n'
+        << "        reproduce: " << reproduceLine(report, test) << '\n'
+        << "        test seed " << test.seed << ", " << test.callsMade << " calls; the last "
+        << test.calls.size() << ":";
+    for (const std::string& call : test.calls) {
+        out << "\n          " << call;
+    }
+    out << '\n';
+}
+
+void printFigures(const ValidationReport& report, std::ostream& out) {
     out << "\ncalls per entry (tried / survived)\n";
-    for (const auto& [entry, figures] : report.entries) {
+    for (const auto& [entry, figures] : entriesInOrder(report)) {
         out << "  " << std::left << std::setw(28) << entry << std::right << std::setw(10)
             << figures.tried << " / " << figures.survived << '\n';
     }
     out << "bad inputs tried\n";
-    for (const auto& [kind, count] : report.badInputs) {
-        out << "  " << std::left << std::setw(28) << kind << std::right << std::setw(10) << count
-            << '\n';
+    for (std::size_t kind = 0; kind < BadInputClasses; ++kind) {
+        const auto count = report.badInputs.find(badInputName(kind));
+        out << "  " << std::left << std::setw(28) << badInputName(kind) << std::right
+            << std::setw(10) << (count == report.badInputs.end() ? 0 : count->second) << '\n';
     }
     out << "crashes " << report.crashes << ", hangs " << report.hangs << "\n"
         << "outputs: " << report.output.nans << " NaN, " << report.output.infinities
@@ -193,52 +295,121 @@ void printReport(const ValidationReport& report, std::ostream& out) {
             << " tries that cannot block (allowed)\n";
     }
     out << "leaked bytes per instance: " << report.leakedBytesPerCycle << "\n"
-        << "most edges in one block: " << report.mostEdgesPerBlock << "\n"
-        << passed << " of " << report.tests.size() << " tests passed\n";
+        << "most edges in one block: " << report.mostEdgesPerBlock << "\n";
 }
 
-std::string reportJson(const ValidationReport& report) {
-    nlohmann::ordered_json json;
+}  // namespace
+
+void printReport(const ValidationReport& report, std::ostream& out, ReportDetail detail) {
+    const bool quiet = detail == ReportDetail::Quiet;
+    if (!quiet) {
+        out << "kxhost validate " << report.version << ": " << report.plugin << " ("
+            << report.interfaceName << ")\n"
+            << "seed " << report.options.seed << ", strictness " << report.options.strictness
+            << ", repeat " << report.options.repeat << "\n\n";
+    }
+    int passed = 0;
+    for (const PlannedGroup& group : report.groups) {
+        bool named = false;
+        const auto name = [&] {
+            if (!named) {
+                out << group.name << '\n';
+                named = true;
+            }
+        };
+        if (!group.applicable && !quiet) {
+            name();
+            out << "  not applicable\n";
+        }
+        for (const TestResult& test : report.tests) {
+            if (test.group != group.name) {
+                continue;
+            }
+            passed += test.passed ? 1 : 0;
+            if (!test.passed) {
+                name();
+                printFailure(report, test, out);
+            } else if (!quiet) {
+                name();
+                out << "  ok    " << test.name;
+                if (detail == ReportDetail::Verbose) {
+                    out << " (test seed " << test.seed << ", " << test.callsMade << " calls)";
+                }
+                out << '\n';
+            }
+        }
+    }
+    if (!quiet) {
+        printFigures(report, out);
+    }
+    out << passed << " of " << report.tests.size() << " tests passed\n";
+}
+
+std::string reportJson(const ValidationReport& report, int schemaVersion) {
+    using nlohmann::ordered_json;
+    ordered_json json;
+    json["schemaVersion"] = schemaVersion;
+    json["command"] = "validate";
     json["plugin"] = report.plugin;
     json["interface"] = report.interfaceName;
     json["version"] = report.version;
-    json["seed"] = report.options.seed;
+    json["seed"] = std::to_string(report.options.seed);
     json["strictness"] = report.options.strictness;
     json["repeat"] = report.options.repeat;
+    json["timeout"] = static_cast<double>(report.options.testTimeLimit.count()) / 1000.0;
+    json["inProcess"] = report.options.inProcess;
     json["passed"] = report.passed();
-    auto& tests = json["tests"] = nlohmann::ordered_json::array();
+    auto& groups = json["groups"] = ordered_json::array();
+    for (const PlannedGroup& group : report.groups) {
+        groups.push_back({{"name", group.name},
+                          {"checks", group.checks},
+                          {"strictnessScales", group.scales},
+                          {"applicable", group.applicable}});
+    }
+    auto& tests = json["tests"] = ordered_json::array();
     for (const TestResult& test : report.tests) {
-        nlohmann::ordered_json entry = {{"group", test.group},     {"name", test.name},
-                                        {"seed", test.seed},       {"passed", test.passed},
-                                        {"verdict", test.verdict}, {"calls made", test.callsMade}};
-        if (!test.passed) {
-            entry["entry"] = test.entry;
-            entry["calls"] = test.calls;
-        }
-        tests.push_back(entry);
+        tests.push_back({{"group", test.group},
+                         {"name", test.name},
+                         {"seed", std::to_string(test.seed)},
+                         {"runSeed", std::to_string(test.runSeed)},
+                         {"passed", test.passed},
+                         {"verdict", test.verdict},
+                         {"entry", test.entry},
+                         {"callsMade", test.callsMade},
+                         {"calls", test.calls},
+                         {"reproduce", test.passed ? "" : reproduceLine(report, test)}});
     }
-    for (const auto& [entry, figures] : report.entries) {
-        json["calls per entry"][entry] = {{"tried", figures.tried}, {"survived", figures.survived}};
+    auto& entries = json["callsPerEntry"] = ordered_json::array();
+    for (const auto& [entry, figures] : entriesInOrder(report)) {
+        entries.push_back(
+            {{"entry", entry}, {"tried", figures.tried}, {"survived", figures.survived}});
     }
-    json["bad inputs"] = report.badInputs;
+    auto& badInputs = json["badInputs"] = ordered_json::array();
+    for (std::size_t kind = 0; kind < BadInputClasses; ++kind) {
+        const auto count = report.badInputs.find(badInputName(kind));
+        badInputs.push_back({{"kind", badInputName(kind)},
+                             {"tried", count == report.badInputs.end() ? 0 : count->second}});
+    }
     json["crashes"] = report.crashes;
     json["hangs"] = report.hangs;
     json["outputs"] = {{"nan", report.output.nans},
                        {"infinite", report.output.infinities},
                        {"subnormal", report.output.subnormals},
-                       {"written outside the block", report.output.writtenOutside},
+                       {"writtenOutside", report.output.writtenOutside},
                        {"unwritten", report.output.unwritten}};
+    auto& audioPath = json["audioPath"] = ordered_json::array();
     for (int entry = 0; entry < realtime::AudioEntryCount; ++entry) {
         const realtime::Counts& counts = report.audioPath[entry];
-        json["audio path"][realtime::entryName(static_cast<realtime::AudioEntry>(entry))] = {
-            {"allocations", counts.allocations},
-            {"releases", counts.releases},
-            {"locks", counts.locks},
-            {"sleeps", counts.sleeps},
-            {"tries", counts.tries}};
+        audioPath.push_back(
+            {{"entry", realtime::entryName(static_cast<realtime::AudioEntry>(entry))},
+             {"allocations", counts.allocations},
+             {"releases", counts.releases},
+             {"locks", counts.locks},
+             {"sleeps", counts.sleeps},
+             {"tries", counts.tries}});
     }
-    json["leaked bytes per instance"] = report.leakedBytesPerCycle;
-    json["most edges in one block"] = report.mostEdgesPerBlock;
+    json["leakedBytesPerInstance"] = report.leakedBytesPerCycle;
+    json["mostEdgesPerBlock"] = report.mostEdgesPerBlock;
     return json.dump(2);
 }
 

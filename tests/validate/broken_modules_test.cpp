@@ -172,9 +172,9 @@ TEST(BrokenModules, ACrashOnAnUnknownOpcodeIsFoundByTheDispatcherFuzz) {
 
 TEST(BrokenModules, TheJsonReportSaysTheSameAsTheText) {
     const ValidationReport report = validateAtStrictness1(KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH);
-    const nlohmann::json json = nlohmann::json::parse(host::validate::reportJson(report));
+    const nlohmann::json json = nlohmann::json::parse(host::validate::reportJson(report, 1));
     EXPECT_EQ(json["passed"], false);
-    EXPECT_EQ(json["seed"], 7);
+    EXPECT_EQ(json["seed"], "7");
     EXPECT_EQ(json["crashes"], report.crashes);
     EXPECT_EQ(json["tests"].size(), report.tests.size());
     const auto crashed = std::find_if(json["tests"].begin(), json["tests"].end(),
@@ -183,8 +183,11 @@ TEST(BrokenModules, TheJsonReportSaysTheSameAsTheText) {
     EXPECT_EQ((*crashed)["group"], "dispatcher fuzz");
     EXPECT_THAT((*crashed)["entry"].get<std::string>(), HasSubstr("dispatch"));
     EXPECT_FALSE((*crashed)["calls"].empty());
-    const auto& process = json["calls per entry"]["process"];
-    EXPECT_EQ(process["tried"], report.entries.at("process").tried);
+    const auto process =
+        std::find_if(json["callsPerEntry"].begin(), json["callsPerEntry"].end(),
+                     [](const nlohmann::json& entry) { return entry["entry"] == "process"; });
+    ASSERT_NE(process, json["callsPerEntry"].end());
+    EXPECT_EQ((*process)["tried"], report.entries.at("process").tried);
 }
 
 TEST(BrokenModules, AnInstanceThatKeepsMemoryLeaksPerCycle) {

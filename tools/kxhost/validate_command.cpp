@@ -4,6 +4,7 @@
 #include "host/validate/validator.h"
 #include "tools/kxhost/command_line.h"
 #include "tools/kxhost/commands.h"
+#include "tools/kxhost/info_report.h"
 #include "tools/kxhost/plugin_file.h"
 
 namespace kx::tool {
@@ -57,7 +58,7 @@ int runValidate(const ParsedArguments& arguments, const CommandStreams& streams)
     const host::validate::ValidationReport report =
         host::validate::validate(arguments.positional()[0], options);
     if (arguments.has("json")) {
-        streams.out << host::validate::reportJson(report) << '\n';
+        streams.out << host::validate::reportJson(report, JsonSchemaVersion) << '\n';
     } else {
         host::validate::printReport(report, streams.out);
     }

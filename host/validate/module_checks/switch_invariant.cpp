@@ -1,4 +1,4 @@
-#include "host/validate/switch_invariant.h"
+#include "host/validate/module_checks/switch_invariant.h"
 
 namespace kx::host {
 

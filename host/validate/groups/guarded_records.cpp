@@ -1,0 +1,71 @@
+// The guarded records group: every record the host hands over ends where readable memory ends.
+#include "host/validate/groups/registry.h"
+#include "host/validate/single_part_rig.h"
+#include "host/validate/split_rig.h"
+
+namespace kx::host::validate {
+namespace {
+
+namespace singlePart {
+
+// Drives an open instance for `blocks` blocks with the transport playing and pin changes:
+// every record the host hands over ends where readable memory ends.
+void guardedRecords(Session& session, const std::string& path) {
+    SinglePartRig rig(session, path);
+    rig.make(true);
+    rig.open();
+    rig.sendDefaults();
+    rig.instance().transport().start();
+    for (int block = 0; block < 50 * session.strictness() && !session.failed(); ++block) {
+        if (block % 5 == 0 && !rig.inputs().empty()) {
+            const int32_t pin = rig.inputs()[static_cast<std::size_t>(
+                session.uniform(0, static_cast<int64_t>(rig.inputs().size()) - 1))];
+            rig.sendEvent(ModuleEvent{rig.instance().sampleClock() + 7, 0, 1,
+                                      rig.ordinaryValue(pin), pin, nullptr});
+        }
+        if (block % 40 == 20) {
+            rig.instance().transport().jump(static_cast<double>(session.uniform(0, 1000)) / 7.0);
+        }
+        rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
+    }
+    rig.close();
+}
+
+}  // namespace singlePart
+
+namespace split {
+
+void guardedRecords(Session& session, const std::string& path) {
+    SplitRig rig(session, path);
+    rig.make(true);
+    rig.openProcessor();
+    rig.openEditor(true);
+    const auto count = static_cast<int32_t>(rig.descriptors().size());
+    for (int step = 0; step < 50 * session.strictness() && !session.failed(); ++step) {
+        sendSomeEvent(session, rig);
+        rig.userSets(static_cast<int32_t>(session.uniform(0, count - 1)), 1.0f);
+        rig.process(64);
+    }
+    rig.close();
+}
+
+}  // namespace split
+
+}  // namespace
+
+Group guardedRecordsGroup() {
+    return {"guarded records",
+            "an open instance driven with events and pin changes while every record the host "
+            "hands over (time information, events, descriptors, texts) ends where readable "
+            "memory ends: a read past one faults",
+            "the blocks driven (50 per step)",
+            [](const PluginUnderTest& plugin, const ValidationOptions&) {
+                const bool singlePart = plugin.kind == PluginInterface::SinglePart;
+                return std::vector<GroupTest>{
+                    {singlePart ? "time information, events, descriptors"
+                                : "events, descriptors, texts",
+                     0, byInterface(plugin, singlePart::guardedRecords, split::guardedRecords)}};
+            }};
+}
+
+}  // namespace kx::host::validate
