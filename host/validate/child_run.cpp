@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/run/host_error.h"
+#include "host/run/plugin_calls.h"
 
 namespace kx::host::validate {
 namespace {
@@ -47,6 +48,11 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
         for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
             static_cast<void>(std::signal(signal, SIG_DFL));
         }
+        // The test marks its plug-in calls where only it reads them: the tally reports how
+        // the test ended, and a site shared with a process above (kxhost's own, say) would
+        // tell that process its plug-in died in an entry long after the test is over.
+        static PluginCallSite testSite;
+        usePluginCallSite(&testSite);
         try {
             body(*shared.tally);
         } catch (const std::exception& error) {

@@ -248,8 +248,11 @@ std::vector<std::pair<std::string, EntryFigures>> entriesInOrder(const Validatio
     std::vector<std::pair<std::string, EntryFigures>> entries(report.entries.begin(),
                                                               report.entries.end());
     const auto split = [](const std::string& name) {
-        const std::size_t digits = name.find_last_not_of("0123456789") + 1;
-        const bool numbered = digits < name.size() && name.size() - digits < 10;
+        std::size_t digits = name.find_last_not_of("0123456789") + 1;
+        if (digits >= 2 && name[digits - 1] == '-' && name[digits - 2] == ' ') {
+            --digits;  // a negative opcode
+        }
+        const bool numbered = digits < name.size() && name.size() - digits < 19;
         return std::pair<std::string, long long>(name.substr(0, numbered ? digits : name.size()),
                                                  numbered ? std::stoll(name.substr(digits)) : -1);
     };
@@ -345,6 +348,37 @@ void printReport(const ValidationReport& report, std::ostream& out, ReportDetail
     out << passed << " of " << report.tests.size() << " tests passed\n";
 }
 
+namespace {
+
+nlohmann::ordered_json groupJson(const PlannedGroup& group) {
+    nlohmann::ordered_json json = {{"name", group.name},
+                                   {"checks", group.checks},
+                                   {"strictnessScales", group.scales},
+                                   {"applicable", group.applicable},
+                                   {"tests", nlohmann::ordered_json::array()}};
+    for (const PlannedTest& test : group.tests) {
+        json["tests"].push_back({{"name", test.name}, {"seed", std::to_string(test.seed)}});
+    }
+    return json;
+}
+
+}  // namespace
+
+std::string planJson(const std::vector<PlannedGroup>& groups, const std::string& path,
+                     const ValidationOptions& options, int schemaVersion) {
+    nlohmann::ordered_json json;
+    json["schemaVersion"] = schemaVersion;
+    json["command"] = "validate";
+    json["plugin"] = path;
+    json["seed"] = std::to_string(options.seed);
+    json["strictness"] = options.strictness;
+    json["groups"] = nlohmann::ordered_json::array();
+    for (const PlannedGroup& group : groups) {
+        json["groups"].push_back(groupJson(group));
+    }
+    return json.dump(2);
+}
+
 std::string reportJson(const ValidationReport& report, int schemaVersion) {
     using nlohmann::ordered_json;
     ordered_json json;
@@ -361,10 +395,7 @@ std::string reportJson(const ValidationReport& report, int schemaVersion) {
     json["passed"] = report.passed();
     auto& groups = json["groups"] = ordered_json::array();
     for (const PlannedGroup& group : report.groups) {
-        groups.push_back({{"name", group.name},
-                          {"checks", group.checks},
-                          {"strictnessScales", group.scales},
-                          {"applicable", group.applicable}});
+        groups.push_back(groupJson(group));
     }
     auto& tests = json["tests"] = ordered_json::array();
     for (const TestResult& test : report.tests) {

@@ -71,6 +71,10 @@ std::vector<std::string> groupNames();
 // any. Throws HostError when it is not a plug-in at all.
 std::vector<PlannedGroup> planTests(const std::string& path, const ValidationOptions& options);
 
+// The list of `groups` as one JSON object, in the schema of the tool's other commands.
+std::string planJson(const std::vector<PlannedGroup>& groups, const std::string& path,
+                     const ValidationOptions& options, int schemaVersion);
+
 // Validates the plug-in at `path`, of either interface. Throws HostError when it is not a
 // plug-in at all.
 ValidationReport validate(const std::string& path, const ValidationOptions& options);
