@@ -137,7 +137,8 @@ PluginUnderTest pluginUnderTest(const std::string& path, const ValidationOptions
     PluginUnderTest plugin;
     plugin.path = path;
     plugin.kind = pluginInterface(PluginLibrary(path));
-    plugin.identity = findIdentity(path, plugin.kind, options.inProcess, options.testTimeLimit);
+    plugin.identity = findIdentity(path, plugin.kind, options.inProcess,
+                                   std::min(options.testTimeLimit, options.runTimeLimit));
     return plugin;
 }
 
@@ -276,13 +277,13 @@ void printFailure(const ValidationReport& report, const TestResult& test, std::o
 void printFigures(const ValidationReport& report, std::ostream& out) {
     out << "\ncalls per entry (tried / survived)\n";
     for (const auto& [entry, figures] : entriesInOrder(report)) {
-        out << "  " << std::left << std::setw(28) << entry << std::right << std::setw(10)
+        out << "  " << std::left << std::setw(32) << entry << std::right << std::setw(10)
             << figures.tried << " / " << figures.survived << '\n';
     }
     out << "bad inputs tried\n";
     for (std::size_t kind = 0; kind < BadInputClasses; ++kind) {
         const auto count = report.badInputs.find(badInputName(kind));
-        out << "  " << std::left << std::setw(28) << badInputName(kind) << std::right
+        out << "  " << std::left << std::setw(32) << badInputName(kind) << std::right
             << std::setw(10) << (count == report.badInputs.end() ? 0 : count->second) << '\n';
     }
     out << "crashes " << report.crashes << ", hangs " << report.hangs << "\n"
