@@ -67,6 +67,7 @@ Group descriptionGroup() {
             "the rounds (one per step) and the random indexes (16 per step)",
             [](const PluginUnderTest& plugin, const ValidationOptions& options) {
                 std::vector<GroupTest> tests;
+                tests.reserve(static_cast<std::size_t>(options.strictness));
                 for (int round = 0; round < options.strictness; ++round) {
                     tests.push_back({"every index, round " + std::to_string(round + 1), round,
                                      byInterface(plugin, singlePart::describeEveryIndex,

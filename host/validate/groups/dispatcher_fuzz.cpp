@@ -159,6 +159,7 @@ Group dispatcherFuzzGroup() {
             "the rounds (one per step) and the calls in each (2000 + 500 per step)",
             [](const PluginUnderTest& plugin, const ValidationOptions& options) {
                 std::vector<GroupTest> tests;
+                tests.reserve(static_cast<std::size_t>(options.strictness));
                 for (int round = 0; round < options.strictness; ++round) {
                     tests.push_back(
                         {"seed round " + std::to_string(round + 1), round,

@@ -96,6 +96,7 @@ Group processingGroup() {
                                                     -1.0f,
                                                     std::numeric_limits<float>::quiet_NaN()};
                 std::vector<GroupTest> tests;
+                tests.reserve(rates.size());
                 for (const float rate : rates) {
                     tests.push_back({"sample rate " + describeFloat(rate), 0,
                                      [path = plugin.path, singlePart, rate](Session& session) {
