@@ -12,6 +12,7 @@
 #include "host/probe/guarded_page.h"
 #include "host/run/pin_walk.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/long_runs.h"
 #include "host/validate/test_case.h"
 
 namespace kx::host::validate {
@@ -250,6 +251,13 @@ std::vector<TestCase> buildTests(const InterfaceTests& interface,
             [misaligned = interface.misaligned, misalignment](Session& session) {
                 misaligned(session, misalignment);
             });
+    }
+    if (interface.longRun) {
+        for (const auto& [signal, name] : LongRunSignals) {
+            add("long runs",
+                std::string(name) + ", " + std::to_string(LongRunSeconds) + " s at 48 kHz", 0,
+                [run = interface.longRun, signal](Session& session) { run(session, signal); });
+        }
     }
     add("real-time safety", interface.realtimeWhat, 0, interface.realtime);
     add("leaks", "1000 instances", 0, interface.leaks);

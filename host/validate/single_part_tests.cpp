@@ -9,6 +9,7 @@
 #include "host/probe/realtime_watch.h"
 #include "host/run/entry_call.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/long_runs.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
 #include "single_part/interface_codes.h"
@@ -321,6 +322,9 @@ int64_t edgesOver(SinglePartRig& rig, int blocks) {
 void timeInformation(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
     rig.make(true);
+    // The pace is compared between two seconds: the inputs carry the same in both.
+    static constexpr Signal Silent[] = {Signal::Silence};
+    rig.feedSignals(Silent);
     rig.setSampleRate(44100.0f);
     rig.open();
     rig.sendDefaults();
@@ -548,6 +552,9 @@ std::vector<TestCase> singlePartTests(const std::string& path, const ValidationO
     tests.realtimeWhat = "process calls with events";
     tests.realtime = [path](Session& session) { realtimeSafety(session, path); };
     tests.leaks = [path](Session& session) { leaks(session, path); };
+    tests.longRun = [path](Session& session, Signal signal) {
+        singlePartLongRun(session, path, signal);
+    };
     return buildTests(tests, options);
 }
 

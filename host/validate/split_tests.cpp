@@ -12,6 +12,8 @@
 #include "host/run/entry_call.h"
 #include "host/run/split_host.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/long_runs.h"
+#include "host/validate/split_audio.h"
 #include "host/validate/switch_invariant.h"
 #include "host/validate/test_case.h"
 #include "split/interface_codes.h"
@@ -50,6 +52,7 @@ public:
         }
         const auto& pins = session_.call("processing dispatch 6", "describe every pin",
                                          [&] { return processor_->describePins(); });
+        processorProbes_.audio = std::make_unique<SplitAudio>(session_, *processor_);
         store_ = SplitPinStore(pins);
         descriptors_ = pins;
         makeEditor(guarded);
@@ -101,6 +104,9 @@ public:
                 entry(processor_->record()->owner);
             }
         });
+        if (processorProbes_.audio) {
+            processorProbes_.audio->judge("process(" + std::to_string(count) + ")");
+        }
     }
     void sendEvent(const ProcessEvent& event) {
         session_.call("event entry",
@@ -153,6 +159,7 @@ private:
         std::unique_ptr<AudioPathWatch> watch;
         std::unique_ptr<GuardedRecords> guarded;
         std::unique_ptr<MisalignedCalls> misaligned;
+        std::unique_ptr<SplitAudio> audio;  // on the processing object only
     };
 
     void dropEditor() {
@@ -502,6 +509,9 @@ std::vector<TestCase> splitTests(const std::string& path, const ValidationOption
     tests.realtimeWhat = "process calls and event deliveries";
     tests.realtime = [path](Session& session) { realtimeSafety(session, path); };
     tests.leaks = [path](Session& session) { leaks(session, path); };
+    tests.longRun = [path](Session& session, Signal signal) {
+        splitLongRun(session, path, signal);
+    };
     return buildTests(tests, options);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/probe/input_signals.h"
 #include "host/probe/realtime_watch.h"
 #include "host/validate/session.h"
 
@@ -48,6 +49,8 @@ struct InterfaceTests {
     std::string realtimeWhat;
     TestBody realtime;
     TestBody leaks;
+    // One long run of audio with the inputs carrying one signal (see long_runs.h).
+    std::function<void(Session&, Signal)> longRun;
 };
 
 std::vector<TestCase> buildTests(const InterfaceTests& interface, const ValidationOptions& options);
