@@ -66,7 +66,7 @@ void classify(std::span<const float> stretch, std::size_t from, int32_t pin,
               BlockCheck& check) noexcept {
     for (std::size_t offset = 0; offset < stretch.size(); ++offset) {
         const float sample = stretch[offset];
-        const auto at = static_cast<int64_t>(from + offset);
+        const int64_t at = static_cast<int64_t>(from) + static_cast<int64_t>(offset);
         if (bitsOf(sample) == MarkedNan) {
             ++check.unwritten;
             check.note(SampleFaultKind::Unwritten, pin, at, MarkedNan, MarkedNan);

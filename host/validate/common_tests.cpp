@@ -256,7 +256,7 @@ std::vector<TestCase> buildTests(const InterfaceTests& interface,
         for (const auto& [signal, name] : LongRunSignals) {
             add("long runs",
                 std::string(name) + ", " + std::to_string(LongRunSeconds) + " s at 48 kHz", 0,
-                [run = interface.longRun, signal](Session& session) { run(session, signal); });
+                [run = interface.longRun, fed = signal](Session& session) { run(session, fed); });
         }
     }
     add("real-time safety", interface.realtimeWhat, 0, interface.realtime);

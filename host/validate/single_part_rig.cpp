@@ -46,6 +46,10 @@ void SinglePartRig::make(bool guardedRecords) {
     describe();
 }
 
+// Not const, though the rig's own members stay: it changes what the instance is fed.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void SinglePartRig::feedSignals(std::span<const Signal> mix) { probes_.signals->setMix(mix); }
+
 void SinglePartRig::misalign(unsigned misalignment) {
     probes_.misaligned = std::make_unique<MisalignedCalls>(*instance_, misalignment);
 }

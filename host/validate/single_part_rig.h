@@ -46,7 +46,7 @@ public:
     void overrideTimeInfo(const std::optional<TimeInfo>& info);
     // The signals the audio inputs carry from the next block on; by default a mix of every
     // kind drawn from the test's seed, with subnormals for some instances.
-    void feedSignals(std::span<const Signal> mix) { probes_.signals->setMix(mix); }
+    void feedSignals(std::span<const Signal> mix);
     // One block; its outputs and inputs are checked, and the edges of the first output
     // counted. Subnormal outputs are let through for an instance whose inputs carried
     // subnormals: a gain, a delay or a filter may rightly pass them on.

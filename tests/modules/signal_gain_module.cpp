@@ -14,8 +14,10 @@ constexpr float Gain = 1.0e10f;  // a huge input overflows to infinity
 constexpr float Gain = 0.5f;
 #endif
 
+#ifdef KX_GAIN_FOLLOWS_ENVELOPE
 // How fast the envelope falls: from 1 to the smallest normal float in about 10 s at 48 kHz.
 constexpr float Release = 0.99981811f;
+#endif
 
 class SignalGain final : public ModuleBase {
 public:
@@ -51,7 +53,7 @@ public:
             // An envelope follower without a flush: after seconds of silence its falling
             // state turns subnormal.
             envelope_ = std::fmax(std::fabs(in_[j]), envelope_ * Release);
-            out_[j] = std::fmin(envelope_, 1.0f);
+            out_[j] = std::fmin(envelope_, 1.0f) * Gain;
 #else
             out_[j] = in_[j] * Gain;
 #endif
@@ -67,7 +69,9 @@ public:
 private:
     float* in_ = nullptr;
     float* out_ = nullptr;
+#ifdef KX_GAIN_FOLLOWS_ENVELOPE
     float envelope_ = 0.0f;
+#endif
 };
 
 }  // namespace
