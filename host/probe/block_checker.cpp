@@ -9,17 +9,21 @@ void BlockChecker::beforeBlock(AudioBlock& block) {
     const std::size_t needed = static_cast<std::size_t>(block.start) +
                                static_cast<std::size_t>(block.count) +
                                static_cast<std::size_t>(GuardSamples);
+    inputsBefore_.resize(block.pins.size());
     for (std::size_t index = 0; index < block.pins.size(); ++index) {
         const PinDescriptor& pin = block.pins[index];
-        if (!holdsSamples(pin)) {
+        std::vector<float>& buffer = block.buffers[index];
+        inputsBefore_[index].clear();
+        if (!holdsSamples(block, index)) {
             continue;
         }
-        std::vector<float>& buffer = block.buffers[index];
         if (buffer.size() < needed) {
             buffer.resize(needed);  // an input's new room is silent, as the rest of it
         }
         if (pin.direction == PinDirection::Output) {
             std::fill(buffer.begin(), buffer.end(), std::bit_cast<float>(MarkedNan));
+        } else {
+            inputsBefore_[index].assign(buffer.begin(), buffer.end());
         }
     }
 }
@@ -27,8 +31,15 @@ void BlockChecker::beforeBlock(AudioBlock& block) {
 void BlockChecker::afterBlock(const AudioBlock& block) noexcept {
     last_ = BlockCheck{};
     for (std::size_t index = 0; index < block.pins.size(); ++index) {
-        if (block.pins[index].direction == PinDirection::Output && !block.buffers[index].empty()) {
-            checkOutput(block.buffers[index], block.start, block.count, last_);
+        const std::vector<float>& buffer = block.buffers[index];
+        if (buffer.empty()) {
+            continue;
+        }
+        const auto pin = static_cast<int32_t>(index);
+        if (block.pins[index].direction == PinDirection::Output) {
+            checkOutput(buffer, block.start, block.count, last_, pin);
+        } else if (index < inputsBefore_.size()) {
+            checkInput(inputsBefore_[index], buffer, last_, pin);
         }
     }
 }

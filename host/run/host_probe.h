@@ -18,8 +18,10 @@ enum class Handover { TimeInfo, Event, Text };
 // The module's entries that make up its audio path.
 enum class AudioEntry { Process, EventDelivery };
 
-// One audio block of a single-part instance as the host lays it out: a buffer per described
-// pin (only audio pins hold samples) and the block's indexes in them.
+// One audio block as the host lays it out: a buffer per pin (only audio pins hold samples)
+// and the block's indexes in them. A single-part instance's pins are its descriptors; a
+// split processing object's are the pins of its table, by position, and their buffers those
+// that service 7 handed out.
 struct AudioBlock {
     std::span<const PinDescriptor> pins;
     std::span<std::vector<float>> buffers;
@@ -30,6 +32,12 @@ struct AudioBlock {
 // Whether a described pin holds samples: an audio pin with a variable for its buffer.
 inline bool holdsSamples(const PinDescriptor& pin) noexcept {
     return pin.datatype == PinDatatype::Audio && pin.variable != nullptr;
+}
+
+// Whether a pin of a block holds samples: by its descriptor, or because the host handed it
+// a buffer that the object asked for.
+inline bool holdsSamples(const AudioBlock& block, std::size_t pin) noexcept {
+    return holdsSamples(block.pins[pin]) || !block.buffers[pin].empty();
 }
 
 // Watches or changes, from outside, what one of the host's objects does with its module: the

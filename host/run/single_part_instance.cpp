@@ -99,6 +99,8 @@ AudioBlock SinglePartInstance::placeBuffers(int32_t start, int32_t count) {
             std::fill(buffer.begin(), buffer.end(), 0.0f);
         }
     }
+    feedInputs(start, count);
+    // The probes see the inputs as the module will.
     AudioBlock block{pins_, buffers_, start, count};
     probes_.beforeBlock(block);
     // The host writes each buffer's address, where the probes left it, into the module's
@@ -131,7 +133,6 @@ void SinglePartInstance::process(int32_t start, int32_t count) {
     }
     describePins();
     const AudioBlock block = placeBuffers(start, count < 0 ? 0 : count);
-    feedInputs(start, count);
     timeInfo_ = transport_.beginBlock(start);
     bufferClock_ = clock_ - static_cast<uint32_t>(start);
     lastStart_ = start;

@@ -50,8 +50,10 @@ int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t 
         // The object takes the size it is told as its block: the buffers hold it before the
         // object hears of it, whoever sends the opcode.
         blockSize_ = b;
-        for (auto& [position, buffer] : buffers_) {
-            buffer.resize(bufferSamples());
+        for (std::vector<float>& buffer : buffers_) {
+            if (!buffer.empty()) {
+                buffer.resize(bufferSamples() + RoomPastBlock);
+            }
         }
     }
     const int32_t result = record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
@@ -73,6 +75,20 @@ const std::vector<PinDescriptor>& SplitProcessor::describePins() {
         pins_ = walkPins("the processing object", [this](int32_t index, PinDescriptor& descriptor) {
             return pinDescriptor(index, descriptor);
         });
+        positionPins_.clear();
+        for (const PinDescriptor& descriptor : pins_) {
+            if (keptOnProcessingSide(descriptor.flags)) {
+                positionPins_.push_back(descriptor);
+            }
+        }
+        if (!pins_.empty() && keptOnProcessingSide(pins_.back().flags) &&
+            (pins_.back().flags & PinFlags::Repeating) != 0) {
+            positionPins_.resize(pins_.size(), pins_.back());
+        }
+        PinDescriptor unknown{};
+        unknown.direction = PinDirection::Input;
+        positionPins_.resize(pins_.size(), unknown);
+        buffers_.resize(pins_.size());
     }
     return pins_;
 }
@@ -145,6 +161,9 @@ void SplitProcessor::process(int32_t count) {
     bufferClock_ = clock_;
     // The entry is read again for every block: the object may have bound another one.
     if (ObjectFunction entry = record_.get()->process) {
+        // The object fills the block size it was told, from the start of each buffer.
+        AudioBlock block{positionPins_, buffers_, 0, std::clamp(blockSize_, 0, MaxBufferSamples)};
+        probes_.beforeBlock(block);
         auto* const owner = record_.get()->owner;
         const unsigned misalignment = probes_.misalignment();
         callPlugin(record_.file(), PluginEntry::Process, -1, clock_,
@@ -152,6 +171,7 @@ void SplitProcessor::process(int32_t count) {
                        const ProbeList::AudioPathCall audioPath(probes_, AudioEntry::Process);
                        callEntry(entry, misalignment, owner);
                    });
+        probes_.afterBlock(block);
     }
     clock_ += static_cast<uint32_t>(count);
 }
@@ -176,8 +196,11 @@ void SplitProcessor::deliver(const ProcessEvent& event) {
 }
 
 std::span<float> SplitProcessor::audioBuffer(int32_t position) noexcept {
-    const auto found = buffers_.find(position);
-    return found != buffers_.end() ? std::span<float>(found->second) : std::span<float>{};
+    if (position < 0 || static_cast<std::size_t>(position) >= buffers_.size() ||
+        buffers_[static_cast<std::size_t>(position)].empty()) {
+        return {};
+    }
+    return std::span<float>(buffers_[static_cast<std::size_t>(position)]).first(bufferSamples());
 }
 
 int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcept {
@@ -192,13 +215,13 @@ int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcep
             return 0;
         }
         try {
-            std::vector<float>& buffer = buffers_[a];
-            if (buffer.capacity() < static_cast<std::size_t>(MaxBufferSamples)) {
+            std::vector<float>& buffer = buffers_[static_cast<std::size_t>(a)];
+            if (buffer.capacity() < static_cast<std::size_t>(MaxBufferSamples + RoomPastBlock)) {
                 // Room for the largest block at once: a later block size grows the buffer
                 // in place, and the address the object keeps stays valid.
-                buffer.reserve(static_cast<std::size_t>(MaxBufferSamples));
+                buffer.reserve(static_cast<std::size_t>(MaxBufferSamples + RoomPastBlock));
             }
-            buffer.resize(bufferSamples(), 0.0f);
+            buffer.resize(bufferSamples() + RoomPastBlock, 0.0f);
             return static_cast<int32_t>(reinterpret_cast<intptr_t>(buffer.data()));
         } catch (const std::exception&) {
             return 0;

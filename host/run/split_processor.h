@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -62,11 +61,19 @@ public:
 
     // The largest block a buffer of service 7 holds.
     static constexpr int32_t MaxBufferSamples = 1 << 18;
+    // Samples every buffer of service 7 has past the block, for probes to watch.
+    static constexpr int32_t RoomPastBlock = 64;
 
     // The buffer that service 7 gave for a pin position: as many floats as the block size
     // last given with opcode 3 (at least one, at most MaxBufferSamples), at the same address
     // for the object's life; empty when the object asked for none there.
     std::span<float> audioBuffer(int32_t position) noexcept;
+    // The pins of the object's table by position, as the interface builds it from the
+    // descriptors: the kept ones in order, then the last one again for every further pin
+    // when it repeats. A position past them reads as an input.
+    const std::vector<PinDescriptor>& positionPins() const noexcept { return positionPins_; }
+    // The block size last given with opcode 3.
+    int32_t blockSize() const noexcept { return blockSize_; }
 
     // The host's sample clock: the time of the next block's first sample.
     uint32_t sampleClock() const noexcept { return clock_; }
@@ -93,7 +100,10 @@ private:
     bool opened_ = false;
     bool described_ = false;
     std::vector<PinDescriptor> pins_;
-    std::map<int32_t, std::vector<float>> buffers_;
+    std::vector<PinDescriptor> positionPins_;
+    // By position; empty where the object asked for no buffer. Each holds the block and
+    // RoomPastBlock more.
+    std::vector<std::vector<float>> buffers_;
     std::vector<ProcessEvent> pending_;
     CallLog log_;
     uint32_t clock_ = 0;

@@ -1,6 +1,7 @@
 #include "host/validate/session.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,19 +44,66 @@ void Session::fail(const std::string& what) {
     static_cast<void>(std::snprintf(tally_.failure, FailureSize, "%s", what.c_str()));
 }
 
-void Session::checkBlock(const BlockCheck& check, const std::string& where) {
-    tally_.output += check;
-    if (!check.clean()) {
-        char text[256];
-        static_cast<void>(std::snprintf(
-            text, sizeof text,
-            "%s: %lld samples unwritten, %lld written outside the block, %lld NaN, "
-            "%lld infinite, %lld subnormal",
-            where.c_str(), static_cast<long long>(check.unwritten),
-            static_cast<long long>(check.writtenOutside), static_cast<long long>(check.nans),
-            static_cast<long long>(check.infinities), static_cast<long long>(check.subnormals)));
-        fail(text);
+namespace {
+
+// What a fault's sample held, in words.
+std::string describeBits(uint32_t bits) {
+    if (bits == MarkedNan) {
+        return "the host's mark for an unwritten sample";
     }
+    char text[64];
+    static_cast<void>(std::snprintf(text, sizeof text, "%s (bits 0x%08X)",
+                                    describeFloat(std::bit_cast<float>(bits)).c_str(), bits));
+    return text;
+}
+
+std::string describeFault(SampleFaultKind kind, const SampleFault& fault,
+                          std::span<const std::string> pinNames) {
+    std::string text = "pin " + std::to_string(fault.pin);
+    if (fault.pin >= 0 && static_cast<std::size_t>(fault.pin) < pinNames.size()) {
+        text += " \"" + pinNames[static_cast<std::size_t>(fault.pin)] + "\"";
+    }
+    text += ", sample " + std::to_string(fault.sample) + ": ";
+    switch (kind) {
+    case SampleFaultKind::Unwritten:
+        return text + "left unwritten inside the block";
+    case SampleFaultKind::WrittenOutside:
+        return text + "written outside the block, with " + describeBits(fault.after);
+    case SampleFaultKind::Nan:
+    case SampleFaultKind::Infinity:
+    case SampleFaultKind::Subnormal:
+        return text + describeBits(fault.after) + " written inside the block";
+    case SampleFaultKind::InputChanged:
+        return text + "an input the module may only read changed from " +
+               describeBits(fault.before) + " to " + describeBits(fault.after);
+    }
+    return text;
+}
+
+}  // namespace
+
+void Session::checkBlock(const BlockCheck& check, const std::string& where,
+                         std::span<const std::string> pinNames) {
+    tally_.output += check;
+    if (check.clean()) {
+        return;
+    }
+    char text[256];
+    static_cast<void>(std::snprintf(
+        text, sizeof text,
+        "%lld samples unwritten, %lld written outside the block, %lld NaN, "
+        "%lld infinite, %lld subnormal, %lld input samples changed",
+        static_cast<long long>(check.unwritten), static_cast<long long>(check.writtenOutside),
+        static_cast<long long>(check.nans), static_cast<long long>(check.infinities),
+        static_cast<long long>(check.subnormals), static_cast<long long>(check.inputsChanged)));
+    std::string message = where + ": " + text;
+    for (std::size_t kind = 0; kind < SampleFaultKinds; ++kind) {
+        const auto faultKind = static_cast<SampleFaultKind>(kind);
+        if (check.count(faultKind) > 0 && check.first[kind].sample >= 0) {
+            message += "; first " + describeFault(faultKind, check.first[kind], pinNames);
+        }
+    }
+    fail(message);
 }
 
 void Session::keepAudioCounts() noexcept {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,8 +63,10 @@ public:
     // Records a failure with the recent calls; the test fails.
     void fail(const std::string& what);
     bool failed() const noexcept { return tally_.failures > 0; }
-    // Adds a block's check to the figures; an unclean block fails the test.
-    void checkBlock(const BlockCheck& check, const std::string& where);
+    // Adds a block's check to the figures; an unclean block fails the test, naming the first
+    // sample of each fault by its pin (with its name from `pinNames`, by index, when given).
+    void checkBlock(const BlockCheck& check, const std::string& where,
+                    std::span<const std::string> pinNames = {});
     // Keeps the audio path's counts for the report.
     void keepAudioCounts() noexcept;
     void keepEdges(int64_t edges) noexcept;

@@ -8,6 +8,7 @@
 #include "common/module_properties.h"
 #include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
+#include "host/validate/test_case.h"
 #include "single_part/interface_codes.h"
 
 namespace kx::host::validate {
@@ -36,10 +37,19 @@ void SinglePartRig::make(bool guardedRecords) {
     if (guardedRecords) {
         probes_.guarded = std::make_unique<GuardedRecords>(*instance_);
     }
+    // The signals come before the check, which copies the inputs as they carry them.
+    probes_.signals = std::make_unique<InputSignals>(*instance_, session_.random()());
+    if (session_.chance(0.25)) {
+        probes_.signals->setMix(AllSignals);
+    }
     probes_.check = std::make_unique<BlockChecker>(*instance_);
     opened_ = false;
     describe();
 }
+
+// Not const, though the rig's own members stay: it changes what the instance is fed.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void SinglePartRig::feedSignals(std::span<const Signal> mix) { probes_.signals->setMix(mix); }
 
 void SinglePartRig::misalign(unsigned misalignment) {
     probes_.misaligned = std::make_unique<MisalignedCalls>(*instance_, misalignment);
@@ -47,6 +57,7 @@ void SinglePartRig::misalign(unsigned misalignment) {
 
 void SinglePartRig::describe() {
     pins_.clear();
+    pinNames_.clear();
     inputs_.clear();
     choices_.clear();
     for (int32_t index = 0; index < MostDescribedPins; ++index) {
@@ -58,6 +69,8 @@ void SinglePartRig::describe() {
             break;
         }
         pins_.push_back(descriptor);
+        pinNames_.emplace_back(
+            validText(descriptor.name) && descriptor.name != nullptr ? descriptor.name : "");
         std::vector<PinChoice> choices;
         if (descriptor.datatype == PinDatatype::Enumeration &&
             descriptor.datatypeExtra != nullptr) {
@@ -176,14 +189,18 @@ void SinglePartRig::process(int32_t start, int32_t count) {
             (instance_->transport().answersNull() ? ", time information null" : timeInfoText_),
         [&] { instance_->process(start, count); });
     BlockCheck check = probes_.check->last();
-    if (!opened_) {
-        // A host opens an instance before it asks for audio: before that, only a write
-        // outside the block is the module's fault.
-        check = BlockCheck{0, check.writtenOutside, 0, 0, 0};
+    if (probes_.signals->gaveSubnormals()) {
+        check = check.withoutSubnormals();
     }
-    session_.checkBlock(check, "process(start " + std::to_string(start) + ", count " +
-                                   std::to_string(count) + ")" + (opened_ ? "" : " before open") +
-                                   note_);
+    if (!opened_) {
+        // A host opens an instance before it asks for audio: before that, only a write where
+        // the module may never write is its fault.
+        check = check.outsideWritesOnly();
+    }
+    session_.checkBlock(check,
+                        "process(start " + std::to_string(start) + ", count " +
+                            std::to_string(count) + ")" + (opened_ ? "" : " before open") + note_,
+                        pinNames_);
     lastEdges_ = 0;
     for (std::size_t index = 0; index < pins_.size(); ++index) {
         if (pins_[index].direction != PinDirection::Output ||

@@ -12,6 +12,7 @@
 #include "host/probe/audio_path_watch.h"
 #include "host/probe/block_checker.h"
 #include "host/probe/guarded_records.h"
+#include "host/probe/input_signals.h"
 #include "host/probe/misaligned_calls.h"
 #include "host/probe/time_info_override.h"
 #include "host/run/single_part_host.h"
@@ -43,7 +44,12 @@ public:
     // The record service 9 answers with from the next block on; nullopt returns to the
     // transport. The calls that follow show it, so that they can be repeated.
     void overrideTimeInfo(const std::optional<TimeInfo>& info);
-    // One block; its outputs are checked, and the edges of the first output counted.
+    // The signals the audio inputs carry from the next block on; by default a mix of every
+    // kind drawn from the test's seed, with subnormals for some instances.
+    void feedSignals(std::span<const Signal> mix);
+    // One block; its outputs and inputs are checked, and the edges of the first output
+    // counted. Subnormal outputs are let through for an instance whose inputs carried
+    // subnormals: a gain, a delay or a filter may rightly pass them on.
     void process(int32_t start, int32_t count);
     int64_t lastEdges() const noexcept { return lastEdges_; }
 
@@ -65,6 +71,7 @@ private:
         std::unique_ptr<AudioPathWatch> watch;
         std::unique_ptr<TimeInfoOverride> timeInfo;
         std::unique_ptr<GuardedRecords> guarded;
+        std::unique_ptr<InputSignals> signals;
         std::unique_ptr<BlockChecker> check;
         std::unique_ptr<MisalignedCalls> misaligned;
     };
@@ -76,6 +83,7 @@ private:
     std::unique_ptr<SinglePartInstance> instance_;
     Probes probes_;
     std::vector<PinDescriptor> pins_;
+    std::vector<std::string> pinNames_;
     std::vector<int32_t> inputs_;
     std::vector<std::vector<PinChoice>> choices_;
     int64_t lastEdges_ = 0;

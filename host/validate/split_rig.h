@@ -12,6 +12,7 @@
 #include "host/probe/misaligned_calls.h"
 #include "host/run/split_host.h"
 #include "host/validate/session.h"
+#include "host/validate/split_audio.h"
 #include "host/validate/test_case.h"
 
 namespace kx::host::validate {
@@ -40,6 +41,7 @@ public:
         }
         const auto& pins = session_.call("processing dispatch 6", "describe every pin",
                                          [&] { return processor_->describePins(); });
+        processorProbes_.audio = std::make_unique<SplitAudio>(session_, *processor_);
         store_ = SplitPinStore(pins);
         descriptors_ = pins;
         makeEditor(guarded);
@@ -91,6 +93,9 @@ public:
                 entry(processor_->record()->owner);
             }
         });
+        if (processorProbes_.audio) {
+            processorProbes_.audio->judge("process(" + std::to_string(count) + ")");
+        }
     }
     void sendEvent(const ProcessEvent& event) {
         session_.call("event entry",
@@ -143,6 +148,7 @@ private:
         std::unique_ptr<AudioPathWatch> watch;
         std::unique_ptr<GuardedRecords> guarded;
         std::unique_ptr<MisalignedCalls> misaligned;
+        std::unique_ptr<SplitAudio> audio;  // on the processing object only
     };
 
     void dropEditor() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -84,6 +85,43 @@ TEST(BlockCheck, ABlockBeyondTheBufferLeavesEverySampleOutside) {
         EXPECT_EQ(check.writtenOutside, 10) << start << " " << count;
         EXPECT_EQ(check.unwritten, 0);
     }
+}
+
+// The first sample of each kind is kept with its pin and index, over every buffer and block
+// added to the check; an input counts every sample that differs from before, bit for bit.
+TEST(BlockCheck, KeepsTheFirstSampleOfEachKindWithItsPin) {
+    std::vector<float> output(Size, Mark);
+    std::fill(output.begin() + Start, output.begin() + Last + 1, 0.5f);
+    output[Start + 9] = Nan;
+    output[Start + 11] = Nan;
+    output[Last + 2] = 0.25f;
+    const std::vector<float> before(Size, 0.125f);
+    std::vector<float> after = before;
+    after[0] = -0.0f;  // outside the block, and the same number, but not the same bits
+    after[Last + 1] = 1.0f;
+    host::BlockCheck check;
+    host::checkOutput(output, Start, Count, check, 4);
+    host::checkInput(before, after, check, 2);
+    EXPECT_EQ(check.nans, 2);
+    EXPECT_EQ(check.writtenOutside, 1);
+    EXPECT_EQ(check.inputsChanged, 2);
+    EXPECT_FALSE(check.clean());
+    const auto first = [&](host::SampleFaultKind kind) {
+        return check.first[static_cast<std::size_t>(kind)];
+    };
+    EXPECT_EQ(first(host::SampleFaultKind::Nan).pin, 4);
+    EXPECT_EQ(first(host::SampleFaultKind::Nan).sample, Start + 9);
+    EXPECT_EQ(first(host::SampleFaultKind::WrittenOutside).sample, Last + 2);
+    EXPECT_EQ(first(host::SampleFaultKind::WrittenOutside).after, std::bit_cast<uint32_t>(0.25f));
+    EXPECT_EQ(first(host::SampleFaultKind::InputChanged).pin, 2);
+    EXPECT_EQ(first(host::SampleFaultKind::InputChanged).sample, 0);
+    EXPECT_EQ(first(host::SampleFaultKind::InputChanged).after, 0x80000000U);
+    EXPECT_EQ(first(host::SampleFaultKind::Unwritten).sample, -1);
+    // Before open only the writes where a module may never write stay faults.
+    const host::BlockCheck outside = check.outsideWritesOnly();
+    EXPECT_EQ(outside.nans, 0);
+    EXPECT_EQ(outside.first[static_cast<std::size_t>(host::SampleFaultKind::Nan)].sample, -1);
+    EXPECT_EQ(outside.writtenOutside + outside.inputsChanged, 3);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // open, and fills as many samples of it each block as the last block size it was told. A
 // sound module: a host must hand out buffers that hold the block size it gives.
 #include <cstdint>
+#include <limits>
 
 #include "common/module_properties.h"
 #include "split/editor_module_base.h"
@@ -46,9 +47,18 @@ private:
         if (output_ == nullptr) {
             return;
         }
-        for (int32_t sample = 0; sample < getBlockSize(); ++sample) {
+        int32_t end = getBlockSize();
+#ifdef KX_FILLER_LEAVES_THE_LAST_SAMPLE
+        --end;
+#endif
+        for (int32_t sample = 0; sample < end; ++sample) {
             output_[sample] = 0.5f;
         }
+#ifdef KX_FILLER_WRITES_NAN
+        if (end > 0) {
+            output_[end - 1] = std::numeric_limits<float>::quiet_NaN();
+        }
+#endif
     }
 
     float* output_ = nullptr;

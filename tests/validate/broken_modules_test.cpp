@@ -229,6 +229,72 @@ TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
     EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("event entry"));
 }
 
+// The inputs carry real signals, and every buffer is checked after each block: each fault in
+// what a module does with its input is caught, naming the pin, the sample and the value, by
+// the groups that process audio and by none that does not; a fault that shows only after
+// seconds of silence, by the long runs alone.
+struct SignalFault {
+    const char* name;
+    const char* path;
+    std::vector<std::string> groups;  // the only groups that fail; empty: every audio group
+    std::vector<std::string> told;    // what the first failure says
+};
+
+class SignalFaults : public testing::TestWithParam<SignalFault> {};
+
+TEST_P(SignalFaults, AreCaughtWhereAudioIsProcessedNamingPinSampleAndValue) {
+    const ValidationReport report = validateAtStrictness1(GetParam().path);
+    const std::vector<std::string> failed = failedGroups(report);
+    if (GetParam().groups.empty()) {
+        EXPECT_THAT(failed, testing::IsSupersetOf({"processing", "lifecycle"}));
+        EXPECT_THAT(failed, testing::Not(testing::Contains("description")));
+    } else {
+        EXPECT_EQ(failed, GetParam().groups);
+    }
+    const std::string verdict = verdictIn(report, failed.empty() ? "" : failed.front());
+    for (const std::string& told : GetParam().told) {
+        EXPECT_THAT(verdict, HasSubstr(told));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, SignalFaults,
+    testing::Values(
+        SignalFault{"GainOverflows",
+                    KX_GAIN_OVERFLOWS_PATH,
+                    {},
+                    {"first pin 1 \"Out\", sample ", "inf (bits 0x"}},
+        SignalFault{"WritesIntoItsInput",
+                    KX_GAIN_WRITES_INTO_INPUT_PATH,
+                    {},
+                    {"input samples changed", "first pin 0 \"In\", sample ",
+                     "an input the module may only read changed from "}},
+        SignalFault{"WritesItsInputOnePastTheBlock",
+                    KX_GAIN_WRITES_INPUT_PAST_BLOCK_PATH,
+                    {},
+                    {" 1 input samples changed", "first pin 0 \"In\", sample ", " to 0 (bits "}},
+        SignalFault{"DecaysToSubnormalsInSilence",
+                    KX_GAIN_FOLLOWS_ENVELOPE_PATH,
+                    {"long runs"},
+                    {"s into the silence", "subnormal", "first pin 1 \"Out\", sample "}},
+        SignalFault{"SplitLeavesTheLastSampleUnwritten",
+                    KX_FILLER_LEAVES_THE_LAST_SAMPLE_PATH,
+                    {},
+                    {"1 samples unwritten", "left unwritten inside the block"}},
+        SignalFault{"SplitWritesNan",
+                    KX_FILLER_WRITES_NAN_PATH,
+                    {},
+                    {"1 NaN", "first pin 0 \"Out\", sample ", "nan (bits 0x7FC00000)"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A gain of 0.5 passes whatever its input carries: huge values stay finite, and subnormals
+// it passes on are its input's, not its own.
+TEST(SoundModules, AHalfGainPassesEveryTest) {
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_HALF_GAIN_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    EXPECT_GT(report.entries.at("process").tried, 1000);
+}
+
 // The module fills the block size it was told, up to 16384 samples, into the buffer it
 // asked for once at open.
 TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {

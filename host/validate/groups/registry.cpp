@@ -14,7 +14,8 @@ const std::vector<Group>& groups() {
         loadingGroup(),         descriptionGroup(),     guardedRecordsGroup(),
         lifecycleGroup(),       dispatcherFuzzGroup(),  processingGroup(),
         eventsGroup(),          timeInformationGroup(), specialFloatValuesGroup(),
-        switchInvariantGroup(), misalignedStackGroup(), realTimeSafetyGroup(),
+        switchInvariantGroup(), misalignedStackGroup(), longRunsGroup(),
+        realTimeSafetyGroup(),
         leaksGroup(),
     };
     return all;

@@ -61,6 +61,7 @@ Group timeInformationGroup();
 Group specialFloatValuesGroup();
 Group switchInvariantGroup();
 Group misalignedStackGroup();
+Group longRunsGroup();
 Group realTimeSafetyGroup();
 Group leaksGroup();
 

@@ -58,6 +58,9 @@ int64_t edgesOver(SinglePartRig& rig, int blocks) {
 void timeInformation(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
     rig.make(true);
+    // The pace is compared between two seconds: the inputs carry the same in both.
+    static constexpr Signal Silent[] = {Signal::Silence};
+    rig.feedSignals(Silent);
     rig.setSampleRate(44100.0f);
     rig.open();
     rig.sendDefaults();
