@@ -208,7 +208,7 @@ TEST(KxhostValidate, OnlyAndSkipChooseTheGroups) {
         {{"--skip", "loading", "--skip", "description", "--skip", "guarded records", "--skip",
           "lifecycle", "--skip", "dispatcher fuzz", "--skip", "processing"},
          {"events", "time information", "special float values", "switch invariant",
-          "misaligned stack", "real-time safety", "leaks"}},
+          "misaligned stack", "long runs", "real-time safety", "leaks"}},
     };
     for (const Case& test : cases) {
         std::vector<std::string> words = {Clock, "--strictness", "1"};

@@ -1,6 +1,7 @@
 // The long runs group: seconds of one signal, so that faults that take time to show do.
-#include "host/validate/groups/registry.h"
 #include "host/validate/long_runs.h"
+
+#include "host/validate/groups/registry.h"
 
 namespace kx::host::validate {
 
@@ -15,8 +16,7 @@ Group longRunsGroup() {
                 std::vector<GroupTest> tests;
                 for (const auto& [signal, name] : LongRunSignals) {
                     tests.push_back(
-                        {std::string(name) + ", " + std::to_string(LongRunSeconds) +
-                             " s at 48 kHz",
+                        {std::string(name) + ", " + std::to_string(LongRunSeconds) + " s at 48 kHz",
                          0, [path = plugin.path, singlePart, fed = signal](Session& session) {
                              if (singlePart) {
                                  singlePartLongRun(session, path, fed);

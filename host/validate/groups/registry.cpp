@@ -15,8 +15,7 @@ const std::vector<Group>& groups() {
         lifecycleGroup(),       dispatcherFuzzGroup(),  processingGroup(),
         eventsGroup(),          timeInformationGroup(), specialFloatValuesGroup(),
         switchInvariantGroup(), misalignedStackGroup(), longRunsGroup(),
-        realTimeSafetyGroup(),
-        leaksGroup(),
+        realTimeSafetyGroup(),  leaksGroup(),
     };
     return all;
 }
