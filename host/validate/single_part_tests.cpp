@@ -7,8 +7,10 @@
 #include "common/module_properties.h"
 #include "host/probe/guarded_page.h"
 #include "host/probe/realtime_watch.h"
+#include "host/probe/system_call_watch.h"
 #include "host/run/entry_call.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/process_budget.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
 #include "single_part/interface_codes.h"
@@ -404,10 +406,12 @@ void realtimeSafety(Session& session, const std::string& path) {
     }
     SinglePartRig rig(session, path);
     rig.make();
+    rig.setSampleRate(BudgetSampleRate);
     // A host that restores a patch sends its pin values before open.
     for (const int32_t pin : rig.inputs()) {
         rig.sendEvent(ModuleEvent{0, 0, 1, rig.ordinaryValue(pin), pin, nullptr});
     }
+    realtime::watchSystemCalls();
     realtime::reset();
     rig.open();
     rig.sendDefaults();
@@ -439,6 +443,7 @@ void realtimeSafety(Session& session, const std::string& path) {
         rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
     }
     failOnAudioPathCalls(session, {realtime::AudioEntry::Process});
+    checkProcessBudget(session, rig.instance(), [&](int32_t count) { rig.process(0, count); });
     rig.close();
 }
 

@@ -9,9 +9,11 @@
 #include "host/probe/guarded_records.h"
 #include "host/probe/misaligned_calls.h"
 #include "host/probe/realtime_watch.h"
+#include "host/probe/system_call_watch.h"
 #include "host/run/entry_call.h"
 #include "host/run/split_host.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/process_budget.h"
 #include "host/validate/switch_invariant.h"
 #include "host/validate/test_case.h"
 #include "split/interface_codes.h"
@@ -417,8 +419,10 @@ void realtimeSafety(Session& session, const std::string& path) {
     }
     SplitRig rig(session, path);
     rig.make();
+    rig.processingDispatch(ProcessOpcode::SetSampleRate, 0, 0, 0, BudgetSampleRate);
     rig.openProcessor();
     rig.openEditor(false);
+    realtime::watchSystemCalls();
     realtime::reset();
     for (int block = 0; block < 200 * session.strictness(); ++block) {
         sendSomeEvent(session, rig);
@@ -426,6 +430,7 @@ void realtimeSafety(Session& session, const std::string& path) {
     }
     failOnAudioPathCalls(session,
                          {realtime::AudioEntry::Process, realtime::AudioEntry::EventDelivery});
+    checkProcessBudget(session, rig.processor(), [&](int32_t count) { rig.process(count); });
     rig.close();
 }
 

@@ -189,7 +189,9 @@ void printReport(const ValidationReport& report, std::ostream& out) {
         const realtime::Counts& counts = report.audioPath[entry];
         out << "audio path, " << realtime::entryName(static_cast<realtime::AudioEntry>(entry))
             << ": " << counts.allocations << " allocations, " << counts.releases << " releases, "
-            << counts.locks << " locks, " << counts.sleeps << " sleeps; " << counts.tries
+            << counts.locks << " locks, " << counts.sleeps << " sleeps, " << counts.waits
+            << " waiting system calls, " << counts.inputOutput << " file or socket I/O calls, "
+            << counts.mappings << " memory map changes; " << counts.tries
             << " tries that cannot block (allowed)\n";
     }
     out << "leaked bytes per instance: " << report.leakedBytesPerCycle << "\n"
@@ -235,6 +237,9 @@ std::string reportJson(const ValidationReport& report) {
             {"releases", counts.releases},
             {"locks", counts.locks},
             {"sleeps", counts.sleeps},
+            {"waits", counts.waits},
+            {"input output", counts.inputOutput},
+            {"mappings", counts.mappings},
             {"tries", counts.tries}};
     }
     json["leaked bytes per instance"] = report.leakedBytesPerCycle;
