@@ -4,6 +4,7 @@
 #include <atomic>
 
 #ifndef _WIN32
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -14,7 +15,9 @@ namespace {
 // inside malloc and may use nothing that allocates or locks.
 constexpr int NotWatching = -1;
 std::atomic<int> watched{NotWatching};
-// The kernel's id of the thread that entered the watched entry, and how deep it is in hooks.
+// The thread that entered the watched entry (the library's handle and the kernel's id), and
+// how deep it is in hooks. Other threads of the plug-in may block as they like.
+std::atomic<unsigned long> watchedHandle{0};
 std::atomic<int> watchedThread{0};
 std::atomic<int> hookDepth{0};
 std::atomic<bool> hooksLinked{false};
@@ -37,6 +40,15 @@ int thisThread() noexcept {
     return static_cast<int>(gettid());
 #endif
 }
+
+unsigned long thisHandle() noexcept {
+#ifdef _WIN32
+    return 0;
+#else
+    return static_cast<unsigned long>(pthread_self());
+#endif
+}
+
 std::array<AtomicCounts, AudioEntryCount> tallies;
 
 }  // namespace
@@ -46,6 +58,7 @@ const char* entryName(AudioEntry entry) noexcept {
 }
 
 int watchAudioPath(AudioEntry entry) noexcept {
+    watchedHandle.store(thisHandle());
     watchedThread.store(thisThread());
     return watched.exchange(static_cast<int>(entry));
 }
@@ -54,11 +67,10 @@ int watchNothing() noexcept { return watched.exchange(NotWatching); }
 
 void restore(int previous) noexcept { watched.store(previous); }
 
-void note(Kind kind) noexcept {
-    const int entry = watched.load(std::memory_order_relaxed);
-    if (entry < 0 || entry >= AudioEntryCount) {
-        return;
-    }
+namespace {
+
+// Adds one to the watched entry's count of `kind`.
+void count(int entry, Kind kind) noexcept {
     AtomicCounts& tally = tallies[static_cast<std::size_t>(entry)];
     switch (kind) {
     case Kind::Allocation:
@@ -88,9 +100,21 @@ void note(Kind kind) noexcept {
     }
 }
 
+}  // namespace
+
+void note(Kind kind) noexcept {
+    const int entry = watched.load(std::memory_order_relaxed);
+    if (entry >= 0 && entry < AudioEntryCount &&
+        watchedHandle.load(std::memory_order_relaxed) == thisHandle()) {
+        count(entry, kind);
+    }
+}
+
 void noteSystemCall(Kind kind, int thread) noexcept {
-    if (thread == watchedThread.load() && hookDepth.load() == 0) {
-        note(kind);
+    const int entry = watched.load();
+    if (entry >= 0 && entry < AudioEntryCount && thread == watchedThread.load() &&
+        hookDepth.load() == 0) {
+        count(entry, kind);
     }
 }
 

@@ -52,7 +52,8 @@ int watchAudioPath(AudioEntry entry) noexcept;
 int watchNothing() noexcept;
 void restore(int previous) noexcept;
 
-// Called by the hooks; allocates nothing and takes no lock.
+// Called by the hooks; allocates nothing and takes no lock. Counted only on the thread that
+// runs the watched entry.
 void note(Kind kind) noexcept;
 // Called by the system-call watch for a call of thread `thread` (its kernel id) while that
 // thread is stopped in the call: counted only on the thread that runs the audio entry, and

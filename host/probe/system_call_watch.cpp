@@ -208,27 +208,27 @@ Program filter() {
     return program;
 }
 
-bool underValgrind() noexcept {
-#ifdef RUNNING_ON_VALGRIND
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    return false;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KX_WATCH_UNDER_SANITIZER 1
 #endif
-}
+#endif
 
 bool install() noexcept {
-    if (underValgrind()) {
-        return false;  // valgrind runs every call itself and knows no seccomp filter
+    if (!systemCallsWatchable()) {
+        return false;
     }
     try {
         const Program program = filter();
         // The answering thread is made before the filter, which then does not watch it; it
         // waits until the listener exists.
         static std::atomic<bool> ready{false};
+        static std::atomic<bool> started{false};
         pthread_t answerer{};
         if (pthread_create(
                 &answerer, nullptr,
                 [](void*) -> void* {
+                    started.store(true);
                     while (!ready.load()) {
                         static_cast<void>(syscall(SYS_sched_yield));
                     }
@@ -238,6 +238,10 @@ bool install() noexcept {
             return false;
         }
         static_cast<void>(pthread_detach(answerer));
+        // Its start is behind it before any audio entry runs.
+        while (!started.load()) {
+            static_cast<void>(sched_yield());
+        }
         const sock_fprog bytecode{static_cast<unsigned short>(program.size()),
                                   const_cast<sock_filter*>(program.data())};
         int fd = -1;
@@ -254,6 +258,16 @@ bool install() noexcept {
 }
 
 }  // namespace
+
+bool systemCallsWatchable() noexcept {
+#ifdef KX_WATCH_UNDER_SANITIZER
+    return false;
+#elif defined(RUNNING_ON_VALGRIND)
+    return RUNNING_ON_VALGRIND == 0;  // valgrind runs every call itself, without the filter
+#else
+    return true;
+#endif
+}
 
 bool watchSystemCalls() noexcept {
     static const bool watching = install();
@@ -274,6 +288,7 @@ extern "C" int __lsan_is_turned_off() {  // NOLINT(readability-identifier-naming
 namespace kx::host::realtime {
 
 bool watchSystemCalls() noexcept { return false; }
+bool systemCallsWatchable() noexcept { return false; }
 
 }  // namespace kx::host::realtime
 

@@ -7,7 +7,11 @@ namespace kx::host::realtime {
 // are made (through a library or directly as system calls). Made once per process, for
 // the calling thread and the threads it makes later; meant for a disposable child, since
 // the watch cannot be taken away again. False where the system cannot watch (not Linux,
-// under valgrind, a kernel that refuses): then only the hooks' functions are counted.
+// under valgrind, a kernel that refuses) or where the program's own runtime makes calls
+// inside the plug-in's (the sanitizers: they probe memory through a pipe): then only the
+// hooks' functions are counted.
 bool watchSystemCalls() noexcept;
+// Whether this program can watch system calls, without starting to.
+bool systemCallsWatchable() noexcept;
 
 }  // namespace kx::host::realtime

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/probe/system_call_watch.h"
 #include "host/validate/child_run.h"
 #include "host/validate/test_case.h"
 #include "host/validate/validator.h"
@@ -84,25 +85,32 @@ TEST(BrokenModules, ALockInProcessFailsRealTimeSafety) {
 }
 
 // Every way of blocking on the audio path is counted as what it is, whether it went through a
-// library's function or straight to the kernel, and fails the real-time group alone.
+// library's function or straight to the kernel, and fails the real-time group alone. Where
+// the program cannot watch system calls (under the sanitizers) only the functions are
+// counted.
 TEST(BrokenModules, EveryWayOfBlockingInProcessFailsRealTimeSafety) {
     using Counts = host::realtime::Counts;
     const struct Case {
         const char* path;
         int64_t Counts::*counted;
         const char* shown;
+        bool seenByTheKernelOnly;
     } cases[] = {
-        {KX_BROKEN_WAITS_WITH_A_TIMEOUT_PATH, &Counts::locks, "locks"},
-        {KX_BROKEN_LOCKS_A_C11_MUTEX_PATH, &Counts::locks, "locks"},
-        {KX_BROKEN_WAITS_ON_A_SEMAPHORE_PATH, &Counts::locks, "locks"},
-        {KX_BROKEN_SLEEPS_PATH, &Counts::sleeps, "sleeps"},
-        {KX_BROKEN_WAITS_ON_A_RAW_FUTEX_PATH, &Counts::waits, "waiting system calls"},
-        {KX_BROKEN_WRITES_BY_SYSTEM_CALL_PATH, &Counts::inputOutput, "file or socket I/O calls"},
-        {KX_BROKEN_MAPS_MEMORY_BY_SYSTEM_CALL_PATH, &Counts::mappings, "memory map changes"},
-        {KX_BROKEN_WRITES_A_FILE_PATH, &Counts::inputOutput, "file or socket I/O calls"},
+        {KX_BROKEN_WAITS_WITH_A_TIMEOUT_PATH, &Counts::locks, "locks", false},
+        {KX_BROKEN_LOCKS_A_C11_MUTEX_PATH, &Counts::locks, "locks", false},
+        {KX_BROKEN_WAITS_ON_A_SEMAPHORE_PATH, &Counts::locks, "locks", false},
+        {KX_BROKEN_SLEEPS_PATH, &Counts::sleeps, "sleeps", false},
+        {KX_BROKEN_WAITS_ON_A_RAW_FUTEX_PATH, &Counts::waits, "waiting system calls", true},
+        {KX_BROKEN_WRITES_BY_SYSTEM_CALL_PATH, &Counts::inputOutput, "file or socket I/O calls",
+         true},
+        {KX_BROKEN_MAPS_MEMORY_BY_SYSTEM_CALL_PATH, &Counts::mappings, "memory map changes", true},
+        {KX_BROKEN_WRITES_A_FILE_PATH, &Counts::inputOutput, "file or socket I/O calls", true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.path);
+        if (test.seenByTheKernelOnly && !host::realtime::systemCallsWatchable()) {
+            continue;
+        }
         const ValidationReport report = validateAtStrictness1(test.path);
         EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
         EXPECT_THAT(verdictIn(report, "real-time safety"), HasSubstr(test.shown));
