@@ -3,6 +3,11 @@
 #include <array>
 #include <atomic>
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <unistd.h>
+#endif
+
 namespace kx::host::realtime {
 namespace {
 
@@ -10,6 +15,11 @@ namespace {
 // inside malloc and may use nothing that allocates or locks.
 constexpr int NotWatching = -1;
 std::atomic<int> watched{NotWatching};
+// The thread that entered the watched entry (the library's handle and the kernel's id), and
+// how deep it is in hooks. Other threads of the plug-in may block as they like.
+std::atomic<unsigned long> watchedHandle{0};
+std::atomic<int> watchedThread{0};
+std::atomic<int> hookDepth{0};
 std::atomic<bool> hooksLinked{false};
 
 struct AtomicCounts {
@@ -18,7 +28,27 @@ struct AtomicCounts {
     std::atomic<int64_t> locks{0};
     std::atomic<int64_t> sleeps{0};
     std::atomic<int64_t> tries{0};
+    std::atomic<int64_t> waits{0};
+    std::atomic<int64_t> inputOutput{0};
+    std::atomic<int64_t> mappings{0};
 };
+
+int thisThread() noexcept {
+#ifdef _WIN32
+    return 0;
+#else
+    return static_cast<int>(gettid());
+#endif
+}
+
+unsigned long thisHandle() noexcept {
+#ifdef _WIN32
+    return 0;
+#else
+    return static_cast<unsigned long>(pthread_self());
+#endif
+}
+
 std::array<AtomicCounts, AudioEntryCount> tallies;
 
 }  // namespace
@@ -27,17 +57,20 @@ const char* entryName(AudioEntry entry) noexcept {
     return entry == AudioEntry::Process ? "process" : "event delivery";
 }
 
-int watchAudioPath(AudioEntry entry) noexcept { return watched.exchange(static_cast<int>(entry)); }
+int watchAudioPath(AudioEntry entry) noexcept {
+    watchedHandle.store(thisHandle());
+    watchedThread.store(thisThread());
+    return watched.exchange(static_cast<int>(entry));
+}
 
 int watchNothing() noexcept { return watched.exchange(NotWatching); }
 
 void restore(int previous) noexcept { watched.store(previous); }
 
-void note(Kind kind) noexcept {
-    const int entry = watched.load(std::memory_order_relaxed);
-    if (entry < 0 || entry >= AudioEntryCount) {
-        return;
-    }
+namespace {
+
+// Adds one to the watched entry's count of `kind`.
+void count(int entry, Kind kind) noexcept {
     AtomicCounts& tally = tallies[static_cast<std::size_t>(entry)];
     switch (kind) {
     case Kind::Allocation:
@@ -55,6 +88,49 @@ void note(Kind kind) noexcept {
     case Kind::Try:
         ++tally.tries;
         break;
+    case Kind::Wait:
+        ++tally.waits;
+        break;
+    case Kind::InputOutput:
+        ++tally.inputOutput;
+        break;
+    case Kind::Mapping:
+        ++tally.mappings;
+        break;
+    }
+}
+
+}  // namespace
+
+void note(Kind kind) noexcept {
+    const int entry = watched.load(std::memory_order_relaxed);
+    if (entry >= 0 && entry < AudioEntryCount &&
+        watchedHandle.load(std::memory_order_relaxed) == thisHandle()) {
+        count(entry, kind);
+    }
+}
+
+void noteSystemCall(Kind kind, int thread) noexcept {
+    const int entry = watched.load();
+    if (entry >= 0 && entry < AudioEntryCount && thread == watchedThread.load() &&
+        hookDepth.load() == 0) {
+        count(entry, kind);
+    }
+}
+
+// Only a hook on the watched thread inside an entry hides its system calls; elsewhere none
+// is counted anyway.
+HookScope::HookScope() noexcept
+    : counted_(watched.load(std::memory_order_relaxed) != NotWatching &&
+               watchedThread.load(std::memory_order_relaxed) == thisThread()) {
+    if (counted_) {
+        ++hookDepth;
+    }
+}
+
+HookScope::~HookScope() {
+    if (counted_) {
+        --hookDepth;
     }
 }
 
@@ -64,7 +140,8 @@ bool hooked() noexcept { return hooksLinked.load(); }
 Counts counts(AudioEntry entry) noexcept {
     const AtomicCounts& tally = tallies[static_cast<std::size_t>(entry)];
     return Counts{tally.allocations.load(), tally.releases.load(), tally.locks.load(),
-                  tally.sleeps.load(), tally.tries.load()};
+                  tally.sleeps.load(),      tally.tries.load(),    tally.waits.load(),
+                  tally.inputOutput.load(), tally.mappings.load()};
 }
 
 void reset() noexcept {
@@ -74,6 +151,9 @@ void reset() noexcept {
         tally.locks = 0;
         tally.sleeps = 0;
         tally.tries = 0;
+        tally.waits = 0;
+        tally.inputOutput = 0;
+        tally.mappings = 0;
     }
 }
 

@@ -182,7 +182,9 @@ void failOnAudioPathCalls(Session& session, std::initializer_list<realtime::Audi
                          std::to_string(counts.allocations) + " allocations, " +
                          std::to_string(counts.releases) + " releases, " +
                          std::to_string(counts.locks) + " locks, " + std::to_string(counts.sleeps) +
-                         " sleeps");
+                         " sleeps, " + std::to_string(counts.waits) + " waiting system calls, " +
+                         std::to_string(counts.inputOutput) + " file or socket I/O calls, " +
+                         std::to_string(counts.mappings) + " memory map changes");
         }
     }
 }

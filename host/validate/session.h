@@ -41,8 +41,13 @@ struct ValidationOptions {
 // logs, counts and guards every call it makes of the plug-in.
 class Session {
 public:
-    Session(ChildTally& tally, uint64_t seed, int strictness) noexcept
-        : tally_(tally), random_(seed), strictness_(strictness) {}
+    // `disposableProcess`: the test has a child process of its own, which ends with it.
+    Session(ChildTally& tally, uint64_t seed, int strictness,
+            bool disposableProcess = true) noexcept
+        : tally_(tally),
+          random_(seed),
+          strictness_(strictness),
+          disposableProcess_(disposableProcess) {}
 
     // Calls `action`, a call of the plug-in's `entry` that `text` describes exactly. The call
     // is in the log of recent calls before it is made, so a crash inside it names it.
@@ -75,6 +80,7 @@ public:
     void tick() noexcept { tally_.advance(); }
 
     int strictness() const noexcept { return strictness_; }
+    bool disposableProcess() const noexcept { return disposableProcess_; }
     std::mt19937_64& random() noexcept { return random_; }
     // A whole number in [low, high].
     int64_t uniform(int64_t low, int64_t high);
@@ -91,6 +97,7 @@ private:
     ChildTally& tally_;
     std::mt19937_64 random_;
     int strictness_;
+    bool disposableProcess_;
 };
 
 std::string describeFloat(float value);

@@ -194,7 +194,7 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
                 continue;
             }
             const auto body = [&](ChildTally& tally) {
-                Session session(tally, test.seed, round.strictness);
+                Session session(tally, test.seed, round.strictness, !options.inProcess);
                 test.run(session);
             };
             const ChildOutcome outcome =
@@ -295,7 +295,9 @@ void printFigures(const ValidationReport& report, std::ostream& out) {
         const realtime::Counts& counts = report.audioPath[entry];
         out << "audio path, " << realtime::entryName(static_cast<realtime::AudioEntry>(entry))
             << ": " << counts.allocations << " allocations, " << counts.releases << " releases, "
-            << counts.locks << " locks, " << counts.sleeps << " sleeps; " << counts.tries
+            << counts.locks << " locks, " << counts.sleeps << " sleeps, " << counts.waits
+            << " waiting system calls, " << counts.inputOutput << " file or socket I/O calls, "
+            << counts.mappings << " memory map changes; " << counts.tries
             << " tries that cannot block (allowed)\n";
     }
     out << "leaked bytes per instance: " << report.leakedBytesPerCycle << "\n"
@@ -438,6 +440,9 @@ std::string reportJson(const ValidationReport& report, int schemaVersion) {
              {"releases", counts.releases},
              {"locks", counts.locks},
              {"sleeps", counts.sleeps},
+             {"waits", counts.waits},
+             {"inputOutput", counts.inputOutput},
+             {"mappings", counts.mappings},
              {"tries", counts.tries}});
     }
     json["leakedBytesPerInstance"] = report.leakedBytesPerCycle;

@@ -5,10 +5,17 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <threads.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <linux/futex.h>
 #include <new>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 
 #include "common/boundary.h"
 #include "common/host_callback.h"
@@ -37,6 +44,8 @@ struct BrokenModule {
     pthread_spinlock_t spin;
     sem_t semaphore;
     mtx_t plainMutex;
+    pthread_cond_t condition;
+    float sampleRate;
 };
 
 void makeLocks(BrokenModule& module) noexcept {
@@ -45,6 +54,7 @@ void makeLocks(BrokenModule& module) noexcept {
     pthread_spin_init(&module.spin, PTHREAD_PROCESS_PRIVATE);
     sem_init(&module.semaphore, 0, 1);
     mtx_init(&module.plainMutex, mtx_plain);
+    pthread_cond_init(&module.condition, nullptr);
 }
 
 void dropLocks(BrokenModule& module) noexcept {
@@ -53,6 +63,7 @@ void dropLocks(BrokenModule& module) noexcept {
     pthread_spin_destroy(&module.spin);
     sem_destroy(&module.semaphore);
     mtx_destroy(&module.plainMutex);
+    pthread_cond_destroy(&module.condition);
 }
 
 // What the process call does with the locks: tries each (a sound module may), or, broken,
@@ -81,6 +92,67 @@ void useLocks([[maybe_unused]] BrokenModule& module) noexcept {
 #ifdef KX_BROKEN_LOCKS_IN_PROCESS
     pthread_mutex_lock(&module.mutex);
     pthread_mutex_unlock(&module.mutex);
+#endif
+}
+
+// What the process call does that can block, one way per broken build: through a library's
+// function, or straight as a system call. None of them waits long: each blocking call is made
+// so that it returns at once, as it would on a good day.
+void block([[maybe_unused]] BrokenModule& module) noexcept {
+#ifdef KX_BROKEN_WAITS_WITH_A_TIMEOUT
+    timespec past{};  // a deadline long gone: the wait times out at once
+    pthread_mutex_lock(&module.mutex);
+    pthread_cond_timedwait(&module.condition, &module.mutex, &past);
+    pthread_mutex_unlock(&module.mutex);
+#endif
+#ifdef KX_BROKEN_LOCKS_A_C11_MUTEX
+    mtx_lock(&module.plainMutex);
+    mtx_unlock(&module.plainMutex);
+#endif
+#ifdef KX_BROKEN_WAITS_ON_A_SEMAPHORE
+    sem_wait(&module.semaphore);
+    sem_post(&module.semaphore);
+#endif
+#ifdef KX_BROKEN_SLEEPS
+    const timespec none{0, 0};
+    nanosleep(&none, nullptr);
+#endif
+#ifdef KX_BROKEN_WAITS_ON_A_RAW_FUTEX
+    // The word is not the value waited for: the kernel returns at once.
+    int word = 0;
+    syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
+#endif
+#ifdef KX_BROKEN_WRITES_BY_SYSTEM_CALL
+    syscall(SYS_write, STDERR_FILENO, "", 0);
+#endif
+#ifdef KX_BROKEN_MAPS_MEMORY_BY_SYSTEM_CALL
+    void* page = reinterpret_cast<void*>(
+        syscall(SYS_mmap2, nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (page != MAP_FAILED) {
+        syscall(SYS_munmap, page, 4096);
+    }
+#endif
+#ifdef KX_BROKEN_WRITES_A_FILE
+    if (FILE* file = std::fopen("/dev/null", "w")) {
+        std::fputs("a line", file);
+        std::fclose(file);
+    }
+#endif
+}
+
+// Spins for as long as the block lasts at the rate the module was told: every call takes all
+// of its real-time budget.
+void spin([[maybe_unused]] const BrokenModule& module, [[maybe_unused]] int32_t count) noexcept {
+#ifdef KX_BROKEN_SPINS_FOR_ITS_BLOCK
+    if (!(module.sampleRate > 0.0f)) {
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(static_cast<double>(count) /
+                                                     static_cast<double>(module.sampleRate));
+    while (std::chrono::steady_clock::now() < until) {
+        asm volatile("");
+    }
 #endif
 }
 
@@ -127,7 +199,7 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
 }
 
 int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t /*b*/,
-                          intptr_t p, float /*f*/) noexcept {
+                          intptr_t p, float f) noexcept {
     BrokenModule& module = *moduleOf(record);
     switch (opcode) {
     case ModuleOpcode::Open:
@@ -170,6 +242,8 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
         }
         return 0;
     case ModuleOpcode::SetSampleRate:
+        module.sampleRate = f;
+        return 0;
     case ModuleOpcode::SetBlockSize:
     case ModuleOpcode::Dispatch4:
     case ModuleOpcode::Dispatch5:
@@ -231,6 +305,8 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     }
 #endif
     useLocks(module);
+    block(module);
+    spin(module, count);
 #ifdef KX_BROKEN_HANGS_ON_ONE_SAMPLE
     while (count == 1) {
         asm volatile("");  // a loop that never ends, kept by the compiler

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "host/probe/system_call_watch.h"
+#include "host/validate/child_run.h"
+#include "host/validate/test_case.h"
 #include "host/validate/validator.h"
 
 namespace kx::test {
@@ -79,6 +82,67 @@ TEST(BrokenModules, ALockInProcessFailsRealTimeSafety) {
     EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
     EXPECT_THAT(verdictIn(report, "real-time safety"), HasSubstr("locks"));
     EXPECT_GT(report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)].locks, 0);
+}
+
+// Every way of blocking on the audio path is counted as what it is, whether it went through a
+// library's function or straight to the kernel, and fails the real-time group alone. Where
+// the program cannot watch system calls (under the sanitizers) only the functions are
+// counted.
+TEST(BrokenModules, EveryWayOfBlockingInProcessFailsRealTimeSafety) {
+    using Counts = host::realtime::Counts;
+    const struct Case {
+        const char* path;
+        int64_t Counts::*counted;
+        const char* shown;
+        bool seenByTheKernelOnly;
+    } cases[] = {
+        {KX_BROKEN_WAITS_WITH_A_TIMEOUT_PATH, &Counts::locks, "locks", false},
+        {KX_BROKEN_LOCKS_A_C11_MUTEX_PATH, &Counts::locks, "locks", false},
+        {KX_BROKEN_WAITS_ON_A_SEMAPHORE_PATH, &Counts::locks, "locks", false},
+        {KX_BROKEN_SLEEPS_PATH, &Counts::sleeps, "sleeps", false},
+        {KX_BROKEN_WAITS_ON_A_RAW_FUTEX_PATH, &Counts::waits, "waiting system calls", true},
+        {KX_BROKEN_WRITES_BY_SYSTEM_CALL_PATH, &Counts::inputOutput, "file or socket I/O calls",
+         true},
+        {KX_BROKEN_MAPS_MEMORY_BY_SYSTEM_CALL_PATH, &Counts::mappings, "memory map changes", true},
+        {KX_BROKEN_WRITES_A_FILE_PATH, &Counts::inputOutput, "file or socket I/O calls", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        if (test.seenByTheKernelOnly && !host::realtime::systemCallsWatchable()) {
+            continue;
+        }
+        const ValidationReport report = validateAtStrictness1(test.path);
+        EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
+        EXPECT_THAT(verdictIn(report, "real-time safety"), HasSubstr(test.shown));
+        const Counts& process =
+            report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
+        EXPECT_GT(process.*test.counted, 0);
+        // A call counted by its function is not counted again as the system call it makes.
+        EXPECT_EQ(process.total(), process.*test.counted + process.allocations + process.releases);
+    }
+}
+
+// A module that spends all of its block's time in each process call fails the real-time
+// group with the figures; the group is run alone, since the module is slow everywhere.
+TEST(BrokenModules, AProcessCallThatTakesItsWholeBlockFailsItsBudget) {
+    host::validate::ValidationOptions options;
+    options.plugin = KX_BROKEN_SPINS_FOR_ITS_BLOCK_PATH;
+    options.strictness = 1;
+    std::string verdict = "no real-time group";
+    for (const auto& test : host::validate::singlePartTests(options.plugin, options)) {
+        if (test.group == "real-time safety") {
+            const host::validate::ChildOutcome outcome = host::validate::runInChild(
+                [&](host::validate::ChildTally& tally) {
+                    host::validate::Session session(tally, test.seed, options.strictness);
+                    test.run(session);
+                },
+                std::chrono::seconds{10});
+            verdict = outcome.tally.failures > 0 ? outcome.tally.failure : "passed";
+        }
+    }
+    EXPECT_THAT(verdict, testing::MatchesRegex("median process call of 256 samples at 48000 Hz "
+                                               "took [0-9]+ µs, [0-9]+ % of its 5333 µs budget; "
+                                               "the limit is 50 %"));
 }
 
 TEST(BrokenModules, ASecondWalkOverThePinsThatDiffersSaysSoWithBothCounts) {

@@ -1,6 +1,8 @@
 // The real-time safety group: no allocation, lock or sleep on the audio path.
 #include "host/probe/realtime_watch.h"
+#include "host/probe/system_call_watch.h"
 #include "host/validate/groups/registry.h"
+#include "host/validate/process_budget.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/split_rig.h"
 #include "host/validate/test_case.h"
@@ -17,9 +19,14 @@ void realtimeSafety(Session& session, const std::string& path) {
     }
     SinglePartRig rig(session, path);
     rig.make();
+    rig.setSampleRate(BudgetSampleRate);
     // A host that restores a patch sends its pin values before open.
     for (const int32_t pin : rig.inputs()) {
         rig.sendEvent(ModuleEvent{0, 0, 1, rig.ordinaryValue(pin), pin, nullptr});
+    }
+    // A system call filter stays for the life of its process: only a disposable child has one.
+    if (session.disposableProcess()) {
+        realtime::watchSystemCalls();
     }
     realtime::reset();
     rig.open();
@@ -52,6 +59,7 @@ void realtimeSafety(Session& session, const std::string& path) {
         rig.process(0, static_cast<int32_t>(session.uniform(1, 512)));
     }
     failOnAudioPathCalls(session, {realtime::AudioEntry::Process});
+    checkProcessBudget(session, rig.instance(), [&](int32_t count) { rig.process(0, count); });
     rig.close();
 }
 
@@ -66,8 +74,13 @@ void realtimeSafety(Session& session, const std::string& path) {
     }
     SplitRig rig(session, path);
     rig.make();
+    rig.processingDispatch(ProcessOpcode::SetSampleRate, 0, 0, 0, BudgetSampleRate);
     rig.openProcessor();
     rig.openEditor(false);
+    // A system call filter stays for the life of its process: only a disposable child has one.
+    if (session.disposableProcess()) {
+        realtime::watchSystemCalls();
+    }
     realtime::reset();
     for (int block = 0; block < 200 * session.strictness(); ++block) {
         sendSomeEvent(session, rig);
@@ -75,6 +88,7 @@ void realtimeSafety(Session& session, const std::string& path) {
     }
     failOnAudioPathCalls(session,
                          {realtime::AudioEntry::Process, realtime::AudioEntry::EventDelivery});
+    checkProcessBudget(session, rig.processor(), [&](int32_t count) { rig.process(count); });
     rig.close();
 }
 
