@@ -128,18 +128,10 @@ TEST(BrokenModules, AProcessCallThatTakesItsWholeBlockFailsItsBudget) {
     host::validate::ValidationOptions options;
     options.plugin = KX_BROKEN_SPINS_FOR_ITS_BLOCK_PATH;
     options.strictness = 1;
-    std::string verdict = "no real-time group";
-    for (const auto& test : host::validate::singlePartTests(options.plugin, options)) {
-        if (test.group == "real-time safety") {
-            const host::validate::ChildOutcome outcome = host::validate::runInChild(
-                [&](host::validate::ChildTally& tally) {
-                    host::validate::Session session(tally, test.seed, options.strictness);
-                    test.run(session);
-                },
-                std::chrono::seconds{10});
-            verdict = outcome.tally.failures > 0 ? outcome.tally.failure : "passed";
-        }
-    }
+    options.onlyGroups = {"real-time safety"};
+    const ValidationReport report = host::validate::validate(options.plugin, options);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
+    const std::string verdict = verdictIn(report, "real-time safety");
     EXPECT_THAT(verdict, testing::MatchesRegex("median process call of 256 samples at 48000 Hz "
                                                "took [0-9]+ µs, [0-9]+ % of its 5333 µs budget; "
                                                "the limit is 50 %"));
