@@ -8,7 +8,9 @@
 #include "host/probe/guarded_page.h"
 #include "host/probe/realtime_watch.h"
 #include "host/run/entry_call.h"
+#include "host/validate/event_kinds.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/shared_state.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
 #include "single_part/interface_codes.h"
@@ -490,6 +492,7 @@ void leaks(Session& session, const std::string& path) {
         rig.make();
         rig.open();
         rig.sendDefaults();
+        sendEveryKindOfEvent(rig);
         rig.process(0, 64);
         rig.close();
     });
@@ -542,6 +545,8 @@ std::vector<TestCase> singlePartTests(const std::string& path, const ValidationO
                         [path](Session& session) { timeInformation(session, path); }},
                        {"special float values", "every float input", 100,
                         [path](Session& session) { specialFloats(session, path); }}};
+    tests.ownGroups.push_back({"shared state", "three instances in turn", 100,
+                               [path](Session& session) { singlePartSharedState(session, path); }});
     tests.misaligned = [path](Session& session, unsigned misalignment) {
         misalignedStack(session, path, misalignment);
     };

@@ -11,7 +11,11 @@
 #include "host/probe/realtime_watch.h"
 #include "host/run/entry_call.h"
 #include "host/run/split_host.h"
+#include "host/validate/event_kinds.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/shared_state.h"
+#include "host/validate/split_checks.h"
+#include "host/validate/split_pair.h"
 #include "host/validate/switch_invariant.h"
 #include "host/validate/test_case.h"
 #include "split/interface_codes.h"
@@ -446,8 +450,13 @@ void processingAt(Session& session, const std::string& path, float rate) {
 }
 
 void leaks(Session& session, const std::string& path) {
-    SplitRig rig(session, path);
-    measureLeaks(session, [&] { normalLife(session, rig, 1); });
+    const SplitPlugin plugin(path);
+    measureLeaks(session, [&] {
+        SplitPair pair(session, plugin);
+        pair.open();
+        sendEveryKindOfEvent(pair);
+        pair.close();
+    });
 }
 
 }  // namespace
@@ -496,6 +505,16 @@ std::vector<TestCase> splitTests(const std::string& path, const ValidationOption
                                 switchSequences(session, path);
                             }
                         }}};
+    const auto own = [&](const char* group, const char* test,
+                         void (*check)(Session&, const std::string&)) {
+        tests.ownGroups.push_back(
+            {group, test, 100, [path, check](Session& session) { check(session, path); }});
+    };
+    own("shared state", "three instances in turn", splitSharedState);
+    own("editor while closed", "writes before open and after close", editorWritesOnlyWhileOpen);
+    own("process binding", "service 22 against the process entry", processBindingChanges);
+    own("posted events", "pin updates inside the pin table", postedEventsInsideThePinTable);
+    own("editor echo", "echoes nested up to the host's limit", editorEchoFallsQuiet);
     tests.misaligned = [path](Session& session, unsigned misalignment) {
         misalignedStack(session, path, misalignment);
     };
