@@ -208,7 +208,9 @@ private:
 #endif
     }
 
+#ifndef KX_FOLLOWER_EDITOR_SHARES_STATE
     bool shown_ = false;
+#endif
     bool written_ = false;
     char* label_ = nullptr;
 };
