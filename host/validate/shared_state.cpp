@@ -108,11 +108,13 @@ void compare(Session& session, const std::vector<Trace>& alone, const std::vecto
             difference = "at block " + std::to_string(second->block + 1) + ", beside the others " +
                          describeObservation(*second) + "; alone " + describeObservation(*first);
         }
-        session.fail(what + " " + std::to_string(instance + 1) + " of " +
-                     std::to_string(Instances) +
-                     ", driven in turn with the others, differs from the same instance driven "
-                     "alone with the same inputs: " +
-                     difference + "; the instances share state");
+        std::string message = what + " " + std::to_string(instance + 1) + " of " +
+                              std::to_string(Instances) +
+                              ", driven in turn with the others, differs from the same instance "
+                              "driven alone with the same inputs: ";
+        message += difference;
+        message += "; the instances share state";
+        session.fail(message);
         return;
     }
 }
