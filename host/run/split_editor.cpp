@@ -71,7 +71,11 @@ void SplitEditor::press(int32_t index) {
 
 void SplitEditor::echo(int32_t index) noexcept {
     EditorRecord* const record = record_.get();
-    if (record == nullptr || echoDepth_ >= MaxEchoDepth) {
+    if (record == nullptr) {
+        return;
+    }
+    if (echoDepth_ >= MaxEchoDepth) {
+        ++echoesCut_;
         return;
     }
     ++echoed_;

@@ -53,6 +53,8 @@ public:
     void setWriteEcho(WriteEcho echo) noexcept { echo_ = echo; }
     // The notices sent from inside the object's own writes.
     int32_t echoedNotices() const noexcept { return echoed_; }
+    // The echoes not sent because the notices nested inside writes reached the host's limit.
+    int32_t echoesCut() const noexcept { return echoesCut_; }
     SplitPinStore& pins() noexcept { return pins_; }
     ProbeList& probes() noexcept { return probes_; }
     CallLog& log() noexcept { return log_; }
@@ -73,6 +75,7 @@ private:
     CallLog log_;
     WriteEcho echo_ = WriteEcho::Off;
     int32_t echoed_ = 0;
+    int32_t echoesCut_ = 0;
     int32_t echoDepth_ = 0;
     int32_t echoPin_ = -1;  // the pin whose write is to be echoed once it is logged
     ProbeList probes_;

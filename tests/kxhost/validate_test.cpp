@@ -133,7 +133,9 @@ TEST(KxhostValidate, AGroupThatDoesNotApplyIsReportedAsNotApplicable) {
         std::vector<std::string> notApplicable;
     };
     const Case cases[] = {
-        {Clock, {"switch invariant"}},
+        {Clock,
+         {"switch invariant", "editor while closed", "process binding", "posted events",
+          "editor echo"}},
         {KX_LEVEL_LIGHTS_MODULE_PATH,
          {"events", "time information", "special float values", "switch invariant"}},
         {Panel, {"events", "time information", "special float values"}},
@@ -207,18 +209,22 @@ TEST(KxhostValidate, OnlyAndSkipChooseTheGroups) {
         {{"--only", "leaks", "--only", "events", "--skip", "leaks"}, {"events"}},
         {{"--skip", "loading", "--skip", "description", "--skip", "guarded records", "--skip",
           "lifecycle", "--skip", "dispatcher fuzz", "--skip", "processing"},
-         {"events", "time information", "special float values", "switch invariant",
+         {"events", "time information", "special float values", "switch invariant", "shared state",
+          "editor while closed", "process binding", "posted events", "editor echo",
           "misaligned stack", "long runs", "real-time safety", "leaks"}},
     };
+    // The groups that have no test on the clock.
+    const std::set<std::string> notOnTheClock = {"switch invariant", "editor while closed",
+                                                 "process binding", "posted events", "editor echo"};
     for (const Case& test : cases) {
         std::vector<std::string> words = {Clock, "--strictness", "1"};
         words.insert(words.end(), test.words.begin(), test.words.end());
         const nlohmann::json json = validateJson(words);
         EXPECT_EQ(groupNames(json), test.groups);
         std::set<std::string> ran = groupsOfTests(json);
-        ran.insert("switch invariant");  // it has no test on the clock
+        ran.insert(notOnTheClock.begin(), notOnTheClock.end());
         std::set<std::string> chosen(test.groups.begin(), test.groups.end());
-        chosen.insert("switch invariant");
+        chosen.insert(notOnTheClock.begin(), notOnTheClock.end());
         EXPECT_EQ(ran, chosen);
     }
     expectOneErrorLine(runKxhost({"validate", Clock, "--skip", "leak"}), 2,

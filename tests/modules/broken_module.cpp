@@ -161,6 +161,12 @@ constexpr int32_t ScalePin = 2;
 // A new value for the Scale input. A sound module keeps its output finite and normal
 // whatever the host sends; the broken build takes the value as it comes.
 void takeScale(BrokenModule& module, float value) noexcept {
+#ifdef KX_BROKEN_LEAKS_ON_A_LARGE_SCALE
+    // Keeps memory for a large scale that nothing frees: only one kind of value leaks.
+    if (value >= 100.0f) {
+        module.leaked = new (std::nothrow) char[256];
+    }
+#endif
 #ifdef KX_BROKEN_PASSES_SPECIAL_FLOATS
     module.scale = value;
 #else
@@ -326,8 +332,14 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
 #ifdef KX_BROKEN_LEAVES_A_SAMPLE_UNWRITTEN
     --end;
 #endif
+    float offset = 0.0f;
+#ifdef KX_BROKEN_SHARES_A_COUNTER
+    // A count of blocks that every instance of the library shares.
+    static uint32_t blocks = 0;
+    offset = static_cast<float>(++blocks % 3) * 0.125f;
+#endif
     for (int32_t index = start; index < end; ++index) {
-        module.tempoOut[index] = tempo * module.scale;
+        module.tempoOut[index] = tempo * module.scale + offset;
         if (module.runningOut != nullptr) {
             module.runningOut[index] = running;
         }

@@ -383,5 +383,56 @@ TEST(SoundModules, AModuleSilentBeforeOpenPasses) {
     EXPECT_THAT(beforeOpen->verdict, HasSubstr("written outside the block"));
 }
 
+// Faults that only several instances at once, every kind of event, or the split objects'
+// own rules show: each is caught by exactly the group for it, which says what happened.
+struct CaughtBy {
+    const char* module;
+    const char* path;
+    const char* group;
+    const char* verdict;
+};
+
+class OneGroupCatches : public testing::TestWithParam<CaughtBy> {};
+
+TEST_P(OneGroupCatches, ItsFault) {
+    const ValidationReport report = validateAtStrictness1(GetParam().path);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre(GetParam().group));
+    EXPECT_THAT(verdictIn(report, GetParam().group), HasSubstr(GetParam().verdict));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenModules, OneGroupCatches,
+    testing::Values(CaughtBy{"SinglePartLeakOnOneValue", KX_BROKEN_LEAKS_ON_A_LARGE_SCALE_PATH,
+                             "leaks", "the heap grew by"},
+                    CaughtBy{"SplitLeakOnOneValue", KX_FOLLOWER_LEAKS_ON_LARGE_LEVELS_PATH, "leaks",
+                             "the heap grew by"},
+                    CaughtBy{"SinglePartSharedCounter", KX_BROKEN_SHARES_A_COUNTER_PATH,
+                             "shared state", "of pin 0 was"},
+                    CaughtBy{"SplitProcessingSharedCounter", KX_FOLLOWER_SHARES_A_COUNTER_PATH,
+                             "shared state", "the instances share state"},
+                    CaughtBy{"SplitEditorSharedState", KX_FOLLOWER_EDITOR_SHARES_STATE_PATH,
+                             "shared state", "the instances share state"},
+                    CaughtBy{"EditorWritingWhileMade", KX_FOLLOWER_WRITES_BEFORE_OPEN_PATH,
+                             "editor while closed", "while makeModule made it"},
+                    CaughtBy{"EditorWrittenBeforeOpen", KX_FOLLOWER_WRITES_FROM_PROCESSING_PATH,
+                             "editor while closed", "wrote pin 1 once before it was opened"},
+                    CaughtBy{"BindingTwice", KX_FOLLOWER_BINDS_TWICE_PATH, "process binding",
+                             "it bound its process function twice"},
+                    CaughtBy{"EntryChangedUntold", KX_FOLLOWER_CHANGES_ENTRY_UNTOLD_PATH,
+                             "process binding", "changed without service 22"},
+                    CaughtBy{"PostedOutsideThePinTable", KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE_PATH,
+                             "posted events",
+                             "pin update for pin 2, outside its pin table of 2 pins"},
+                    CaughtBy{"ReselectingOnEveryEcho", KX_FOLLOWER_RESELECTS_ON_EVERY_ECHO_PATH,
+                             "editor echo", "wrote again at every echo of its own write"}),
+    [](const testing::TestParamInfo<CaughtBy>& row) { return std::string(row.param.module); });
+
+// The same module unbroken: it posts pin updates, binds once, writes only while open and
+// keeps its state per instance.
+TEST(SoundModules, TheLevelFollowerPassesEveryTest) {
+    const ValidationReport report = validateAtStrictness1(KX_LEVEL_FOLLOWER_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -1,7 +1,8 @@
 // The leaks group: the heap in use after a thousand instances made and ended.
+#include "host/validate/event_kinds.h"
 #include "host/validate/groups/registry.h"
 #include "host/validate/single_part_rig.h"
-#include "host/validate/split_rig.h"
+#include "host/validate/split_pair.h"
 #include "host/validate/test_case.h"
 
 namespace kx::host::validate {
@@ -15,6 +16,7 @@ void leaks(Session& session, const std::string& path) {
         rig.make();
         rig.open();
         rig.sendDefaults();
+        sendEveryKindOfEvent(rig);
         rig.process(0, 64);
         rig.close();
     });
@@ -25,8 +27,13 @@ void leaks(Session& session, const std::string& path) {
 namespace split {
 
 void leaks(Session& session, const std::string& path) {
-    SplitRig rig(session, path);
-    measureLeaks(session, [&] { normalLife(session, rig, 1); });
+    const SplitPlugin plugin(path);
+    measureLeaks(session, [&] {
+        SplitPair pair(session, plugin);
+        pair.open();
+        sendEveryKindOfEvent(pair);
+        pair.close();
+    });
 }
 
 }  // namespace split
@@ -35,7 +42,8 @@ void leaks(Session& session, const std::string& path) {
 
 Group leaksGroup() {
     return {"leaks",
-            "1000 instances made, used and ended after a warm-up: the heap in use grows by less "
+            "1000 instances made, sent every kind of event their pins accept, used and ended after "
+            "a warm-up: the heap in use grows by less "
             "than a byte per instance",
             "nothing", [](const PluginUnderTest& plugin, const ValidationOptions&) {
                 return std::vector<GroupTest>{

@@ -14,8 +14,10 @@ const std::vector<Group>& groups() {
         loadingGroup(),         descriptionGroup(),     guardedRecordsGroup(),
         lifecycleGroup(),       dispatcherFuzzGroup(),  processingGroup(),
         eventsGroup(),          timeInformationGroup(), specialFloatValuesGroup(),
-        switchInvariantGroup(), misalignedStackGroup(), longRunsGroup(),
-        realTimeSafetyGroup(),  leaksGroup(),
+        switchInvariantGroup(), sharedStateGroup(),     editorWhileClosedGroup(),
+        processBindingGroup(),  postedEventsGroup(),    editorEchoGroup(),
+        misalignedStackGroup(), longRunsGroup(),        realTimeSafetyGroup(),
+        leaksGroup(),
     };
     return all;
 }

@@ -1,0 +1,229 @@
+// A split module that the validator must pass, built once per fault with one
+// KX_FOLLOWER_* definition that breaks it on purpose. Its editor lights "Above" while the
+// "Level" input stands at one half or more; its processing side counts the updates of its
+// level pin, posts one to itself every fourth block and reports the count's parity as an
+// output change.
+#include <cstdint>
+#include <new>
+
+#include "common/module_properties.h"
+#include "split/editor_module_base.h"
+#include "split/interface_codes.h"
+#include "split/process_module_base.h"
+#include "split/split_entries.h"
+
+namespace {
+
+class FollowerEditor;
+#ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
+// The editor made last, which the processing side lights at its open: the editor is not
+// open yet then.
+FollowerEditor* lastEditor = nullptr;
+void lightLastEditor() noexcept;
+#endif
+
+bool describeFollower(kx::ModuleProperties& properties) noexcept {
+    properties.name = "Level Follower";
+    properties.id = "Test Level Follower";
+    properties.about = "a light that follows a level";
+    return true;
+}
+
+constexpr int32_t LevelPin = 0;
+constexpr int32_t AbovePin = 1;
+
+// What the processing side keeps: per object, or, broken, once for every object.
+struct Counts {
+    int32_t blocks = 0;
+    int32_t updates = 0;
+};
+
+class FollowerProcess final : public kx::ProcessModuleBase {
+public:
+    FollowerProcess(kx::HostCallback host, uint32_t hostData) noexcept
+        : ProcessModuleBase(host, hostData) {}
+
+private:
+    void open() noexcept override {
+        ProcessModuleBase::open();
+        const kx::ProcessBinding binding{kx::objectFunction<&FollowerProcess::process>(), 0, 0, 0};
+        setProcessFunction(binding);
+#ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
+        lightLastEditor();
+#endif
+#ifdef KX_FOLLOWER_BINDS_TWICE
+        // Binds the same function again without comparing, and tells the host each time.
+        record().process = binding.code;
+        callHost(kx::ProcessService::ProcessChanged);
+#endif
+    }
+
+    bool getPinDescriptor(int32_t index, kx::PinDescriptor& descriptor) noexcept override {
+        if (index == LevelPin) {
+            descriptor = {
+                &level_, kx::PinDirection::Input, kx::PinDatatype::Float, "Level", "0", nullptr, 0,
+                0};
+            return true;
+        }
+        if (index == AbovePin) {
+            descriptor = {nullptr,
+                          kx::PinDirection::Output,
+                          kx::PinDatatype::Boolean,
+                          "Above",
+                          nullptr,
+                          nullptr,
+                          kx::PinFlags::EditorOnly,
+                          0};
+            return true;
+        }
+        return false;
+    }
+
+    // Pin updates only for the pins the table holds: the module guards what the base does not.
+    void onEvent(const kx::ProcessEvent& event) noexcept override {
+        if (event.type == kx::ProcessEventType::PinUpdate) {
+            if (event.target >= 0 && event.target < pinCount() && pin(event.target).bound()) {
+                pin(event.target).update(event.a);
+            }
+        } else if (event.type == kx::ProcessEventType::Data) {
+            onEventType2(event.time, event.a, static_cast<int16_t>(event.b & 0xFFFF));
+        }
+    }
+
+    void onPinUpdate(kx::ProcessPin& /*pin*/) noexcept override { ++counts().updates; }
+
+    void process() noexcept {
+        Counts& state = counts();
+        ++state.blocks;
+#ifdef KX_FOLLOWER_CHANGES_ENTRY_UNTOLD
+        // Another function from the next block on, and the host is not told.
+        record().process = kx::objectFunction<&FollowerProcess::processAgain>();
+#endif
+        if (state.blocks % 4 != 0) {
+            return;
+        }
+        const uint32_t now = hostSampleClock();
+        int32_t target = LevelPin;
+#ifdef KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE
+        target = pinCount();
+#endif
+        postEvent(now, kx::ProcessEventType::PinUpdate, kx::ProcessPinState::ChangedOnce, 0,
+                  target);
+        callHost(kx::ProcessService::OutputChanged, LevelPin, state.updates & 1,
+                 static_cast<intptr_t>(now));
+    }
+
+#ifdef KX_FOLLOWER_CHANGES_ENTRY_UNTOLD
+    void processAgain() noexcept { process(); }
+#endif
+
+    Counts& counts() noexcept {
+#ifdef KX_FOLLOWER_SHARES_A_COUNTER
+        static Counts shared;
+        return shared;
+#else
+        return counts_;
+#endif
+    }
+
+    float level_ = 0.0f;
+    Counts counts_;
+};
+
+class FollowerEditor final : public kx::EditorModuleBase {
+public:
+    FollowerEditor(kx::HostCallback host, uint32_t hostData) noexcept
+        : EditorModuleBase(host, hostData) {
+#ifdef KX_FOLLOWER_WRITES_BEFORE_OPEN
+        // Too early: the host does not hold the record until makeModule has returned.
+        pin(AbovePin).setBool(false);
+#endif
+#ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
+        lastEditor = this;
+#endif
+    }
+    ~FollowerEditor() override {
+        delete[] label_;
+#ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
+        if (lastEditor == this) {
+            lastEditor = nullptr;
+        }
+#endif
+    }
+
+    void light() noexcept { pin(AbovePin).setBool(true); }
+
+private:
+    void open(bool restoreFromPins) noexcept override {
+        show(restoreFromPins ? pin(LevelPin).getFloat() : 0.0f);
+    }
+
+    void onPinChange(kx::EditorPin& changed) noexcept override {
+#ifdef KX_FOLLOWER_RESELECTS_ON_EVERY_ECHO
+        // Takes every notice, its own writes' echoes too, as a new choice, and writes it again.
+        static_cast<void>(changed);
+        pin(LevelPin).setFloat(1.0f);
+        show(1.0f);
+#else
+        if (changed.index == LevelPin) {
+            const float level = changed.getFloat();
+            keepLabel(level);
+            show(level);
+        }
+#endif
+    }
+
+    // The level as the panel shows it, made anew for each change.
+    void keepLabel(float level) noexcept {
+        char* next = new (std::nothrow) char[64];
+#ifdef KX_FOLLOWER_LEAKS_ON_LARGE_LEVELS
+        // Only a level of 100 or more is dropped without being freed.
+        if (level < 100.0f) {
+            delete[] label_;
+        }
+#else
+        static_cast<void>(level);
+        delete[] label_;
+#endif
+        label_ = next;
+    }
+
+    // The light is written only when it changes.
+    void show(float level) noexcept {
+        const bool above = level >= 0.5f;
+        bool& lit = shown();
+        if (lit != above || !written_) {
+            pin(AbovePin).setBool(above);
+            lit = above;
+            written_ = true;
+        }
+    }
+
+    bool& shown() noexcept {
+#ifdef KX_FOLLOWER_EDITOR_SHARES_STATE
+        static bool shared = false;
+        return shared;
+#else
+        return shown_;
+#endif
+    }
+
+#ifndef KX_FOLLOWER_EDITOR_SHARES_STATE
+    bool shown_ = false;
+#endif
+    bool written_ = false;
+    char* label_ = nullptr;
+};
+
+#ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
+void lightLastEditor() noexcept {
+    if (lastEditor != nullptr) {
+        lastEditor->light();
+    }
+}
+#endif
+
+}  // namespace
+
+KX_SPLIT_MODULE_PROPERTIES(describeFollower);
+KX_SPLIT_MAKE_MODULE(FollowerProcess, FollowerEditor);
