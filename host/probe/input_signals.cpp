@@ -26,6 +26,13 @@ void InputSignals::setMix(std::span<const Signal> mix) {
     }
 }
 
+void InputSignals::restart(uint64_t seed, std::span<const Signal> mix) {
+    state_ = seed | 1U;
+    inputs_.clear();
+    mix_.assign(mix.begin(), mix.end());
+    gaveSubnormals_ = false;
+}
+
 // A 64-bit xorshift: cheap enough for every sample, and the same from the same seed.
 uint32_t InputSignals::next() noexcept {
     state_ ^= state_ << 13;

@@ -32,6 +32,9 @@ public:
     // The signals to draw from from the next block on; with one signal, each input keeps
     // what it drew (one DC level, one sine) for as long as the mix stands.
     void setMix(std::span<const Signal> mix);
+    // Starts again from `seed` with `mix`, as a probe made now would: the same seed and mix
+    // feed the same samples, whatever the probe fed before.
+    void restart(uint64_t seed, std::span<const Signal> mix);
     // Whether an input has carried subnormal samples since the probe was made.
     bool gaveSubnormals() const noexcept { return gaveSubnormals_; }
 

@@ -150,9 +150,11 @@ Plan planFor(Session& session, const SinglePartRig& rig) {
     return plan;
 }
 
-void start(SingleRun& run, Session& session, const std::string& path) {
+void start(SingleRun& run, Session& session, const std::string& path, uint64_t inputSeed) {
     run.rig = std::make_unique<SinglePartRig>(session, path);
     run.rig->make();
+    // Alone and beside the others, an instance's inputs carry the same samples.
+    run.rig->feedFrom(inputSeed, NormalSignals);
     run.rig->open();
     run.rig->sendDefaults();
 }
@@ -229,7 +231,7 @@ Plan planFor(Session& session, const SplitPair& pair) {
     return plan;
 }
 
-void start(SplitRun& run, Session& session, const SplitPlugin& plugin) {
+void start(SplitRun& run, Session& session, const SplitPlugin& plugin, uint64_t /*inputSeed*/) {
     run.pair = std::make_unique<SplitPair>(session, plugin);
     run.pair->open();
 }
@@ -274,10 +276,12 @@ void closeRun(SplitRun& run) { run.pair->close(); }
 template <class Run, class Source>
 void alongside(Session& session, const Source& source, const std::string& what) {
     std::vector<Plan> plans;
+    std::vector<uint64_t> inputSeeds;
     std::vector<Trace> alone;
     for (int instance = 0; instance < Instances && !session.failed(); ++instance) {
         Run run;
-        start(run, session, source);
+        inputSeeds.push_back(session.random()());
+        start(run, session, source, inputSeeds.back());
         plans.push_back(planFor(session, subject(run)));
         for (int32_t block = 0; block < Blocks; ++block) {
             runBlock(run, plans.back()[static_cast<std::size_t>(block)], block);
@@ -285,9 +289,9 @@ void alongside(Session& session, const Source& source, const std::string& what) 
         alone.push_back(std::move(run.trace));
         closeRun(run);
     }
-    std::vector<Run> runs(Instances);
-    for (Run& run : runs) {
-        start(run, session, source);
+    std::vector<Run> runs(inputSeeds.size());
+    for (std::size_t instance = 0; instance < runs.size(); ++instance) {
+        start(runs[instance], session, source, inputSeeds[instance]);
     }
     for (int32_t block = 0; block < Blocks && !session.failed(); ++block) {
         for (std::size_t instance = 0; instance < runs.size(); ++instance) {

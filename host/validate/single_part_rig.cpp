@@ -51,6 +51,11 @@ void SinglePartRig::make(bool guardedRecords) {
 // NOLINTNEXTLINE(readability-make-member-function-const)
 void SinglePartRig::feedSignals(std::span<const Signal> mix) { probes_.signals->setMix(mix); }
 
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void SinglePartRig::feedFrom(uint64_t seed, std::span<const Signal> mix) {
+    probes_.signals->restart(seed, mix);
+}
+
 void SinglePartRig::misalign(unsigned misalignment) {
     probes_.misaligned = std::make_unique<MisalignedCalls>(*instance_, misalignment);
 }

@@ -47,6 +47,9 @@ public:
     // The signals the audio inputs carry from the next block on; by default a mix of every
     // kind drawn from the test's seed, with subnormals for some instances.
     void feedSignals(std::span<const Signal> mix);
+    // Feeds the inputs from `seed` and `mix` from the next block on, as another rig given the
+    // same would.
+    void feedFrom(uint64_t seed, std::span<const Signal> mix);
     // One block; its outputs and inputs are checked, and the edges of the first output
     // counted. Subnormal outputs are let through for an instance whose inputs carried
     // subnormals: a gain, a delay or a filter may rightly pass them on.
