@@ -60,6 +60,8 @@ struct ChildTally {
     // The ring and the count of calls as they stood at the first failure.
     char recentAtFailure[RecentCalls][CallTextSize];
     int64_t callsAtFailure;
+    // What the fault that ended the child did, when the child could tell: empty otherwise.
+    char crashNote[CallTextSize];
 
     // The slot of an entry by name, made on first use; the last slot takes any overflow.
     int32_t entryIndex(std::string_view name) noexcept;

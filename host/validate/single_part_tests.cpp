@@ -8,6 +8,7 @@
 #include "host/probe/guarded_page.h"
 #include "host/probe/realtime_watch.h"
 #include "host/run/entry_call.h"
+#include "host/validate/foreign_records.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/test_case.h"
@@ -538,6 +539,8 @@ std::vector<TestCase> singlePartTests(const std::string& path, const ValidationO
         processingAt(session, path, rate);
     };
     tests.ownGroups = {{"events", "round", 0, [path](Session& session) { events(session, path); }},
+                       {"foreign records", "two instances in turn", 10,
+                        [path](Session& session) { singlePartForeignRecords(session, path); }},
                        {"time information", "round", 3,
                         [path](Session& session) { timeInformation(session, path); }},
                        {"special float values", "every float input", 100,

@@ -11,6 +11,7 @@
 #include "host/probe/realtime_watch.h"
 #include "host/run/entry_call.h"
 #include "host/run/split_host.h"
+#include "host/validate/foreign_records.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/switch_invariant.h"
 #include "host/validate/test_case.h"
@@ -228,6 +229,7 @@ void guardedRecords(Session& session, const std::string& path) {
         rig.process(64);
     }
     rig.close();
+    failOnStrayCalls(session, "in events, pin changes and blocks");
 }
 
 void oddOrder(Session& session, const std::string& path, int which) {

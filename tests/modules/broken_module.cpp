@@ -37,7 +37,23 @@ struct BrokenModule {
     pthread_spinlock_t spin;
     sem_t semaphore;
     mtx_t plainMutex;
+    const ModuleEvent* keptEvent;  // the host's event record, kept past its call (broken)
 };
+
+// The record the first instance was made with: a broken build asks the host through it in
+// every instance.
+ModuleRecord* firstRecord = nullptr;
+
+// The record the module names when it asks the host: its own, unless broken.
+ModuleRecord* askingRecord(BrokenModule& module) noexcept {
+#if defined(KX_BROKEN_ASKS_WITH_A_MADE_UP_RECORD)
+    return reinterpret_cast<ModuleRecord*>(reinterpret_cast<char*>(&module.record) + 4);
+#elif defined(KX_BROKEN_ASKS_WITH_ANOTHER_INSTANCES_RECORD)
+    return firstRecord != nullptr ? firstRecord : &module.record;
+#else
+    return &module.record;
+#endif
+}
 
 void makeLocks(BrokenModule& module) noexcept {
     pthread_mutex_init(&module.mutex, nullptr);
@@ -162,6 +178,9 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
         if (p != 0) {
             ModuleEvent event{};
             std::memcpy(&event, reinterpret_cast<const void*>(p), HostEventSize);
+#ifdef KX_BROKEN_KEEPS_THE_EVENT_RECORD
+            module.keptEvent = reinterpret_cast<const ModuleEvent*>(p);
+#endif
             if (event.type == 0 && event.target == ScalePin) {
                 float value = 0.0f;
                 std::memcpy(&value, &event.b, sizeof value);
@@ -191,17 +210,21 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
 }
 
 // Tempo and transport from the host's record, read as far as the interface gives it.
-void readTimeInfo(const BrokenModule& module, float& tempo, float& running) noexcept {
+void readTimeInfo(BrokenModule& module, float& tempo, float& running) noexcept {
     tempo = 0.0f;
     running = 0.0f;
     if (module.host == nullptr) {
         return;
     }
-    const intptr_t address = module.host(const_cast<ModuleRecord*>(&module.record),
-                                         ModuleService::TimeInfo, 0, TimeInfoRequest, 0, 0.0f);
+    const intptr_t address =
+        module.host(askingRecord(module), ModuleService::TimeInfo, 0, TimeInfoRequest, 0, 0.0f);
     if (address == 0) {
         return;
     }
+#ifdef KX_BROKEN_WRITES_INTO_THE_TIME_INFO
+    // Marks the record as seen, in the host's memory.
+    reinterpret_cast<unsigned char*>(address)[offsetof(TimeInfo, flags)] |= 0x80U;
+#endif
     const auto* bytes = reinterpret_cast<const unsigned char*>(address);
     double beatsPerMinute = 0.0;
     std::memcpy(&beatsPerMinute, bytes + offsetof(TimeInfo, tempo), sizeof beatsPerMinute);
@@ -243,6 +266,13 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     float tempo = 0.0f;
     float running = 0.0f;
     readTimeInfo(module, tempo, running);
+#ifdef KX_BROKEN_KEEPS_THE_EVENT_RECORD
+    // The last event's type, read from where the host handed it over, calls ago.
+    if (module.keptEvent != nullptr) {
+        running +=
+            static_cast<float>(*static_cast<volatile const int32_t*>(&module.keptEvent->type));
+    }
+#endif
     int32_t end = start + count;
 #ifdef KX_BROKEN_WRITES_PAST_BLOCK
     ++end;
@@ -277,5 +307,8 @@ kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
     module->host = hostCallback;
     module->scale = 1.0f;
     kx::makeLocks(*module);
+    if (kx::firstRecord == nullptr) {
+        kx::firstRecord = &module->record;
+    }
     return &module->record;
 }

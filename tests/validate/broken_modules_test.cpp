@@ -202,6 +202,50 @@ TEST(BrokenModules, AReadPastTheTimeInformationFaultsAtTheGuardPage) {
     }
 }
 
+// The host's records last for the call they are handed in: a module that keeps one and reads
+// it later, or writes into one it may only read, faults on the spot, and the crash says so.
+// Each is caught by the groups that hand the records over in their own pages alone (the time
+// information's group hands its records so too).
+TEST(BrokenModules, AHostRecordKeptOrWrittenFaultsInTheGuardedRecords) {
+    const struct {
+        const char* path;
+        const char* verdict;
+    } cases[] = {
+        {KX_BROKEN_KEEPS_THE_EVENT_RECORD_PATH,
+         "crashed with SIGSEGV in process: a host record was read after the call it was handed "
+         "for returned"},
+        {KX_BROKEN_WRITES_INTO_THE_TIME_INFO_PATH,
+         "crashed with SIGSEGV in process: a write into a host record that the module may only "
+         "read"},
+    };
+    for (const auto& row : cases) {
+        const ValidationReport report = validateAtStrictness1(row.path);
+        EXPECT_EQ(verdictIn(report, "guarded records"), row.verdict) << row.path;
+        for (const std::string& group : failedGroups(report)) {
+            EXPECT_THAT(group, testing::AnyOf("guarded records", "time information")) << row.path;
+        }
+    }
+}
+
+// A service call that names a made-up record, or the record of another instance alive beside
+// it, is answered 0 by the host and fails the group that drives two instances in turn.
+TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
+    const struct {
+        const char* path;
+        const char* verdict;
+    } cases[] = {
+        {KX_BROKEN_ASKS_WITH_A_MADE_UP_RECORD_PATH,
+         "service 9 named a record the host never handed out"},
+        {KX_BROKEN_ASKS_WITH_ANOTHER_INSTANCES_RECORD_PATH,
+         "service 9 named another instance's record while the host called the second instance"},
+    };
+    for (const auto& row : cases) {
+        const ValidationReport report = validateAtStrictness1(row.path);
+        EXPECT_THAT(failedGroups(report), testing::ElementsAre("foreign records")) << row.path;
+        EXPECT_THAT(verdictIn(report, "foreign records"), HasSubstr(row.verdict)) << row.path;
+    }
+}
+
 TEST(BrokenModules, TheSwitchPassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_PANEL_SWITCH_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
