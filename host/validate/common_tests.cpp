@@ -11,6 +11,7 @@
 #include "host/describe/elf_symbols.h"
 #include "host/probe/guarded_page.h"
 #include "host/run/pin_walk.h"
+#include "host/validate/handed_texts.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/test_case.h"
 
@@ -28,7 +29,6 @@ bool validText(const char* text) noexcept {
     if (text == nullptr) {
         return true;
     }
-    constexpr std::size_t LongestText = 4096;
     for (std::size_t length = 0; length < LongestText; ++length) {
         const auto letter = static_cast<unsigned char>(text[length]);
         if (letter == '\0') {
@@ -104,8 +104,18 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
             if (!isPin && !keepsMarker(record, 0, sizeof(PinDescriptor))) {
                 session.fail(which + ": no such pin, but the record was written");
             }
-            // A pin the module denies has no texts to read.
-            if (isPin && result != 0 &&
+            if (isPin && result != 0 && &answer == answers.data()) {
+                checkHandedText(session, "the name of " + which, answer.name);
+                for (const auto& [text, what] :
+                     {std::pair{answer.defaultValue, "the default of "},
+                      std::pair{answer.datatypeExtra, "the extra text of "}}) {
+                    if (reinterpret_cast<uintptr_t>(text) != MarkedAddress) {
+                        checkHandedText(session, what + which, text);
+                    }
+                }
+            }
+            // A pin the module denies has no texts to read; a text found unsound is not read.
+            if (isPin && result != 0 && !session.failed() &&
                 (!validText(answer.name) || !validOrUnwritten(answer.defaultValue) ||
                  !validOrUnwritten(answer.datatypeExtra))) {
                 session.fail(which + ": a text is not valid");
@@ -147,8 +157,14 @@ void checkModuleProperties(Session& session, const std::function<int32_t(void*)>
         checkTruthValue(session, "module properties", result);
         ModuleProperties properties{};
         std::memcpy(&properties, record, sizeof properties);
-        if (result != 0 && (!validText(properties.name) || !validText(properties.id) ||
-                            !validText(properties.about))) {
+        if (result != 0) {
+            checkHandedText(session, "the module's name", properties.name);
+            checkHandedText(session, "the module's id", properties.id);
+            checkHandedText(session, "the module's about text", properties.about);
+        }
+        if (result != 0 && !session.failed() &&
+            (!validText(properties.name) || !validText(properties.id) ||
+             !validText(properties.about))) {
             session.fail("module properties: a text is not valid");
         }
         if (!keepsMarker(record, 0x0C, 0x14)) {

@@ -6,6 +6,7 @@
 #include <semaphore.h>
 #include <threads.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -118,6 +119,15 @@ BrokenModule* moduleOf(ModuleRecord* record) noexcept {
     return reinterpret_cast<BrokenModule*>(record);
 }
 
+#ifdef KX_BROKEN_UNTERMINATED_PIN_NAME
+// A name with no terminator for longer than any text may run.
+constexpr auto endlessName = [] {
+    std::array<char, 5000> letters{};
+    letters.fill('x');
+    return letters;
+}();
+#endif
+
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
     int32_t pins = 3;
 #ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
@@ -139,6 +149,18 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     descriptor.direction = PinDirection::Output;
     descriptor.datatype = PinDatatype::Audio;
     descriptor.name = index == 0 ? "Tempo" : "Running";
+#ifdef KX_BROKEN_PIN_NAME_ON_THE_STACK
+    // The name made in a buffer of the call's own, gone once it returns.
+    char made[16] = "Running";
+    char* name = made;
+    asm volatile("" : "+r"(name) : : "memory");  // the compiler keeps the buffer and its letters
+    descriptor.name = name;
+#endif
+#ifdef KX_BROKEN_UNTERMINATED_PIN_NAME
+    if (index == 1) {
+        descriptor.name = endlessName.data();
+    }
+#endif
     return true;
 }
 

@@ -246,6 +246,25 @@ TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
     }
 }
 
+// A text the module hands over lasts for the library's life and ends within its limit: one
+// on the stack of the call that made it, and one without an end, fail the description with
+// the pin, the text and why.
+TEST(BrokenModules, APinNameThatDoesNotLastOrNeverEndsFailsTheDescription) {
+    const struct {
+        const char* path;
+        const char* verdict;
+    } cases[] = {
+        {KX_BROKEN_PIN_NAME_ON_THE_STACK_PATH,
+         "the name of pin 0 is on the module's stack: changed after the call returned"},
+        {KX_BROKEN_UNTERMINATED_PIN_NAME_PATH, "the name of pin 1 is not ended within 4096 bytes"},
+    };
+    for (const auto& row : cases) {
+        const ValidationReport report = validateAtStrictness1(row.path);
+        EXPECT_THAT(failedGroups(report), testing::ElementsAre("description")) << row.path;
+        EXPECT_EQ(verdictIn(report, "description"), row.verdict) << row.path;
+    }
+}
+
 TEST(BrokenModules, TheSwitchPassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_PANEL_SWITCH_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
