@@ -289,6 +289,15 @@ TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
     EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("event entry"));
 }
 
+// The split side's events last for their delivery too: one kept and read in the next process
+// call faults there, and the crash says what was read.
+TEST(BrokenModules, ASplitModuleKeepingAnEventIsCaughtByTheGuardedRecords) {
+    const ValidationReport report = validateAtStrictness1(KX_LIGHTS_KEEPING_AN_EVENT_PATH);
+    EXPECT_EQ(verdictIn(report, "guarded records"),
+              "crashed with SIGSEGV in process entry: a host record was read after the call it "
+              "was handed for returned");
+}
+
 // The module fills the block size it was told, up to 16384 samples, into the buffer it
 // asked for once at open.
 TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
