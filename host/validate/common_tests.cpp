@@ -121,9 +121,10 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
                 session.fail(which + ": a text is not valid");
             }
         }
-        if (isPin && (!sameText(answers[0].name, answers[1].name) ||
-                      !sameText(answers[0].defaultValue, answers[1].defaultValue) ||
-                      !sameText(answers[0].datatypeExtra, answers[1].datatypeExtra))) {
+        if (isPin && !session.failed() &&
+            (!sameText(answers[0].name, answers[1].name) ||
+             !sameText(answers[0].defaultValue, answers[1].defaultValue) ||
+             !sameText(answers[0].datatypeExtra, answers[1].datatypeExtra))) {
             session.fail(which + ": texts differ between two asks");
         }
     }
