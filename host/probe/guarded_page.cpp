@@ -35,6 +35,14 @@ GuardedPage::GuardedPage() {
 
 GuardedPage::~GuardedPage() { VirtualFree(base_, 0, MEM_RELEASE); }
 
+bool GuardedPage::allow(Access access) const noexcept {
+    const DWORD protection = access == Access::ReadWrite  ? PAGE_READWRITE
+                             : access == Access::ReadOnly ? PAGE_READONLY
+                                                          : PAGE_NOACCESS;
+    DWORD previous = 0;
+    return VirtualProtect(base_, pageSize_, protection, &previous) != 0;
+}
+
 #else
 
 GuardedPage::GuardedPage() : pageSize_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
@@ -51,6 +59,13 @@ GuardedPage::GuardedPage() : pageSize_(static_cast<std::size_t>(sysconf(_SC_PAGE
 }
 
 GuardedPage::~GuardedPage() { munmap(base_, 2 * pageSize_); }
+
+bool GuardedPage::allow(Access access) const noexcept {
+    const int protection = access == Access::ReadWrite  ? PROT_READ | PROT_WRITE
+                           : access == Access::ReadOnly ? PROT_READ
+                                                        : PROT_NONE;
+    return mprotect(base_, pageSize_, protection) == 0;
+}
 
 #endif
 

@@ -23,6 +23,13 @@ public:
     void* room(std::size_t size, unsigned char fill) const noexcept;
 
     std::size_t pageSize() const noexcept { return pageSize_; }
+    // The first byte of the readable page.
+    const void* start() const noexcept { return base_; }
+
+    // What the module may do with the readable page from now on; false when the system
+    // refuses the change.
+    enum class Access { ReadWrite, ReadOnly, None };
+    bool allow(Access access) const noexcept;
 
 private:
     std::size_t pageSize_ = 0;

@@ -11,8 +11,15 @@
 namespace kx::host {
 
 // Hands every record (time information, events, texts) over so that it ends where the
-// readable memory ends: the byte after what the interface gives cannot be read. Each kind of
-// record has a page of its own, so that one stays where it was handed while another is.
+// readable memory ends: the byte after what the interface gives cannot be read. Each record
+// gets a page of its own that the module may only read, and that nothing can read once the
+// call it was handed for has returned: a module that writes into one, or keeps its address
+// and reads it later, faults at once.
+//
+// When a record goes: the time information and the split side's events when the audio-path
+// call they were handed in or for returns; a single-part event, handed before the dispatcher
+// call that queues it, when the next audio-path call begins; every record when the next text
+// is handed, since a text is the host's and copied at once.
 class GuardedRecords final : public HostProbe {
 public:
     // Throws HostError when the pages cannot be mapped.
@@ -22,11 +29,27 @@ public:
             page = std::make_unique<GuardedPage>();
         }
     }
+    ~GuardedRecords() override;
 
     const void* handOver(const void* record, std::size_t size, Handover kind) noexcept override;
+    void audioPath(AudioEntry entry, bool entering) noexcept override;
+
+    // What a fault at `address` did, when it lies in a page that a GuardedRecords of this
+    // process handed over: read a record taken back, or write one the module may only read.
+    // Null for any other address. Safe to ask from a signal handler.
+    static const char* faultAt(const void* address) noexcept;
 
 private:
-    std::array<std::unique_ptr<GuardedPage>, 3> pages_;  // by Handover
+    // Makes every page handed over unreadable, but for `keep` (-1: none).
+    void takeBack(int keep) noexcept;
+
+    // Enough that records handed in one call (time information asked once per stretch of a
+    // block split by events) do not take each other's page.
+    static constexpr std::size_t Pages = 24;
+    std::array<std::unique_ptr<GuardedPage>, Pages> pages_;
+    std::array<bool, Pages> handed_{};
+    std::size_t next_ = 0;
+    int lastEvent_ = -1;
 };
 
 }  // namespace kx::host

@@ -7,6 +7,7 @@
 
 #include "common/boundary.h"
 #include "host/run/record_table.h"
+#include "host/run/stray_calls.h"
 
 namespace kx::host {
 
@@ -24,7 +25,8 @@ struct UnheldCalls {
 };
 
 // The host's callback for one kind of object, handed to every object of that kind: the record
-// tells which one asks. A record the host does not hold (yet, or any more) is answered 0.
+// tells which one asks. A record the host does not hold (yet, or any more) is answered 0,
+// and the call counted as a stray one.
 // A plug-in may call it with the stack aligned to 4 bytes only: it realigns on entry.
 template <class Object>
 __attribute__((force_align_arg_pointer)) int32_t KX_CDECL
@@ -34,6 +36,7 @@ answerByRecord(void* record, int32_t opcode, int32_t a, int32_t b, intptr_t p, f
         if (opcode >= 0 && opcode < UnheldCalls<Object>::Opcodes) {
             ++UnheldCalls<Object>::byOpcode[static_cast<std::size_t>(opcode)];
         }
+        StrayCalls::note(opcode);
         return 0;
     }
     return object->answer(opcode, a, b, p, f);

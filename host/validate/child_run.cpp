@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "host/probe/guarded_records.h"
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
 
@@ -23,6 +24,26 @@ struct SharedTally {
 };
 
 constexpr std::chrono::milliseconds PollInterval{5};
+
+ChildTally* faultingChild = nullptr;
+
+// Notes what a fault on one of the host's guarded records did, then lets the fault end the
+// child by its signal as any other does.
+void noteFault(int signal, siginfo_t* info, void* /*context*/) {
+    const char* what = GuardedRecords::faultAt(info->si_addr);
+    if (what != nullptr && faultingChild != nullptr) {
+        char* note = faultingChild->crashNote;
+        std::size_t length = 0;
+        for (; what[length] != '\0' && length + 1 < CallTextSize; ++length) {
+            note[length] = what[length];
+        }
+        note[length] = '\0';
+    }
+    // Default from now on; raised again so that a signal sent rather than caused by a fault
+    // (which the return would cause again) ends the child too, once the handler returns.
+    static_cast<void>(std::signal(signal, SIG_DFL));
+    static_cast<void>(raise(signal));
+}
 
 }  // namespace
 
@@ -53,6 +74,13 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
         // tell that process its plug-in died in an entry long after the test is over.
         static PluginCallSite testSite;
         usePluginCallSite(&testSite);
+        faultingChild = shared.tally;
+        struct sigaction onFault = {};
+        onFault.sa_sigaction = noteFault;
+        onFault.sa_flags = SA_SIGINFO;
+        for (const int signal : {SIGSEGV, SIGBUS}) {
+            static_cast<void>(sigaction(signal, &onFault, nullptr));
+        }
         try {
             body(*shared.tally);
         } catch (const std::exception& error) {

@@ -67,6 +67,8 @@ struct ChildTally {
     char moduleId[ModuleIdSize];
     int32_t pinCount;
     int32_t pinDatatypes[IdentityPins];
+    // What the fault that ended the child did, when the child could tell: empty otherwise.
+    char crashNote[CallTextSize];
 
     // The slot of an entry by name, made on first use; the last slot takes any overflow.
     int32_t entryIndex(std::string_view name) noexcept;

@@ -10,6 +10,7 @@
 #include "common/pin_descriptor.h"
 #include "host/probe/guarded_page.h"
 #include "host/run/pin_walk.h"
+#include "host/validate/handed_texts.h"
 #include "host/validate/heap_usage.h"
 #include "host/validate/test_case.h"
 
@@ -27,7 +28,6 @@ bool validText(const char* text) noexcept {
     if (text == nullptr) {
         return true;
     }
-    constexpr std::size_t LongestText = 4096;
     for (std::size_t length = 0; length < LongestText; ++length) {
         const auto letter = static_cast<unsigned char>(text[length]);
         if (letter == '\0') {
@@ -103,16 +103,27 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
             if (!isPin && !keepsMarker(record, 0, sizeof(PinDescriptor))) {
                 session.fail(which + ": no such pin, but the record was written");
             }
-            // A pin the module denies has no texts to read.
-            if (isPin && result != 0 &&
+            if (isPin && result != 0 && &answer == answers.data()) {
+                checkHandedText(session, "the name of " + which, answer.name);
+                for (const auto& [text, what] :
+                     {std::pair{answer.defaultValue, "the default of "},
+                      std::pair{answer.datatypeExtra, "the extra text of "}}) {
+                    if (reinterpret_cast<uintptr_t>(text) != MarkedAddress) {
+                        checkHandedText(session, what + which, text);
+                    }
+                }
+            }
+            // A pin the module denies has no texts to read; a text found unsound is not read.
+            if (isPin && result != 0 && !session.failed() &&
                 (!validText(answer.name) || !validOrUnwritten(answer.defaultValue) ||
                  !validOrUnwritten(answer.datatypeExtra))) {
                 session.fail(which + ": a text is not valid");
             }
         }
-        if (isPin && (!sameText(answers[0].name, answers[1].name) ||
-                      !sameText(answers[0].defaultValue, answers[1].defaultValue) ||
-                      !sameText(answers[0].datatypeExtra, answers[1].datatypeExtra))) {
+        if (isPin && !session.failed() &&
+            (!sameText(answers[0].name, answers[1].name) ||
+             !sameText(answers[0].defaultValue, answers[1].defaultValue) ||
+             !sameText(answers[0].datatypeExtra, answers[1].datatypeExtra))) {
             session.fail(which + ": texts differ between two asks");
         }
     }
@@ -146,8 +157,14 @@ void checkModuleProperties(Session& session, const std::function<int32_t(void*)>
         checkTruthValue(session, "module properties", result);
         ModuleProperties properties{};
         std::memcpy(&properties, record, sizeof properties);
-        if (result != 0 && (!validText(properties.name) || !validText(properties.id) ||
-                            !validText(properties.about))) {
+        if (result != 0) {
+            checkHandedText(session, "the module's name", properties.name);
+            checkHandedText(session, "the module's id", properties.id);
+            checkHandedText(session, "the module's about text", properties.about);
+        }
+        if (result != 0 && !session.failed() &&
+            (!validText(properties.name) || !validText(properties.id) ||
+             !validText(properties.about))) {
             session.fail("module properties: a text is not valid");
         }
         if (!keepsMarker(record, 0x0C, 0x14)) {

@@ -37,7 +37,8 @@ TestResult judge(const TestCase& test, const ChildOutcome& outcome) {
     switch (outcome.end) {
     case ChildOutcome::End::Crashed:
         result.verdict = "crashed with " + signalName(outcome.status) +
-                         (result.entry.empty() ? "" : " in " + result.entry);
+                         (result.entry.empty() ? "" : " in " + result.entry) +
+                         (tally.crashNote[0] == '\0' ? "" : std::string(": ") + tally.crashNote);
         break;
     case ChildOutcome::End::Hung:
         result.verdict = "hung" + (result.entry.empty() ? "" : " in " + result.entry);

@@ -7,6 +7,7 @@
 #include <threads.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,23 @@ struct BrokenModule {
     mtx_t plainMutex;
     pthread_cond_t condition;
     float sampleRate;
+    const ModuleEvent* keptEvent;  // the host's event record, kept past its call (broken)
 };
+
+// The record the first instance was made with: a broken build asks the host through it in
+// every instance.
+ModuleRecord* firstRecord = nullptr;
+
+// The record the module names when it asks the host: its own, unless broken.
+ModuleRecord* askingRecord(BrokenModule& module) noexcept {
+#if defined(KX_BROKEN_ASKS_WITH_A_MADE_UP_RECORD)
+    return reinterpret_cast<ModuleRecord*>(reinterpret_cast<char*>(&module.record) + 4);
+#elif defined(KX_BROKEN_ASKS_WITH_ANOTHER_INSTANCES_RECORD)
+    return firstRecord != nullptr ? firstRecord : &module.record;
+#else
+    return &module.record;
+#endif
+}
 
 void makeLocks(BrokenModule& module) noexcept {
     pthread_mutex_init(&module.mutex, nullptr);
@@ -180,6 +197,15 @@ BrokenModule* moduleOf(ModuleRecord* record) noexcept {
     return reinterpret_cast<BrokenModule*>(record);
 }
 
+#ifdef KX_BROKEN_UNTERMINATED_PIN_NAME
+// A name with no terminator for longer than any text may run.
+constexpr auto endlessName = [] {
+    std::array<char, 5000> letters{};
+    letters.fill('x');
+    return letters;
+}();
+#endif
+
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
     int32_t pins = 3;
 #ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
@@ -201,6 +227,18 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     descriptor.direction = PinDirection::Output;
     descriptor.datatype = PinDatatype::Audio;
     descriptor.name = index == 0 ? "Tempo" : "Running";
+#ifdef KX_BROKEN_PIN_NAME_ON_THE_STACK
+    // The name made in a buffer of the call's own, gone once it returns.
+    char made[16] = "Running";
+    char* name = made;
+    asm volatile("" : "+r"(name) : : "memory");  // the compiler keeps the buffer and its letters
+    descriptor.name = name;
+#endif
+#ifdef KX_BROKEN_UNTERMINATED_PIN_NAME
+    if (index == 1) {
+        descriptor.name = endlessName.data();
+    }
+#endif
     return true;
 }
 
@@ -240,6 +278,9 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
         if (p != 0) {
             ModuleEvent event{};
             std::memcpy(&event, reinterpret_cast<const void*>(p), HostEventSize);
+#ifdef KX_BROKEN_KEEPS_THE_EVENT_RECORD
+            module.keptEvent = reinterpret_cast<const ModuleEvent*>(p);
+#endif
             if (event.type == 0 && event.target == ScalePin) {
                 float value = 0.0f;
                 std::memcpy(&value, &event.b, sizeof value);
@@ -271,17 +312,21 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
 }
 
 // Tempo and transport from the host's record, read as far as the interface gives it.
-void readTimeInfo(const BrokenModule& module, float& tempo, float& running) noexcept {
+void readTimeInfo(BrokenModule& module, float& tempo, float& running) noexcept {
     tempo = 0.0f;
     running = 0.0f;
     if (module.host == nullptr) {
         return;
     }
-    const intptr_t address = module.host(const_cast<ModuleRecord*>(&module.record),
-                                         ModuleService::TimeInfo, 0, TimeInfoRequest, 0, 0.0f);
+    const intptr_t address =
+        module.host(askingRecord(module), ModuleService::TimeInfo, 0, TimeInfoRequest, 0, 0.0f);
     if (address == 0) {
         return;
     }
+#ifdef KX_BROKEN_WRITES_INTO_THE_TIME_INFO
+    // Marks the record as seen, in the host's memory.
+    reinterpret_cast<unsigned char*>(address)[offsetof(TimeInfo, flags)] |= 0x80U;
+#endif
     const auto* bytes = reinterpret_cast<const unsigned char*>(address);
     double beatsPerMinute = 0.0;
     std::memcpy(&beatsPerMinute, bytes + offsetof(TimeInfo, tempo), sizeof beatsPerMinute);
@@ -325,6 +370,13 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     float tempo = 0.0f;
     float running = 0.0f;
     readTimeInfo(module, tempo, running);
+#ifdef KX_BROKEN_KEEPS_THE_EVENT_RECORD
+    // The last event's type, read from where the host handed it over, calls ago.
+    if (module.keptEvent != nullptr) {
+        running +=
+            static_cast<float>(*static_cast<volatile const int32_t*>(&module.keptEvent->type));
+    }
+#endif
     int32_t end = start + count;
 #ifdef KX_BROKEN_WRITES_PAST_BLOCK
     ++end;
@@ -365,5 +417,8 @@ kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
     module->host = hostCallback;
     module->scale = 1.0f;
     kx::makeLocks(*module);
+    if (kx::firstRecord == nullptr) {
+        kx::firstRecord = &module->record;
+    }
     return &module->record;
 }

@@ -3,7 +3,8 @@
 // of its lights may be on at once. Built twice: under its own id, and under the panel
 // switch's id (KX_LIGHTS_NAMED_AS_THE_SWITCH), which makes a switch that is not exclusive,
 // and once with an event entry that reads the byte after the host's event
-// (KX_LIGHTS_READ_PAST_EVENT).
+// (KX_LIGHTS_READ_PAST_EVENT), or keeping one to read in the next process call
+// (KX_LIGHTS_KEEP_EVENT).
 #include <cstdint>
 
 #include "common/module_properties.h"
@@ -35,12 +36,24 @@ void KX_CDECL readPastEvent(kx::ProcessModuleBase* /*object*/, kx::ProcessEvent*
 }
 #endif
 
+#ifdef KX_LIGHTS_KEEP_EVENT
+// The lights take no event; this entry keeps the record it is given, which the next process
+// call reads.
+const kx::ProcessEvent* keptEvent = nullptr;
+void KX_CDECL keepEvent(kx::ProcessModuleBase* /*object*/, kx::ProcessEvent* event) noexcept {
+    keptEvent = event;
+}
+#endif
+
 class LightsProcess final : public kx::ProcessModuleBase {
 public:
     LightsProcess(kx::HostCallback host, uint32_t hostData) noexcept
         : ProcessModuleBase(host, hostData) {
 #ifdef KX_LIGHTS_READ_PAST_EVENT
         record().event = &readPastEvent;
+#endif
+#ifdef KX_LIGHTS_KEEP_EVENT
+        record().event = &keepEvent;
 #endif
     }
 
@@ -68,7 +81,13 @@ private:
         return true;
     }
 
-    void process() noexcept {}
+    void process() noexcept {
+#ifdef KX_LIGHTS_KEEP_EVENT
+        if (keptEvent != nullptr) {
+            static_cast<void>(*reinterpret_cast<const volatile int32_t*>(&keptEvent->type));
+        }
+#endif
+    }
 };
 
 class LightsEditor final : public kx::EditorModuleBase {

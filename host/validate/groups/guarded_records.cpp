@@ -1,4 +1,5 @@
 // The guarded records group: every record the host hands over ends where readable memory ends.
+#include "host/validate/foreign_records.h"
 #include "host/validate/groups/registry.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/split_rig.h"
@@ -47,6 +48,7 @@ void guardedRecords(Session& session, const std::string& path) {
         rig.process(64);
     }
     rig.close();
+    failOnStrayCalls(session, "in events, pin changes and blocks");
 }
 
 }  // namespace split

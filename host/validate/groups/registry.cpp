@@ -11,12 +11,25 @@ TestBody byInterface(const PluginUnderTest& plugin, PluginTest singlePart, Plugi
 
 const std::vector<Group>& groups() {
     static const std::vector<Group> all = {
-        loadingGroup(),         descriptionGroup(),     guardedRecordsGroup(),
-        lifecycleGroup(),       dispatcherFuzzGroup(),  processingGroup(),
-        eventsGroup(),          timeInformationGroup(), specialFloatValuesGroup(),
-        switchInvariantGroup(), sharedStateGroup(),     editorWhileClosedGroup(),
-        processBindingGroup(),  postedEventsGroup(),    editorEchoGroup(),
-        misalignedStackGroup(), longRunsGroup(),        realTimeSafetyGroup(),
+        loadingGroup(),
+        descriptionGroup(),
+        guardedRecordsGroup(),
+        lifecycleGroup(),
+        dispatcherFuzzGroup(),
+        processingGroup(),
+        eventsGroup(),
+        foreignRecordsGroup(),
+        timeInformationGroup(),
+        specialFloatValuesGroup(),
+        switchInvariantGroup(),
+        sharedStateGroup(),
+        editorWhileClosedGroup(),
+        processBindingGroup(),
+        postedEventsGroup(),
+        editorEchoGroup(),
+        misalignedStackGroup(),
+        longRunsGroup(),
+        realTimeSafetyGroup(),
         leaksGroup(),
     };
     return all;

@@ -57,6 +57,7 @@ Group lifecycleGroup();
 Group dispatcherFuzzGroup();
 Group processingGroup();
 Group eventsGroup();
+Group foreignRecordsGroup();
 Group timeInformationGroup();
 Group specialFloatValuesGroup();
 Group switchInvariantGroup();

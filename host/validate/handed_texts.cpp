@@ -1,0 +1,95 @@
+#include "host/validate/handed_texts.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sys/uio.h>
+
+namespace kx::host::validate {
+namespace {
+
+// Copies `size` bytes from `from` without touching memory that cannot be read: the kernel
+// reads them for this process, and refuses an address that is not mapped readable.
+bool readSafely(const void* from, void* into, std::size_t size) noexcept {
+    iovec local{into, size};
+    iovec remote{const_cast<void*>(from), size};
+    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+// Where this thread's stack lies; false when the system does not say.
+bool threadStack(uintptr_t& low, uintptr_t& high) noexcept {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
+        return false;
+    }
+    void* start = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &start, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    low = reinterpret_cast<uintptr_t>(start);
+    high = low + size;
+    return known;
+}
+
+// Overwrites the stack below this frame, where a module's returned call had its own: a text
+// kept there changes.
+[[gnu::noinline]] void poisonStackBelow() noexcept {
+    volatile unsigned char below[32768];
+    for (auto& byte : below) {
+        byte = 0x5A;
+    }
+}
+
+}  // namespace
+
+std::string textFault(const char* text) {
+    if (text == nullptr) {
+        return "";
+    }
+    uintptr_t low = 0;
+    uintptr_t high = 0;
+    const auto at = reinterpret_cast<uintptr_t>(text);
+    if (threadStack(low, high) && at >= low && at < high) {
+        char before[64] = {};
+        char after[64] = {};
+        const bool readable = readSafely(text, before, sizeof before - 1);
+        poisonStackBelow();
+        const bool changed = readable && readSafely(text, after, sizeof after - 1) &&
+                             std::memcmp(before, after, sizeof before) != 0;
+        return changed ? "on the module's stack: changed after the call returned"
+                       : "on the module's stack, which is gone once the call returns";
+    }
+    // Read a page's worth at most at a time, so that a text ending just before memory that
+    // cannot be read is still read whole.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    char chunk[256];
+    std::size_t length = 0;
+    while (length <= LongestText) {
+        const uintptr_t from = at + length;
+        const std::size_t toPageEnd = page - (from % page);
+        const std::size_t size = toPageEnd < sizeof chunk ? toPageEnd : sizeof chunk;
+        if (!readSafely(text + length, chunk, size)) {
+            return "not ended before memory that cannot be read, " + std::to_string(length) +
+                   " bytes on";
+        }
+        const void* end = std::memchr(chunk, '\0', size);
+        if (end != nullptr) {
+            length += static_cast<std::size_t>(static_cast<const char*>(end) - chunk);
+            break;
+        }
+        length += size;
+    }
+    return length <= LongestText ? ""
+                                 : "not ended within " + std::to_string(LongestText) + " bytes";
+}
+
+void checkHandedText(Session& session, const std::string& what, const char* text) {
+    const std::string fault = textFault(text);
+    if (!fault.empty()) {
+        session.fail(what + " is " + fault);
+    }
+}
+
+}  // namespace kx::host::validate

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/validate/session.h"
+
+namespace kx::host::validate {
+
+// The longest text a module may hand over, its terminator not counted. The interface sets
+// none of its own; no name, default, choice list or about text needs more.
+inline constexpr std::size_t LongestText = 4096;
+
+// Why a text a module handed over cannot be used for the library's life: not ended within
+// LongestText bytes, running into memory that cannot be read, or lying on the stack (where
+// the module's call kept it, and which the call's return gave back). Empty for null or a
+// sound text. Reads only memory that can be read, whatever the address.
+std::string textFault(const char* text);
+
+// Fails with `what` ("the name of pin 3") and the reason when the text is not sound.
+void checkHandedText(Session& session, const std::string& what, const char* text);
+
+}  // namespace kx::host::validate
