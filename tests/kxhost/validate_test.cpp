@@ -210,9 +210,10 @@ TEST(KxhostValidate, OnlyAndSkipChooseTheGroups) {
         {{"--only", "leaks", "--only", "events", "--skip", "leaks"}, {"events"}},
         {{"--skip", "loading", "--skip", "description", "--skip", "guarded records", "--skip",
           "lifecycle", "--skip", "dispatcher fuzz", "--skip", "processing"},
-         {"events", "time information", "special float values", "switch invariant", "shared state",
-          "editor while closed", "process binding", "posted events", "editor echo",
-          "misaligned stack", "long runs", "real-time safety", "leaks"}},
+         {"events", "foreign records", "time information", "special float values",
+          "switch invariant", "shared state", "editor while closed", "process binding",
+          "posted events", "editor echo", "misaligned stack", "long runs", "real-time safety",
+          "leaks"}},
     };
     // The groups that have no test on the clock.
     const std::set<std::string> notOnTheClock = {"switch invariant", "editor while closed",

@@ -1,4 +1,5 @@
 // The guarded records group: every record the host hands over ends where readable memory ends.
+#include "host/run/stray_calls.h"
 #include "host/validate/foreign_records.h"
 #include "host/validate/groups/registry.h"
 #include "host/validate/single_part_rig.h"
@@ -39,6 +40,8 @@ namespace split {
 void guardedRecords(Session& session, const std::string& path) {
     SplitRig rig(session, path);
     rig.make(true);
+    // Calls made while the objects were being made are the editor-while-closed group's.
+    StrayCalls::reset();
     rig.openProcessor();
     rig.openEditor(true);
     const auto count = static_cast<int32_t>(rig.descriptors().size());
