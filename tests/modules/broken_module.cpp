@@ -29,8 +29,9 @@ struct BrokenModule {
     float* runningOut;
     void* leaked;
     bool opened;
-    int32_t walks;  // how often the host asked for pin 0
-    float scale;    // the Scale input: the tempo output is scaled by it
+    int32_t walks;    // how often the host asked for pin 0
+    int32_t namings;  // how often pin 0's name was given
+    float scale;      // the Scale input: the tempo output is scaled by it
     // Locks the process call tries, never waiting for them.
     pthread_mutex_t mutex;
     pthread_rwlock_t rwlock;
@@ -103,6 +104,10 @@ BrokenModule* moduleOf(ModuleRecord* record) noexcept {
 }
 
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
+#ifdef KX_BROKEN_CLEARS_REFUSED_RECORDS
+    // Cleared before the index is looked at: a record of no pin is written too.
+    descriptor = PinDescriptor{};
+#endif
     int32_t pins = 3;
 #ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
     module.walks += index == 0 ? 1 : 0;
@@ -123,6 +128,12 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     descriptor.direction = PinDirection::Output;
     descriptor.datatype = PinDatatype::Audio;
     descriptor.name = index == 0 ? "Tempo" : "Running";
+#ifdef KX_BROKEN_NAMES_CHANGE_PER_ASK
+    // A name built anew for every ask, as from a counter: each ask gets another text.
+    if (index == 0 && module.namings++ % 2 == 1) {
+        descriptor.name = "Tempo (asked again)";
+    }
+#endif
     return true;
 }
 
@@ -260,6 +271,11 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
 
 }  // namespace
 }  // namespace kx
+
+#ifdef KX_BROKEN_EXPORTS_MORE_THAN_MAIN
+// A version query left visible: the library exports a name the interface does not have.
+extern "C" KX_EXPORT int32_t KX_CDECL brokenVersion() noexcept { return 1; }
+#endif
 
 // The host looks the library up by an export named "main", a name C++ keeps for the
 // program's own entry: the function carries it as its symbol name only.

@@ -46,6 +46,38 @@ std::string verdictIn(const ValidationReport& report, const std::string& group) 
     return "";
 }
 
+// A module broken one way, the one group that must catch it, and what its verdict says.
+struct CaughtFault {
+    const char* name;
+    const char* path;
+    const char* group;
+    const char* verdict;
+};
+
+void PrintTo(const CaughtFault& fault, std::ostream* out) { *out << fault.name; }
+
+class CaughtByItsGroup : public testing::TestWithParam<CaughtFault> {};
+
+TEST_P(CaughtByItsGroup, AndByNoOther) {
+    const ValidationReport report = validateAtStrictness1(GetParam().path);
+    EXPECT_EQ(failedGroups(report), std::vector<std::string>{GetParam().group});
+    EXPECT_THAT(verdictIn(report, GetParam().group), HasSubstr(GetParam().verdict));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenModules, CaughtByItsGroup,
+    testing::Values(
+        CaughtFault{"ARefusedPinIndexWritingTheRecord", KX_BROKEN_CLEARS_REFUSED_RECORDS_PATH,
+                    "description", "pin 3: no such pin, but the record was written"},
+        CaughtFault{"APinNameThatChangesFromAskToAsk", KX_BROKEN_NAMES_CHANGE_PER_ASK_PATH,
+                    "description", "pin 0: texts differ between two asks"},
+        CaughtFault{"AnExportBesidesMain", KX_BROKEN_EXPORTS_MORE_THAN_MAIN_PATH, "loading",
+                    "exports brokenVersion, main"},
+        CaughtFault{"AClockThatLosesItsPaceAfterOddTimeInformation",
+                    KX_BROKEN_PULSE_CLOCK_PACE_PATH, "time information",
+                    "after the fuzzed time information, 0 edges in a second at 120 BPM"}),
+    [](const testing::TestParamInfo<CaughtFault>& row) { return std::string(row.param.name); });
+
 TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_UNBROKEN_MODULE_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
@@ -224,6 +256,12 @@ TEST(BrokenModules, OnlyTheSwitchIsHeldToTheSwitchInvariant) {
 TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
     const ValidationReport report = validateAtStrictness1(KX_LIGHTS_READING_PAST_EVENTS_PATH);
     EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("event entry"));
+}
+
+// The clock keeps the pace of the first second through every odd time information.
+TEST(SoundModules, AClockThatIgnoresTimeInformationItCannotUsePasses) {
+    const ValidationReport report = validateAtStrictness1(KX_PULSE_CLOCK_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
 }
 
 // The module fills the block size it was told, up to 16384 samples, into the buffer it
