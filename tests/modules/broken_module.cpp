@@ -113,7 +113,11 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     module.walks += index == 0 ? 1 : 0;
     pins = module.walks <= 1 ? 3 : 2;
 #endif
-    if (index < 0 || index >= pins) {
+    bool refused = index < 0 || index >= pins;
+#ifdef KX_BROKEN_DESCRIBES_NEGATIVE_INDEXES
+    refused = index >= pins;  // the range's bottom forgotten: a negative index is a pin too
+#endif
+    if (refused) {
         return false;
     }
     if (index == ScalePin) {
@@ -128,6 +132,11 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     descriptor.direction = PinDirection::Output;
     descriptor.datatype = PinDatatype::Audio;
     descriptor.name = index == 0 ? "Tempo" : "Running";
+#ifdef KX_BROKEN_PIN_NAME_ENDS_IN_A_CARRIAGE_RETURN
+    if (index == 0) {
+        descriptor.name = "Tempo\r";  // a line end of another system kept in the text
+    }
+#endif
 #ifdef KX_BROKEN_NAMES_CHANGE_PER_ASK
     // A name built anew for every ask, as from a counter: each ask gets another text.
     if (index == 0 && module.namings++ % 2 == 1) {
@@ -159,9 +168,16 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
             return 0;
         }
         auto& properties = *reinterpret_cast<ModuleProperties*>(p);
+#ifdef KX_BROKEN_CLEARS_PROPERTIES_RECORD
+        properties = ModuleProperties{};  // the host's fields cleared with the module's
+#endif
         properties.name = "Broken";
         properties.id = "Karvex Broken";
+#ifdef KX_BROKEN_ABOUT_ENDS_IN_A_CARRIAGE_RETURN
+        properties.about = "broken on purpose\r\n";  // a line end of another system
+#else
         properties.about = "broken on purpose";
+#endif
 #ifdef KX_BROKEN_PROPERTIES_ANSWER_2
         return 2;
 #else

@@ -75,7 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "exports brokenVersion, main"},
         CaughtFault{"AClockThatLosesItsPaceAfterOddTimeInformation",
                     KX_BROKEN_PULSE_CLOCK_PACE_PATH, "time information",
-                    "after the fuzzed time information, 0 edges in a second at 120 BPM"}),
+                    "after the fuzzed time information, 0 edges in a second at 120 BPM"},
+        CaughtFault{"ANegativePinIndexDescribed", KX_BROKEN_DESCRIBES_NEGATIVE_INDEXES_PATH,
+                    "description", "pin -1: answered 1"},
+        CaughtFault{"APinNameWithAControlCharacter",
+                    KX_BROKEN_PIN_NAME_ENDS_IN_A_CARRIAGE_RETURN_PATH, "description",
+                    "pin 0: a text is not valid"},
+        CaughtFault{"PropertiesWritingTheHostsFields", KX_BROKEN_CLEARS_PROPERTIES_RECORD_PATH,
+                    "description", "module properties: bytes 12 to 19 were written"},
+        CaughtFault{"PropertiesWithAControlCharacter",
+                    KX_BROKEN_ABOUT_ENDS_IN_A_CARRIAGE_RETURN_PATH, "description",
+                    "module properties: a text is not valid"}),
     [](const testing::TestParamInfo<CaughtFault>& row) { return std::string(row.param.name); });
 
 TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {
