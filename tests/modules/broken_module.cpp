@@ -2,12 +2,17 @@
 // KX_BROKEN_* definition that breaks it on purpose. It needs no framework: one record, two
 // audio outputs that carry the host's tempo times 0.1 and whether its transport plays. The
 // KX_SOUND_* builds do what a sound module may, which the validator must pass too.
+#include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <threads.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "common/boundary.h"
@@ -82,6 +87,66 @@ void useLocks([[maybe_unused]] BrokenModule& module) noexcept {
 #ifdef KX_BROKEN_LOCKS_IN_PROCESS
     pthread_mutex_lock(&module.mutex);
     pthread_mutex_unlock(&module.mutex);
+#endif
+}
+
+// A block the compiler must believe is used, so that it keeps the allocation.
+[[maybe_unused]] void* kept(void* block) noexcept {
+    asm volatile("" : : "r"(block) : "memory");
+    return block;
+}
+
+// The broken builds' one call in every process call that may wait or allocate, chosen by
+// KX_BROKEN_BLOCKS_WITH_*: here each returns at once, but on another day it waits for
+// another thread, the system's scheduler or the heap's lock.
+void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
+#if defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_RDLOCK)
+    pthread_rwlock_rdlock(&module.rwlock);
+    pthread_rwlock_unlock(&module.rwlock);
+#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_WRLOCK)
+    pthread_rwlock_wrlock(&module.rwlock);
+    pthread_rwlock_unlock(&module.rwlock);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SPIN_LOCK)
+    pthread_spin_lock(&module.spin);
+    pthread_spin_unlock(&module.spin);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SEM_WAIT)
+    sem_wait(&module.semaphore);
+    sem_post(&module.semaphore);
+#elif defined(KX_BROKEN_BLOCKS_WITH_MTX_LOCK)
+    mtx_lock(&module.plainMutex);
+    mtx_unlock(&module.plainMutex);
+#elif defined(KX_BROKEN_BLOCKS_WITH_NANOSLEEP)
+    const timespec none{0, 0};
+    nanosleep(&none, nullptr);
+#elif defined(KX_BROKEN_BLOCKS_WITH_CLOCK_NANOSLEEP)
+    const timespec none{0, 0};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &none, nullptr);
+#elif defined(KX_BROKEN_BLOCKS_WITH_USLEEP)
+    usleep(0);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SLEEP)
+    sleep(0);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SCHED_YIELD)
+    sched_yield();
+#elif defined(KX_BROKEN_BLOCKS_WITH_MALLOC)
+    std::free(kept(std::malloc(64)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_CALLOC)
+    std::free(kept(std::calloc(16, 4)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_REALLOC)
+    std::free(kept(std::realloc(kept(std::malloc(16)), 64)));  // a real block, not malloc's twin
+#elif defined(KX_BROKEN_BLOCKS_WITH_ALIGNED_ALLOC)
+    std::free(kept(std::aligned_alloc(64, 64)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_POSIX_MEMALIGN)
+    void* block = nullptr;
+    if (posix_memalign(&block, 64, 64) == 0) {
+        std::free(block);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_MEMALIGN)
+    std::free(kept(memalign(64, 64)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_ALIGNED_NEW)
+    struct alignas(64) Line {
+        float samples[16];
+    };
+    delete new (std::nothrow) Line;
 #endif
 }
 
@@ -258,6 +323,7 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     }
 #endif
     useLocks(module);
+    blockingCall(module);
 #ifdef KX_BROKEN_HANGS_ON_ONE_SAMPLE
     while (count == 1) {
         asm volatile("");  // a loop that never ends, kept by the compiler
