@@ -146,7 +146,7 @@ void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
     struct alignas(64) Line {
         float samples[16];
     };
-    delete new (std::nothrow) Line;
+    delete static_cast<Line*>(kept(new (std::nothrow) Line));
 #endif
 }
 
