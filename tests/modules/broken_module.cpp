@@ -2,7 +2,9 @@
 // KX_BROKEN_* definition that breaks it on purpose. It needs no framework: one record, two
 // audio outputs that carry the host's tempo times 0.1 and whether its transport plays. The
 // KX_SOUND_* builds do what a sound module may, which the validator must pass too.
+#include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <threads.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <linux/futex.h>
@@ -37,8 +40,9 @@ struct BrokenModule {
     float* runningOut;
     void* leaked;
     bool opened;
-    int32_t walks;  // how often the host asked for pin 0
-    float scale;    // the Scale input: the tempo output is scaled by it
+    int32_t walks;    // how often the host asked for pin 0
+    int32_t namings;  // how often pin 0's name was given
+    float scale;      // the Scale input: the tempo output is scaled by it
     // Locks the process call tries, never waiting for them.
     pthread_mutex_t mutex;
     pthread_rwlock_t rwlock;
@@ -173,6 +177,66 @@ void spin([[maybe_unused]] const BrokenModule& module, [[maybe_unused]] int32_t 
 #endif
 }
 
+// A block the compiler must believe is used, so that it keeps the allocation.
+[[maybe_unused]] void* kept(void* block) noexcept {
+    asm volatile("" : : "r"(block) : "memory");
+    return block;
+}
+
+// The broken builds' one call in every process call that may wait or allocate, chosen by
+// KX_BROKEN_BLOCKS_WITH_*: here each returns at once, but on another day it waits for
+// another thread, the system's scheduler or the heap's lock.
+void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
+#if defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_RDLOCK)
+    pthread_rwlock_rdlock(&module.rwlock);
+    pthread_rwlock_unlock(&module.rwlock);
+#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_WRLOCK)
+    pthread_rwlock_wrlock(&module.rwlock);
+    pthread_rwlock_unlock(&module.rwlock);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SPIN_LOCK)
+    pthread_spin_lock(&module.spin);
+    pthread_spin_unlock(&module.spin);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SEM_WAIT)
+    sem_wait(&module.semaphore);
+    sem_post(&module.semaphore);
+#elif defined(KX_BROKEN_BLOCKS_WITH_MTX_LOCK)
+    mtx_lock(&module.plainMutex);
+    mtx_unlock(&module.plainMutex);
+#elif defined(KX_BROKEN_BLOCKS_WITH_NANOSLEEP)
+    const timespec none{0, 0};
+    nanosleep(&none, nullptr);
+#elif defined(KX_BROKEN_BLOCKS_WITH_CLOCK_NANOSLEEP)
+    const timespec none{0, 0};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &none, nullptr);
+#elif defined(KX_BROKEN_BLOCKS_WITH_USLEEP)
+    usleep(0);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SLEEP)
+    sleep(0);
+#elif defined(KX_BROKEN_BLOCKS_WITH_SCHED_YIELD)
+    sched_yield();
+#elif defined(KX_BROKEN_BLOCKS_WITH_MALLOC)
+    std::free(kept(std::malloc(64)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_CALLOC)
+    std::free(kept(std::calloc(16, 4)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_REALLOC)
+    std::free(kept(std::realloc(kept(std::malloc(16)), 64)));  // a real block, not malloc's twin
+#elif defined(KX_BROKEN_BLOCKS_WITH_ALIGNED_ALLOC)
+    std::free(kept(std::aligned_alloc(64, 64)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_POSIX_MEMALIGN)
+    void* block = nullptr;
+    if (posix_memalign(&block, 64, 64) == 0) {
+        std::free(block);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_MEMALIGN)
+    std::free(kept(memalign(64, 64)));
+#elif defined(KX_BROKEN_BLOCKS_WITH_ALIGNED_NEW)
+    struct alignas(64) Line {
+        float samples[16];
+    };
+    delete static_cast<Line*>(kept(new (std::nothrow) Line));
+#endif
+}
+
 constexpr int32_t ScalePin = 2;
 
 // A new value for the Scale input. A sound module keeps its output finite and normal
@@ -207,12 +271,20 @@ constexpr auto endlessName = [] {
 #endif
 
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
+#ifdef KX_BROKEN_CLEARS_REFUSED_RECORDS
+    // Cleared before the index is looked at: a record of no pin is written too.
+    descriptor = PinDescriptor{};
+#endif
     int32_t pins = 3;
 #ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
     module.walks += index == 0 ? 1 : 0;
     pins = module.walks <= 1 ? 3 : 2;
 #endif
-    if (index < 0 || index >= pins) {
+    bool refused = index < 0 || index >= pins;
+#ifdef KX_BROKEN_DESCRIBES_NEGATIVE_INDEXES
+    refused = index >= pins;  // the range's bottom forgotten: a negative index is a pin too
+#endif
+    if (refused) {
         return false;
     }
     if (index == ScalePin) {
@@ -237,6 +309,17 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
 #ifdef KX_BROKEN_UNTERMINATED_PIN_NAME
     if (index == 1) {
         descriptor.name = endlessName.data();
+    }
+#endif
+#ifdef KX_BROKEN_PIN_NAME_ENDS_IN_A_CARRIAGE_RETURN
+    if (index == 0) {
+        descriptor.name = "Tempo\r";  // a line end of another system kept in the text
+    }
+#endif
+#ifdef KX_BROKEN_NAMES_CHANGE_PER_ASK
+    // A name built anew for every ask, as from a counter: each ask gets another text.
+    if (index == 0 && module.namings++ % 2 == 1) {
+        descriptor.name = "Tempo (asked again)";
     }
 #endif
     return true;
@@ -264,9 +347,16 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
             return 0;
         }
         auto& properties = *reinterpret_cast<ModuleProperties*>(p);
+#ifdef KX_BROKEN_CLEARS_PROPERTIES_RECORD
+        properties = ModuleProperties{};  // the host's fields cleared with the module's
+#endif
         properties.name = "Broken";
         properties.id = "Karvex Broken";
+#ifdef KX_BROKEN_ABOUT_ENDS_IN_A_CARRIAGE_RETURN
+        properties.about = "broken on purpose\r\n";  // a line end of another system
+#else
         properties.about = "broken on purpose";
+#endif
 #ifdef KX_BROKEN_PROPERTIES_ANSWER_2
         return 2;
 #else
@@ -358,6 +448,7 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
     useLocks(module);
     block(module);
     spin(module, count);
+    blockingCall(module);
 #ifdef KX_BROKEN_HANGS_ON_ONE_SAMPLE
     while (count == 1) {
         asm volatile("");  // a loop that never ends, kept by the compiler
@@ -400,6 +491,11 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
 
 }  // namespace
 }  // namespace kx
+
+#ifdef KX_BROKEN_EXPORTS_MORE_THAN_MAIN
+// A version query left visible: the library exports a name the interface does not have.
+extern "C" KX_EXPORT int32_t KX_CDECL brokenVersion() noexcept { return 1; }
+#endif
 
 // The host looks the library up by an export named "main", a name C++ keeps for the
 // program's own entry: the function carries it as its symbol name only.

@@ -63,6 +63,101 @@ std::string verdictIn(const ValidationReport& report, const std::string& group) 
     return "";
 }
 
+// A module broken one way, the one group that must catch it, and what its verdict says.
+struct CaughtFault {
+    const char* name;
+    const char* path;
+    const char* group;
+    const char* verdict;
+};
+
+void PrintTo(const CaughtFault& fault, std::ostream* out) { *out << fault.name; }
+
+class CaughtByItsGroup : public testing::TestWithParam<CaughtFault> {};
+
+TEST_P(CaughtByItsGroup, AndByNoOther) {
+    const ValidationReport report = validateAtStrictness1(GetParam().path);
+    EXPECT_EQ(failedGroups(report), std::vector<std::string>{GetParam().group});
+    EXPECT_THAT(verdictIn(report, GetParam().group), HasSubstr(GetParam().verdict));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenModules, CaughtByItsGroup,
+    testing::Values(
+        CaughtFault{"ARefusedPinIndexWritingTheRecord", KX_BROKEN_CLEARS_REFUSED_RECORDS_PATH,
+                    "description", "pin 3: no such pin, but the record was written"},
+        CaughtFault{"APinNameThatChangesFromAskToAsk", KX_BROKEN_NAMES_CHANGE_PER_ASK_PATH,
+                    "description", "pin 0: texts differ between two asks"},
+        CaughtFault{"AnExportBesidesMain", KX_BROKEN_EXPORTS_MORE_THAN_MAIN_PATH, "loading",
+                    "exports brokenVersion, main"},
+        CaughtFault{"AClockThatLosesItsPaceAfterOddTimeInformation",
+                    KX_BROKEN_PULSE_CLOCK_PACE_PATH, "time information",
+                    "after the fuzzed time information, 0 edges in a second at 120 BPM"},
+        CaughtFault{"ANegativePinIndexDescribed", KX_BROKEN_DESCRIBES_NEGATIVE_INDEXES_PATH,
+                    "description", "pin -1: answered 1"},
+        CaughtFault{"APinNameWithAControlCharacter",
+                    KX_BROKEN_PIN_NAME_ENDS_IN_A_CARRIAGE_RETURN_PATH, "description",
+                    "pin 0: a text is not valid"},
+        CaughtFault{"PropertiesWritingTheHostsFields", KX_BROKEN_CLEARS_PROPERTIES_RECORD_PATH,
+                    "description", "module properties: bytes 12 to 19 were written"},
+        CaughtFault{"PropertiesWithAControlCharacter",
+                    KX_BROKEN_ABOUT_ENDS_IN_A_CARRIAGE_RETURN_PATH, "description",
+                    "module properties: a text is not valid"},
+        // One call in each of the group's 200 blocks at strictness 1.
+        CaughtFault{"AReadLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_rdlock.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"AWriteLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_wrlock.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ASpinLockInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_spin_lock.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ASemaphoreWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_sem_wait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"APlainMutexLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_mtx_lock.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ANanosleepInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_nanosleep.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"},
+        CaughtFault{"AClockNanosleepInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_clock_nanosleep.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"},
+        CaughtFault{"AUsleepInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_usleep.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"},
+        CaughtFault{"ASleepInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_sleep.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"},
+        CaughtFault{"AYieldInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_sched_yield.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"},
+        CaughtFault{"AMallocInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_malloc.so",
+                    "real-time safety",
+                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
+        CaughtFault{"ACallocInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_calloc.so",
+                    "real-time safety",
+                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
+        CaughtFault{"AReallocInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_realloc.so",
+                    "real-time safety",
+                    "during process: 400 allocations, "},  // the releases are the allocator's
+        CaughtFault{"AAlignedAllocInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_aligned_alloc.so", "real-time safety",
+                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
+        CaughtFault{"APosixMemalignInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_posix_memalign.so", "real-time safety",
+                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
+        CaughtFault{"AMemalignInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_memalign.so",
+                    "real-time safety",
+                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
+        CaughtFault{"AAlignedNewInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_aligned_new.so", "real-time safety",
+                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"}),
+    [](const testing::TestParamInfo<CaughtFault>& row) { return std::string(row.param.name); });
+
 TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_UNBROKEN_MODULE_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
@@ -446,90 +541,95 @@ TEST(BrokenModules, ASplitModuleKeepingAnEventIsCaughtByTheGuardedRecords) {
     EXPECT_EQ(verdictIn(report, "guarded records"),
               "crashed with SIGSEGV in process entry: a host record was read after the call it "
               "was handed for returned");
-}
+    // The clock keeps the pace of the first second through every odd time information.
+    TEST(SoundModules, AClockThatIgnoresTimeInformationItCannotUsePasses) {
+        const ValidationReport report = validateAtStrictness1(KX_PULSE_CLOCK_MODULE_PATH);
+        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    }
 
-// The module fills the block size it was told, up to 16384 samples, into the buffer it
-// asked for once at open.
-TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
-    const ValidationReport report = validateAtStrictness1(KX_BLOCK_FILLER_MODULE_PATH);
-    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-}
+    // The module fills the block size it was told, up to 16384 samples, into the buffer it
+    // asked for once at open.
+    TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
+        const ValidationReport report = validateAtStrictness1(KX_BLOCK_FILLER_MODULE_PATH);
+        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    }
 
-// Every kind of try at a lock returns at once: allowed, and shown as what it is.
-TEST(SoundModules, TriesAtLocksInProcessPassAndAreShown) {
-    const ValidationReport report = validateAtStrictness1(KX_SOUND_TRIES_LOCKS_PATH);
-    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-    const auto& process = report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
-    EXPECT_EQ(process.locks, 0);
-    EXPECT_GE(process.tries, 6);
-    std::ostringstream printed;
-    host::validate::printReport(report, printed);
-    EXPECT_THAT(printed.str(), HasSubstr("tries that cannot block (allowed)"));
-}
+    // Every kind of try at a lock returns at once: allowed, and shown as what it is.
+    TEST(SoundModules, TriesAtLocksInProcessPassAndAreShown) {
+        const ValidationReport report = validateAtStrictness1(KX_SOUND_TRIES_LOCKS_PATH);
+        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+        const auto& process =
+            report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
+        EXPECT_EQ(process.locks, 0);
+        EXPECT_GE(process.tries, 6);
+        std::ostringstream printed;
+        host::validate::printReport(report, printed);
+        EXPECT_THAT(printed.str(), HasSubstr("tries that cannot block (allowed)"));
+    }
 
-// Before open the module writes nothing: nothing is asked of it then but to survive and
-// keep outside the block. A write outside the block before open still fails there.
-TEST(SoundModules, AModuleSilentBeforeOpenPasses) {
-    const ValidationReport report = validateAtStrictness1(KX_SOUND_SILENT_BEFORE_OPEN_PATH);
-    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-    const ValidationReport past = validateAtStrictness1(KX_BROKEN_WRITES_PAST_BLOCK_PATH);
-    const auto beforeOpen =
-        std::find_if(past.tests.begin(), past.tests.end(),
-                     [](const auto& test) { return test.name == "process before open"; });
-    ASSERT_NE(beforeOpen, past.tests.end());
-    EXPECT_THAT(beforeOpen->verdict, HasSubstr("written outside the block"));
-}
+    // Before open the module writes nothing: nothing is asked of it then but to survive and
+    // keep outside the block. A write outside the block before open still fails there.
+    TEST(SoundModules, AModuleSilentBeforeOpenPasses) {
+        const ValidationReport report = validateAtStrictness1(KX_SOUND_SILENT_BEFORE_OPEN_PATH);
+        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+        const ValidationReport past = validateAtStrictness1(KX_BROKEN_WRITES_PAST_BLOCK_PATH);
+        const auto beforeOpen =
+            std::find_if(past.tests.begin(), past.tests.end(),
+                         [](const auto& test) { return test.name == "process before open"; });
+        ASSERT_NE(beforeOpen, past.tests.end());
+        EXPECT_THAT(beforeOpen->verdict, HasSubstr("written outside the block"));
+    }
 
-// Faults that only several instances at once, every kind of event, or the split objects'
-// own rules show: each is caught by exactly the group for it, which says what happened.
-struct CaughtBy {
-    const char* module;
-    const char* path;
-    const char* group;
-    const char* verdict;
-};
+    // Faults that only several instances at once, every kind of event, or the split objects'
+    // own rules show: each is caught by exactly the group for it, which says what happened.
+    struct CaughtBy {
+        const char* module;
+        const char* path;
+        const char* group;
+        const char* verdict;
+    };
 
-class OneGroupCatches : public testing::TestWithParam<CaughtBy> {};
+    class OneGroupCatches : public testing::TestWithParam<CaughtBy> {};
 
-TEST_P(OneGroupCatches, ItsFault) {
-    const ValidationReport report = validateAtStrictness1(GetParam().path);
-    EXPECT_THAT(failedGroups(report), testing::ElementsAre(GetParam().group));
-    EXPECT_THAT(verdictIn(report, GetParam().group), HasSubstr(GetParam().verdict));
-}
+    TEST_P(OneGroupCatches, ItsFault) {
+        const ValidationReport report = validateAtStrictness1(GetParam().path);
+        EXPECT_THAT(failedGroups(report), testing::ElementsAre(GetParam().group));
+        EXPECT_THAT(verdictIn(report, GetParam().group), HasSubstr(GetParam().verdict));
+    }
 
-INSTANTIATE_TEST_SUITE_P(
-    BrokenModules, OneGroupCatches,
-    testing::Values(CaughtBy{"SinglePartLeakOnOneValue", KX_BROKEN_LEAKS_ON_A_LARGE_SCALE_PATH,
-                             "leaks", "the heap grew by"},
-                    CaughtBy{"SplitLeakOnOneValue", KX_FOLLOWER_LEAKS_ON_LARGE_LEVELS_PATH, "leaks",
-                             "the heap grew by"},
-                    CaughtBy{"SinglePartSharedCounter", KX_BROKEN_SHARES_A_COUNTER_PATH,
-                             "shared state", "of pin 0 was"},
-                    CaughtBy{"SplitProcessingSharedCounter", KX_FOLLOWER_SHARES_A_COUNTER_PATH,
-                             "shared state", "the instances share state"},
-                    CaughtBy{"SplitEditorSharedState", KX_FOLLOWER_EDITOR_SHARES_STATE_PATH,
-                             "shared state", "the instances share state"},
-                    CaughtBy{"EditorWritingWhileMade", KX_FOLLOWER_WRITES_BEFORE_OPEN_PATH,
-                             "editor while closed", "while makeModule made it"},
-                    CaughtBy{"EditorWrittenBeforeOpen", KX_FOLLOWER_WRITES_FROM_PROCESSING_PATH,
-                             "editor while closed", "wrote pin 1 once before it was opened"},
-                    CaughtBy{"BindingTwice", KX_FOLLOWER_BINDS_TWICE_PATH, "process binding",
-                             "it bound its process function twice"},
-                    CaughtBy{"EntryChangedUntold", KX_FOLLOWER_CHANGES_ENTRY_UNTOLD_PATH,
-                             "process binding", "changed without service 22"},
-                    CaughtBy{"PostedOutsideThePinTable", KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE_PATH,
-                             "posted events",
-                             "pin update for pin 2, outside its pin table of 2 pins"},
-                    CaughtBy{"ReselectingOnEveryEcho", KX_FOLLOWER_RESELECTS_ON_EVERY_ECHO_PATH,
-                             "editor echo", "wrote again at every echo of its own write"}),
-    [](const testing::TestParamInfo<CaughtBy>& row) { return std::string(row.param.module); });
+    INSTANTIATE_TEST_SUITE_P(
+        BrokenModules, OneGroupCatches,
+        testing::Values(
+            CaughtBy{"SinglePartLeakOnOneValue", KX_BROKEN_LEAKS_ON_A_LARGE_SCALE_PATH, "leaks",
+                     "the heap grew by"},
+            CaughtBy{"SplitLeakOnOneValue", KX_FOLLOWER_LEAKS_ON_LARGE_LEVELS_PATH, "leaks",
+                     "the heap grew by"},
+            CaughtBy{"SinglePartSharedCounter", KX_BROKEN_SHARES_A_COUNTER_PATH, "shared state",
+                     "of pin 0 was"},
+            CaughtBy{"SplitProcessingSharedCounter", KX_FOLLOWER_SHARES_A_COUNTER_PATH,
+                     "shared state", "the instances share state"},
+            CaughtBy{"SplitEditorSharedState", KX_FOLLOWER_EDITOR_SHARES_STATE_PATH, "shared state",
+                     "the instances share state"},
+            CaughtBy{"EditorWritingWhileMade", KX_FOLLOWER_WRITES_BEFORE_OPEN_PATH,
+                     "editor while closed", "while makeModule made it"},
+            CaughtBy{"EditorWrittenBeforeOpen", KX_FOLLOWER_WRITES_FROM_PROCESSING_PATH,
+                     "editor while closed", "wrote pin 1 once before it was opened"},
+            CaughtBy{"BindingTwice", KX_FOLLOWER_BINDS_TWICE_PATH, "process binding",
+                     "it bound its process function twice"},
+            CaughtBy{"EntryChangedUntold", KX_FOLLOWER_CHANGES_ENTRY_UNTOLD_PATH, "process binding",
+                     "changed without service 22"},
+            CaughtBy{"PostedOutsideThePinTable", KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE_PATH,
+                     "posted events", "pin update for pin 2, outside its pin table of 2 pins"},
+            CaughtBy{"ReselectingOnEveryEcho", KX_FOLLOWER_RESELECTS_ON_EVERY_ECHO_PATH,
+                     "editor echo", "wrote again at every echo of its own write"}),
+        [](const testing::TestParamInfo<CaughtBy>& row) { return std::string(row.param.module); });
 
-// The same module unbroken: it posts pin updates, binds once, writes only while open and
-// keeps its state per instance.
-TEST(SoundModules, TheLevelFollowerPassesEveryTest) {
-    const ValidationReport report = validateAtStrictness1(KX_LEVEL_FOLLOWER_MODULE_PATH);
-    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-}
+    // The same module unbroken: it posts pin updates, binds once, writes only while open and
+    // keeps its state per instance.
+    TEST(SoundModules, TheLevelFollowerPassesEveryTest) {
+        const ValidationReport report = validateAtStrictness1(KX_LEVEL_FOLLOWER_MODULE_PATH);
+        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    }
 
 }  // namespace
 }  // namespace kx::test
