@@ -541,95 +541,96 @@ TEST(BrokenModules, ASplitModuleKeepingAnEventIsCaughtByTheGuardedRecords) {
     EXPECT_EQ(verdictIn(report, "guarded records"),
               "crashed with SIGSEGV in process entry: a host record was read after the call it "
               "was handed for returned");
-    // The clock keeps the pace of the first second through every odd time information.
-    TEST(SoundModules, AClockThatIgnoresTimeInformationItCannotUsePasses) {
-        const ValidationReport report = validateAtStrictness1(KX_PULSE_CLOCK_MODULE_PATH);
-        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-    }
+}
 
-    // The module fills the block size it was told, up to 16384 samples, into the buffer it
-    // asked for once at open.
-    TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
-        const ValidationReport report = validateAtStrictness1(KX_BLOCK_FILLER_MODULE_PATH);
-        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-    }
+// The clock keeps the pace of the first second through every odd time information.
+TEST(SoundModules, AClockThatIgnoresTimeInformationItCannotUsePasses) {
+    const ValidationReport report = validateAtStrictness1(KX_PULSE_CLOCK_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
 
-    // Every kind of try at a lock returns at once: allowed, and shown as what it is.
-    TEST(SoundModules, TriesAtLocksInProcessPassAndAreShown) {
-        const ValidationReport report = validateAtStrictness1(KX_SOUND_TRIES_LOCKS_PATH);
-        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-        const auto& process =
-            report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
-        EXPECT_EQ(process.locks, 0);
-        EXPECT_GE(process.tries, 6);
-        std::ostringstream printed;
-        host::validate::printReport(report, printed);
-        EXPECT_THAT(printed.str(), HasSubstr("tries that cannot block (allowed)"));
-    }
+// The module fills the block size it was told, up to 16384 samples, into the buffer it
+// asked for once at open.
+TEST(SoundModules, ASplitModuleFillingTheBlockSizeItWasToldPasses) {
+    const ValidationReport report = validateAtStrictness1(KX_BLOCK_FILLER_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
 
-    // Before open the module writes nothing: nothing is asked of it then but to survive and
-    // keep outside the block. A write outside the block before open still fails there.
-    TEST(SoundModules, AModuleSilentBeforeOpenPasses) {
-        const ValidationReport report = validateAtStrictness1(KX_SOUND_SILENT_BEFORE_OPEN_PATH);
-        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-        const ValidationReport past = validateAtStrictness1(KX_BROKEN_WRITES_PAST_BLOCK_PATH);
-        const auto beforeOpen =
-            std::find_if(past.tests.begin(), past.tests.end(),
-                         [](const auto& test) { return test.name == "process before open"; });
-        ASSERT_NE(beforeOpen, past.tests.end());
-        EXPECT_THAT(beforeOpen->verdict, HasSubstr("written outside the block"));
-    }
+// Every kind of try at a lock returns at once: allowed, and shown as what it is.
+TEST(SoundModules, TriesAtLocksInProcessPassAndAreShown) {
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_TRIES_LOCKS_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    const auto& process = report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
+    EXPECT_EQ(process.locks, 0);
+    EXPECT_GE(process.tries, 6);
+    std::ostringstream printed;
+    host::validate::printReport(report, printed);
+    EXPECT_THAT(printed.str(), HasSubstr("tries that cannot block (allowed)"));
+}
 
-    // Faults that only several instances at once, every kind of event, or the split objects'
-    // own rules show: each is caught by exactly the group for it, which says what happened.
-    struct CaughtBy {
-        const char* module;
-        const char* path;
-        const char* group;
-        const char* verdict;
-    };
+// Before open the module writes nothing: nothing is asked of it then but to survive and
+// keep outside the block. A write outside the block before open still fails there.
+TEST(SoundModules, AModuleSilentBeforeOpenPasses) {
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_SILENT_BEFORE_OPEN_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+    const ValidationReport past = validateAtStrictness1(KX_BROKEN_WRITES_PAST_BLOCK_PATH);
+    const auto beforeOpen =
+        std::find_if(past.tests.begin(), past.tests.end(),
+                     [](const auto& test) { return test.name == "process before open"; });
+    ASSERT_NE(beforeOpen, past.tests.end());
+    EXPECT_THAT(beforeOpen->verdict, HasSubstr("written outside the block"));
+}
 
-    class OneGroupCatches : public testing::TestWithParam<CaughtBy> {};
+// Faults that only several instances at once, every kind of event, or the split objects'
+// own rules show: each is caught by exactly the group for it, which says what happened.
+struct CaughtBy {
+    const char* module;
+    const char* path;
+    const char* group;
+    const char* verdict;
+};
 
-    TEST_P(OneGroupCatches, ItsFault) {
-        const ValidationReport report = validateAtStrictness1(GetParam().path);
-        EXPECT_THAT(failedGroups(report), testing::ElementsAre(GetParam().group));
-        EXPECT_THAT(verdictIn(report, GetParam().group), HasSubstr(GetParam().verdict));
-    }
+class OneGroupCatches : public testing::TestWithParam<CaughtBy> {};
 
-    INSTANTIATE_TEST_SUITE_P(
-        BrokenModules, OneGroupCatches,
-        testing::Values(
-            CaughtBy{"SinglePartLeakOnOneValue", KX_BROKEN_LEAKS_ON_A_LARGE_SCALE_PATH, "leaks",
-                     "the heap grew by"},
-            CaughtBy{"SplitLeakOnOneValue", KX_FOLLOWER_LEAKS_ON_LARGE_LEVELS_PATH, "leaks",
-                     "the heap grew by"},
-            CaughtBy{"SinglePartSharedCounter", KX_BROKEN_SHARES_A_COUNTER_PATH, "shared state",
-                     "of pin 0 was"},
-            CaughtBy{"SplitProcessingSharedCounter", KX_FOLLOWER_SHARES_A_COUNTER_PATH,
-                     "shared state", "the instances share state"},
-            CaughtBy{"SplitEditorSharedState", KX_FOLLOWER_EDITOR_SHARES_STATE_PATH, "shared state",
-                     "the instances share state"},
-            CaughtBy{"EditorWritingWhileMade", KX_FOLLOWER_WRITES_BEFORE_OPEN_PATH,
-                     "editor while closed", "while makeModule made it"},
-            CaughtBy{"EditorWrittenBeforeOpen", KX_FOLLOWER_WRITES_FROM_PROCESSING_PATH,
-                     "editor while closed", "wrote pin 1 once before it was opened"},
-            CaughtBy{"BindingTwice", KX_FOLLOWER_BINDS_TWICE_PATH, "process binding",
-                     "it bound its process function twice"},
-            CaughtBy{"EntryChangedUntold", KX_FOLLOWER_CHANGES_ENTRY_UNTOLD_PATH, "process binding",
-                     "changed without service 22"},
-            CaughtBy{"PostedOutsideThePinTable", KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE_PATH,
-                     "posted events", "pin update for pin 2, outside its pin table of 2 pins"},
-            CaughtBy{"ReselectingOnEveryEcho", KX_FOLLOWER_RESELECTS_ON_EVERY_ECHO_PATH,
-                     "editor echo", "wrote again at every echo of its own write"}),
-        [](const testing::TestParamInfo<CaughtBy>& row) { return std::string(row.param.module); });
+TEST_P(OneGroupCatches, ItsFault) {
+    const ValidationReport report = validateAtStrictness1(GetParam().path);
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre(GetParam().group));
+    EXPECT_THAT(verdictIn(report, GetParam().group), HasSubstr(GetParam().verdict));
+}
 
-    // The same module unbroken: it posts pin updates, binds once, writes only while open and
-    // keeps its state per instance.
-    TEST(SoundModules, TheLevelFollowerPassesEveryTest) {
-        const ValidationReport report = validateAtStrictness1(KX_LEVEL_FOLLOWER_MODULE_PATH);
-        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-    }
+INSTANTIATE_TEST_SUITE_P(
+    BrokenModules, OneGroupCatches,
+    testing::Values(CaughtBy{"SinglePartLeakOnOneValue", KX_BROKEN_LEAKS_ON_A_LARGE_SCALE_PATH,
+                             "leaks", "the heap grew by"},
+                    CaughtBy{"SplitLeakOnOneValue", KX_FOLLOWER_LEAKS_ON_LARGE_LEVELS_PATH, "leaks",
+                             "the heap grew by"},
+                    CaughtBy{"SinglePartSharedCounter", KX_BROKEN_SHARES_A_COUNTER_PATH,
+                             "shared state", "of pin 0 was"},
+                    CaughtBy{"SplitProcessingSharedCounter", KX_FOLLOWER_SHARES_A_COUNTER_PATH,
+                             "shared state", "the instances share state"},
+                    CaughtBy{"SplitEditorSharedState", KX_FOLLOWER_EDITOR_SHARES_STATE_PATH,
+                             "shared state", "the instances share state"},
+                    CaughtBy{"EditorWritingWhileMade", KX_FOLLOWER_WRITES_BEFORE_OPEN_PATH,
+                             "editor while closed", "while makeModule made it"},
+                    CaughtBy{"EditorWrittenBeforeOpen", KX_FOLLOWER_WRITES_FROM_PROCESSING_PATH,
+                             "editor while closed", "wrote pin 1 once before it was opened"},
+                    CaughtBy{"BindingTwice", KX_FOLLOWER_BINDS_TWICE_PATH, "process binding",
+                             "it bound its process function twice"},
+                    CaughtBy{"EntryChangedUntold", KX_FOLLOWER_CHANGES_ENTRY_UNTOLD_PATH,
+                             "process binding", "changed without service 22"},
+                    CaughtBy{"PostedOutsideThePinTable", KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE_PATH,
+                             "posted events",
+                             "pin update for pin 2, outside its pin table of 2 pins"},
+                    CaughtBy{"ReselectingOnEveryEcho", KX_FOLLOWER_RESELECTS_ON_EVERY_ECHO_PATH,
+                             "editor echo", "wrote again at every echo of its own write"}),
+    [](const testing::TestParamInfo<CaughtBy>& row) { return std::string(row.param.module); });
+
+// The same module unbroken: it posts pin updates, binds once, writes only while open and
+// keeps its state per instance.
+TEST(SoundModules, TheLevelFollowerPassesEveryTest) {
+    const ValidationReport report = validateAtStrictness1(KX_LEVEL_FOLLOWER_MODULE_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
 
 }  // namespace
 }  // namespace kx::test
