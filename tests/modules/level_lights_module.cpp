@@ -29,7 +29,8 @@ bool describeLights(kx::ModuleProperties& properties) noexcept {
 
 #ifdef KX_LIGHTS_READ_PAST_EVENT
 // The lights take no event; this entry only reads one byte beyond the record it is given.
-void KX_CDECL readPastEvent(kx::ProcessModuleBase* /*object*/, kx::ProcessEvent* event) noexcept {
+void KX_ENTRY KX_CDECL readPastEvent(kx::ProcessModuleBase* /*object*/,
+                                     kx::ProcessEvent* event) noexcept {
     const volatile char* bytes = reinterpret_cast<const volatile char*>(event);
     static_cast<void>(bytes[sizeof(kx::ProcessEvent)]);
 }
