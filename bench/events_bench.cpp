@@ -196,12 +196,15 @@ int main(int argc, char** argv) {
     for (int32_t drain = 0; drain < BurstDrains; ++drain) {
         std::vector<double> calls = drainAfterBurst();
         const double first = calls.front();
+        const auto over = std::count_if(calls.begin(), calls.end(),
+                                        [bound](double call) { return call * 1e9 > bound; });
         std::sort(calls.begin(), calls.end());
         std::printf(
             "  drain %d: first %.1f us, slowest %.1f us, 99.9th percentile %.1f us, "
-            "median %.1f us\n",
+            "median %.1f us; %d of %zu calls over the bound (%s)\n",
             drain + 1, first * 1e6, calls.back() * 1e6, calls[calls.size() * 999 / 1000] * 1e6,
-            calls[calls.size() / 2] * 1e6);
+            calls[calls.size() / 2] * 1e6, static_cast<int>(over), calls.size(),
+            over == 0 ? "met" : "not met");
     }
     std::printf("  target: every call at most %.1f us (%d x 2 x %.1f ns in order + 50 us)\n",
                 bound / 1000.0, BurstBlock, perEvent);

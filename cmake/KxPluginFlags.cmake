@@ -6,10 +6,10 @@
 #   IEEE single and double (x87 extended precision or fused multiply-adds would move a
 #   clock's edges by a sample);
 # - no exceptions: nothing thrown may cross the host boundary;
-# - a 32-bit host keeps only 4-byte stack alignment at its calls: plug-in code must not trust
-#   16 bytes on entry. gcc (and the Windows cross compiler) then realigns every function that
-#   needs more or calls out, so whatever the plug-in calls, the host's callback included, is
-#   entered aligned; clang's flag does the same;
+# - the ordinary 16-byte stack alignment inside the plug-in: a 32-bit host keeps only 4 bytes
+#   at its calls, so every function the host calls carries KX_ENTRY (common/boundary.h) and
+#   realigns once there; the frameworks' entries do, and so whatever they call, the host's
+#   callback included, runs aligned without realigning again;
 # - debug information, which the shipped file leaves in a debug file beside it
 #   (kx_add_plugin), so that a crash in it can still be read;
 # - no folder of the build in the objects: the source and build folders are named by
@@ -21,8 +21,6 @@ function(kx_set_plugin_flags target)
   target_compile_options(${target} INTERFACE
     -m32 -msse2 -mfpmath=sse -ffp-contract=off -fno-exceptions -g
     # The last map that matches wins: the build folder may lie inside the source folder.
-    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=."
-    $<$<CXX_COMPILER_ID:GNU>:-mincoming-stack-boundary=2>
-    $<$<CXX_COMPILER_ID:Clang>:-mstackrealign>)
+    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
   target_link_options(${target} INTERFACE -m32)
 endfunction()

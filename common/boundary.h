@@ -22,5 +22,10 @@
     __asm__(".globl " #function "\n\t.hidden " #function "\n\t.set " #function ", " label)
 #endif
 
+// Marks a function that the host calls (an export, an entry in a record, a function handed to
+// the host): a 32-bit host keeps only 4-byte stack alignment at its calls, so such a function
+// realigns the stack to 16 bytes once, and the code it calls relies on that.
+#define KX_ENTRY __attribute__((force_align_arg_pointer))
+
 // The records at the boundary hold 32-bit addresses: the plug-ins are 32-bit x86 libraries.
 static_assert(sizeof(void*) == 4, "the host boundary is 32-bit: build with -m32");

@@ -27,8 +27,8 @@ class RecordEntries {
 
     // The record's dispatcher entry: forwards to the object's dispatch. Close then destroys
     // the object and answers 1; the record is not valid after that call returns.
-    static int32_t KX_CDECL dispatchEntry(Record* record, int32_t opcode, int32_t a, int32_t b,
-                                          intptr_t p, float f) noexcept {
+    KX_ENTRY static int32_t KX_CDECL dispatchEntry(Record* record, int32_t opcode, int32_t a,
+                                                   int32_t b, intptr_t p, float f) noexcept {
         Object* object = objectOf(record);
         if (object == nullptr) {
             return 0;
@@ -44,7 +44,7 @@ class RecordEntries {
     // An entry that takes the record and calls the member `Operation` with the rest of the
     // arguments (the single-part process entry).
     template <auto Operation, class... Arguments>
-    static void KX_CDECL recordEntry(Record* record, Arguments... arguments) noexcept {
+    KX_ENTRY static void KX_CDECL recordEntry(Record* record, Arguments... arguments) noexcept {
         if (Object* object = objectOf(record)) {
             (object->*Operation)(arguments...);
         }
@@ -54,7 +54,7 @@ class RecordEntries {
     // record of its own, which the member `Operation` receives by reference (the split event
     // entry). Nothing happens when either address is null.
     template <auto Operation, class Argument>
-    static void KX_CDECL objectEntry(Object* object, Argument* argument) noexcept {
+    KX_ENTRY static void KX_CDECL objectEntry(Object* object, Argument* argument) noexcept {
         if (object != nullptr && argument != nullptr) {
             (object->*Operation)(*argument);
         }

@@ -22,10 +22,10 @@ ModuleRecord* createModule(HostCallback hostCallback) noexcept {
 // host looks the library up by "main", a name that C++ keeps for a program's own entry. On
 // ELF the function carries the name as its label; on Windows the export list of
 // kx_add_plugin renames it (EXPORTS main=function).
-#define KX_MODULE_MAIN(function, Module)                                          \
-    extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL function(                     \
-        kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");            \
-    kx::ModuleRecord* KX_CDECL function(kx::HostCallback hostCallback) noexcept { \
-        return kx::createModule<Module>(hostCallback);                            \
-    }                                                                             \
+#define KX_MODULE_MAIN(function, Module)                                                   \
+    extern "C" KX_EXPORT KX_ENTRY kx::ModuleRecord* KX_CDECL function(                     \
+        kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");                     \
+    KX_ENTRY kx::ModuleRecord* KX_CDECL function(kx::HostCallback hostCallback) noexcept { \
+        return kx::createModule<Module>(hostCallback);                                     \
+    }                                                                                      \
     KX_ELF_OWN_NAME(function, "main")

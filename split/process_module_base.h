@@ -28,7 +28,7 @@ struct MemberOwner<void (Class::*)()> {
 // The plain function that stands for the member function `Operation` (one without
 // arguments): it receives the object first and calls the member on it.
 template <auto Operation>
-void KX_CDECL objectThunk(ProcessModuleBase* object) noexcept {
+KX_ENTRY void KX_CDECL objectThunk(ProcessModuleBase* object) noexcept {
     using Module = typename detail::MemberOwner<decltype(Operation)>::type;
     static_assert(std::is_base_of_v<ProcessModuleBase, Module>);
     (static_cast<Module*>(object)->*Operation)();
@@ -140,7 +140,7 @@ public:
 private:
     using Entries = RecordEntries<ProcessModuleBase, ProcessRecord, ProcessOpcode::Close>;
 
-    static void KX_CDECL emptyProcess(ProcessModuleBase* object) noexcept;
+    KX_ENTRY static void KX_CDECL emptyProcess(ProcessModuleBase* object) noexcept;
     void buildPinTable() noexcept;
 
     HostCallback hostCallback_;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <new>
-#include <type_traits>
 
 #include "common/boundary.h"
 #include "common/host_callback.h"
@@ -63,13 +62,12 @@ inline int32_t describeSingleModule(int32_t index, ModuleProperties* properties,
 
 // The export getModuleProperties of a library holding one module, number 0, described by
 // `fill` (a function `bool (kx::ModuleProperties&) noexcept`).
-#define KX_SPLIT_MODULE_PROPERTIES(fill)                             \
-    extern "C" KX_EXPORT int32_t KX_CDECL getModuleProperties(       \
-        int32_t index, kx::ModuleProperties* properties) noexcept {  \
-        return kx::describeSingleModule(index, properties, &(fill)); \
-    }                                                                \
-    static_assert(                                                   \
-        std::is_convertible_v<decltype(&getModuleProperties), kx::GetModulePropertiesEntry>)
+#define KX_SPLIT_MODULE_PROPERTIES(fill)                                \
+    extern "C" KX_EXPORT KX_ENTRY int32_t KX_CDECL getModuleProperties( \
+        int32_t index, kx::ModuleProperties* properties) noexcept {     \
+        return kx::describeSingleModule(index, properties, &(fill));    \
+    }                                                                   \
+    static_assert(kx::GetModulePropertiesEntry{&getModuleProperties} != nullptr)
 
 // The export makeModule of a library holding one module, number 0: a new processing object
 // (kind 1) or editor object (kind 2), null for any other module or kind and when the memory
@@ -77,10 +75,10 @@ inline int32_t describeSingleModule(int32_t index, ModuleProperties* properties,
 // Process and Editor are class names in a template's arguments, where parentheses cannot go.
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define KX_SPLIT_MAKE_MODULE(Process, Editor)                                                 \
-    extern "C" KX_EXPORT void* KX_CDECL makeModule(                                           \
+    extern "C" KX_EXPORT KX_ENTRY void* KX_CDECL makeModule(                                  \
         int32_t index, int32_t kind, kx::HostCallback callback, uint32_t hostData) noexcept { \
         return index == 0 ? kx::makeSplitObject<Process, Editor>(kind, callback, hostData)    \
                           : nullptr;                                                          \
     }                                                                                         \
-    static_assert(std::is_convertible_v<decltype(&makeModule), kx::MakeModuleEntry>)
+    static_assert(kx::MakeModuleEntry{&makeModule} != nullptr)
 // NOLINTEND(bugprone-macro-parentheses)

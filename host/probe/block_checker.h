@@ -22,6 +22,7 @@ public:
 
     void beforeBlock(AudioBlock& block) override;
     void afterBlock(const AudioBlock& block) noexcept override;
+    bool fillsOutputs() const noexcept override { return true; }
 
 private:
     BlockCheck last_;

@@ -65,6 +65,9 @@ public:
     // Before a block's process call, with the buffers sized for the block (a probe may make
     // them longer and fill them), and after it, as the module left them.
     virtual void beforeBlock(AudioBlock& /*block*/) {}
+    // Whether the probe fills the output buffers of every block itself, so that the host
+    // leaves them as they are rather than silencing them first.
+    virtual bool fillsOutputs() const noexcept { return false; }
     virtual void afterBlock(const AudioBlock& /*block*/) noexcept {}
     // On entering and on leaving a call of an audio-path entry, and the host's own work while
     // it answers the module.

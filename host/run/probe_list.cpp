@@ -47,6 +47,11 @@ void ProbeList::beforeBlock(AudioBlock& block) const {
     }
 }
 
+bool ProbeList::fillsOutputs() const noexcept {
+    return std::any_of(probes_.begin(), probes_.end(),
+                       [](const HostProbe* probe) { return probe->fillsOutputs(); });
+}
+
 void ProbeList::afterBlock(const AudioBlock& block) const noexcept {
     for (HostProbe* probe : probes_) {
         probe->afterBlock(block);

@@ -23,6 +23,8 @@ public:
     const void* handOver(const void* record, std::size_t size, Handover kind) const noexcept;
     void answered(HostCall& call) const noexcept;
     void beforeBlock(AudioBlock& block) const;
+    // Whether any probe fills the output buffers itself.
+    bool fillsOutputs() const noexcept;
     void afterBlock(const AudioBlock& block) const noexcept;
 
     // Tells the probes that a call of an audio-path entry runs while one lives.

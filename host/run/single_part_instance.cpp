@@ -90,13 +90,16 @@ void SinglePartInstance::setPinNow(int32_t pin, int32_t value, int32_t state) {
 
 AudioBlock SinglePartInstance::placeBuffers(int32_t start, int32_t count) {
     const std::size_t needed = static_cast<std::size_t>(start) + static_cast<std::size_t>(count);
+    const bool outputsFilled = probes_.fillsOutputs();
     for (std::size_t index = 0; index < pins_.size(); ++index) {
         if (holdsSamples(pins_[index])) {
             std::vector<float>& buffer = buffers_[index];
             if (buffer.size() < needed) {
                 buffer.resize(needed);
             }
-            std::fill(buffer.begin(), buffer.end(), 0.0f);
+            if (!outputsFilled || pins_[index].direction != PinDirection::Output) {
+                std::fill(buffer.begin(), buffer.end(), 0.0f);
+            }
         }
     }
     feedInputs(start, count);

@@ -325,8 +325,8 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     return true;
 }
 
-int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t /*b*/,
-                          intptr_t p, float f) noexcept {
+int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t /*b*/,
+                                   intptr_t p, float f) noexcept {
     BrokenModule& module = *moduleOf(record);
     switch (opcode) {
     case ModuleOpcode::Open:
@@ -434,7 +434,7 @@ void readTimeInfo(BrokenModule& module, float& tempo, float& running) noexcept {
     running = (flags & TimeInfoFlags::TransportPlaying) != 0 ? 1.0f : 0.0f;
 }
 
-void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexcept {
+void KX_ENTRY KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexcept {
     BrokenModule& module = *moduleOf(record);
     if (count <= 0 || module.tempoOut == nullptr) {
         return;
@@ -494,15 +494,15 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) noexce
 
 #ifdef KX_BROKEN_EXPORTS_MORE_THAN_MAIN
 // A version query left visible: the library exports a name the interface does not have.
-extern "C" KX_EXPORT int32_t KX_CDECL brokenVersion() noexcept { return 1; }
+extern "C" KX_EXPORT int32_t KX_ENTRY KX_CDECL brokenVersion() noexcept { return 1; }
 #endif
 
 // The host looks the library up by an export named "main", a name C++ keeps for the
 // program's own entry: the function carries it as its symbol name only.
-extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept
-    KX_ELF_SYMBOL("main");
+extern "C" KX_EXPORT kx::ModuleRecord* KX_ENTRY KX_CDECL
+brokenMain(kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");
 
-kx::ModuleRecord* KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
+kx::ModuleRecord* KX_ENTRY KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
     auto* module = new (std::nothrow) kx::BrokenModule{};
     if (module == nullptr) {
         return nullptr;

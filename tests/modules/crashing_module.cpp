@@ -27,8 +27,8 @@ CrashingModule* moduleOf(ModuleRecord* record) {
     return static_cast<CrashingModule*>(record->owner);
 }
 
-int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t, intptr_t p,
-                          float) {
+int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t,
+                                   intptr_t p, float) {
     CrashingModule* module = moduleOf(record);
     switch (opcode) {
     case ModuleOpcode::GetModuleProperties: {
@@ -60,7 +60,7 @@ int32_t KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32
     }
 }
 
-void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) {
+void KX_ENTRY KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) {
     CrashingModule* module = moduleOf(record);
     [[maybe_unused]] const auto clock =
         static_cast<uint32_t>(module->host(record, ModuleService::SampleClock, 0, 0, 0, 0.0f));
@@ -80,11 +80,11 @@ void KX_CDECL process(ModuleRecord* record, int32_t start, int32_t count) {
 }  // namespace kx::test
 
 // The export is named `main`, which C++ keeps for the program's own function.
-extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL crashingMain(kx::HostCallback host)
+extern "C" KX_EXPORT kx::ModuleRecord* KX_ENTRY KX_CDECL crashingMain(kx::HostCallback host)
     KX_ELF_SYMBOL("main");
 KX_ELF_OWN_NAME(crashingMain, "main");
 
-kx::ModuleRecord* KX_CDECL crashingMain(kx::HostCallback host) {
+kx::ModuleRecord* KX_ENTRY KX_CDECL crashingMain(kx::HostCallback host) {
     using kx::test::CrashingModule;
 #if defined(KX_CRASH_IN_MAIN)
     kx::test::giveUp();

@@ -24,8 +24,8 @@ struct Editor {
     EditorRecord record{};
 };
 
-int32_t KX_CDECL processDispatch(ProcessRecord* record, int32_t opcode, int32_t a, int32_t,
-                                 intptr_t p, float) {
+int32_t KX_ENTRY KX_CDECL processDispatch(ProcessRecord* record, int32_t opcode, int32_t a, int32_t,
+                                          intptr_t p, float) {
     auto* processor = reinterpret_cast<Processor*>(record);
     switch (opcode) {
     case ProcessOpcode::GetPinDescriptor: {
@@ -50,8 +50,8 @@ int32_t KX_CDECL processDispatch(ProcessRecord* record, int32_t opcode, int32_t 
     }
 }
 
-int32_t KX_CDECL editorDispatch(EditorRecord* record, int32_t opcode, int32_t, int32_t, intptr_t,
-                                float) {
+int32_t KX_ENTRY KX_CDECL editorDispatch(EditorRecord* record, int32_t opcode, int32_t, int32_t,
+                                         intptr_t, float) {
     switch (opcode) {
     case EditorOpcode::PinChange:
 #if defined(KX_CRASH_IN_EDITOR)
@@ -69,8 +69,8 @@ int32_t KX_CDECL editorDispatch(EditorRecord* record, int32_t opcode, int32_t, i
 }  // namespace
 }  // namespace kx::test
 
-extern "C" KX_EXPORT int32_t KX_CDECL getModuleProperties(int32_t index,
-                                                          kx::ModuleProperties* properties) {
+extern "C" KX_EXPORT int32_t KX_ENTRY KX_CDECL
+getModuleProperties(int32_t index, kx::ModuleProperties* properties) {
 #if defined(KX_CRASH_IN_PROPERTIES)
     kx::test::giveUp();
 #endif
@@ -84,8 +84,8 @@ extern "C" KX_EXPORT int32_t KX_CDECL getModuleProperties(int32_t index,
     return 1;
 }
 
-extern "C" KX_EXPORT void* KX_CDECL makeModule(int32_t index, int32_t kind, kx::HostCallback,
-                                               uint32_t hostData) {
+extern "C" KX_EXPORT void* KX_ENTRY KX_CDECL makeModule(int32_t index, int32_t kind,
+                                                        kx::HostCallback, uint32_t hostData) {
 #if defined(KX_CRASH_IN_MAKE_MODULE)
     kx::test::giveUp();
 #endif

@@ -13,8 +13,8 @@
 namespace kx {
 namespace {
 
-int32_t KX_CDECL dispatchSinglePart(ModuleRecord* record, int32_t opcode, int32_t /*a*/,
-                                    int32_t /*b*/, intptr_t /*p*/, float /*f*/) noexcept {
+int32_t KX_ENTRY KX_CDECL dispatchSinglePart(ModuleRecord* record, int32_t opcode, int32_t /*a*/,
+                                             int32_t /*b*/, intptr_t /*p*/, float /*f*/) noexcept {
     if (opcode == ModuleOpcode::Close) {
         delete record;
         return 1;
@@ -22,11 +22,11 @@ int32_t KX_CDECL dispatchSinglePart(ModuleRecord* record, int32_t opcode, int32_
     return opcode == ModuleOpcode::GetPinDescriptor ? 1 : 0;
 }
 
-void KX_CDECL processNothing(ModuleRecord* /*record*/, int32_t /*start*/,
-                             int32_t /*count*/) noexcept {}
+void KX_ENTRY KX_CDECL processNothing(ModuleRecord* /*record*/, int32_t /*start*/,
+                                      int32_t /*count*/) noexcept {}
 
-int32_t KX_CDECL dispatchProcessing(ProcessRecord* record, int32_t opcode, int32_t /*a*/,
-                                    int32_t /*b*/, intptr_t /*p*/, float /*f*/) noexcept {
+int32_t KX_ENTRY KX_CDECL dispatchProcessing(ProcessRecord* record, int32_t opcode, int32_t /*a*/,
+                                             int32_t /*b*/, intptr_t /*p*/, float /*f*/) noexcept {
     if (opcode == ProcessOpcode::Close) {
         delete record;
         return 1;
@@ -39,10 +39,10 @@ int32_t KX_CDECL dispatchProcessing(ProcessRecord* record, int32_t opcode, int32
 
 // The host looks the library up by an export named "main", a name C++ keeps for the
 // program's own entry: the function carries it as its symbol name only.
-extern "C" KX_EXPORT kx::ModuleRecord* KX_CDECL endlessMain(kx::HostCallback hostCallback) noexcept
-    KX_ELF_SYMBOL("main");
+extern "C" KX_EXPORT kx::ModuleRecord* KX_ENTRY KX_CDECL
+endlessMain(kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");
 
-kx::ModuleRecord* KX_CDECL endlessMain(kx::HostCallback /*hostCallback*/) noexcept {
+kx::ModuleRecord* KX_ENTRY KX_CDECL endlessMain(kx::HostCallback /*hostCallback*/) noexcept {
     auto* record = new (std::nothrow) kx::ModuleRecord{};
     if (record != nullptr) {
         record->magic = kx::ModuleRecord::Magic;
@@ -52,13 +52,14 @@ kx::ModuleRecord* KX_CDECL endlessMain(kx::HostCallback /*hostCallback*/) noexce
     return record;
 }
 
-extern "C" KX_EXPORT int32_t KX_CDECL getModuleProperties(int32_t index,
-                                                          kx::ModuleProperties* /*properties*/) {
+extern "C" KX_EXPORT int32_t KX_ENTRY KX_CDECL
+getModuleProperties(int32_t index, kx::ModuleProperties* /*properties*/) {
     return index == 0 ? 1 : 0;
 }
 
-extern "C" KX_EXPORT void* KX_CDECL makeModule(int32_t index, int32_t kind,
-                                               kx::HostCallback /*callback*/, uint32_t hostData) {
+extern "C" KX_EXPORT void* KX_ENTRY KX_CDECL makeModule(int32_t index, int32_t kind,
+                                                        kx::HostCallback /*callback*/,
+                                                        uint32_t hostData) {
     if (index != 0 || kind != kx::ModuleKind::Process) {
         return nullptr;
     }

@@ -30,7 +30,8 @@ bool describeLights(kx::ModuleProperties& properties) noexcept {
 
 #ifdef KX_LIGHTS_READ_PAST_EVENT
 // The lights take no event; this entry only reads one byte beyond the record it is given.
-void KX_CDECL readPastEvent(kx::ProcessModuleBase* /*object*/, kx::ProcessEvent* event) noexcept {
+void KX_ENTRY KX_CDECL readPastEvent(kx::ProcessModuleBase* /*object*/,
+                                     kx::ProcessEvent* event) noexcept {
     const volatile char* bytes = reinterpret_cast<const volatile char*>(event);
     static_cast<void>(bytes[sizeof(kx::ProcessEvent)]);
 }
@@ -40,7 +41,8 @@ void KX_CDECL readPastEvent(kx::ProcessModuleBase* /*object*/, kx::ProcessEvent*
 // The lights take no event; this entry keeps the record it is given, which the next process
 // call reads.
 const kx::ProcessEvent* keptEvent = nullptr;
-void KX_CDECL keepEvent(kx::ProcessModuleBase* /*object*/, kx::ProcessEvent* event) noexcept {
+void KX_ENTRY KX_CDECL keepEvent(kx::ProcessModuleBase* /*object*/,
+                                 kx::ProcessEvent* event) noexcept {
     keptEvent = event;
 }
 #endif

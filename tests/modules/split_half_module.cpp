@@ -4,7 +4,7 @@
 #include "common/boundary.h"
 #include "common/module_properties.h"
 
-extern "C" KX_EXPORT int32_t KX_CDECL
+extern "C" KX_EXPORT int32_t KX_ENTRY KX_CDECL
 getModuleProperties(int32_t, kx::ModuleProperties* properties) noexcept {
     if (properties != nullptr) {
         properties->interfaceVersion = kx::SplitInterfaceVersion;

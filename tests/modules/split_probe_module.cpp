@@ -300,8 +300,8 @@ private:
 
 extern "C" {
 
-KX_EXPORT int32_t KX_CDECL getModuleProperties(int32_t index,
-                                               kx::ModuleProperties* properties) noexcept {
+KX_EXPORT int32_t KX_ENTRY KX_CDECL getModuleProperties(int32_t index,
+                                                        kx::ModuleProperties* properties) noexcept {
     if (properties == nullptr) {
         return 0;
     }
@@ -315,8 +315,8 @@ KX_EXPORT int32_t KX_CDECL getModuleProperties(int32_t index,
     return 1;
 }
 
-KX_EXPORT void* KX_CDECL makeModule(int32_t index, int32_t kind, kx::HostCallback callback,
-                                    uint32_t hostData) noexcept {
+KX_EXPORT void* KX_ENTRY KX_CDECL makeModule(int32_t index, int32_t kind, kx::HostCallback callback,
+                                             uint32_t hostData) noexcept {
     if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kx::splitprobe::Layout::Count)) {
         return nullptr;
     }
