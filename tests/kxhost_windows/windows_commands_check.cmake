@@ -11,7 +11,7 @@ set(cases
   "version|0|^kxhost [0-9]+\\.[0-9]+\\.[0-9]+\n$|^$|--version"
   "list of a folder|0|bpm_clock\\.dll +single-part +BPM Clock\n.*nivo_panel_switch_6\\.kxm +split +Nivo PanelSwitch 6\n|^$|list @BUILD@/plugins"
   "validate is not run|1|^$|^kxhost: validate runs on Linux only for now: [^\n]+\n$|validate @BUILD@/plugins/bpm_clock.dll"
-  "picture without gnuplot|1|^$|^kxhost: cannot draw the picture: gnuplot is not installed[^\n]+--no-picture[^\n]+\n$|render @BUILD@/plugins/bpm_clock.dll -o @OUT@/picture"
+  "picture without gnuplot|0|bpm_clock-edges\\.csv +\\([0-9]+ edges\\)\n +[^\n]*bpm_clock\\.gp +\\(the picture's gnuplot script|^kxhost: warning: gnuplot is not installed: [^\n]*bpm_clock\\.png is not drawn[;] its script is written\n$|render @BUILD@/plugins/bpm_clock.dll -o @OUT@/picture --seconds 3"
   "load that faults|1|^$|^kxhost: [^\n]*crashing_load_segfault\\.dll[^\n]+\n$|info @BUILD@/tests/modules/crashing_load_segfault.dll"
   "path with a slash first|0|\"name\": \"BPM Clock\"|^$|info @BUILD@/plugins/bpm_clock.dll --json")
 
@@ -36,11 +36,12 @@ foreach(case IN LISTS cases)
     message(STATUS "${name}: as expected")
   endif()
 endforeach()
-# The refused render left no file behind it but the folder's lock.
+# The render without gnuplot left its files and the picture's script, no picture and no
+# temporary file.
 file(GLOB left RELATIVE "${OUT}/picture" "${OUT}/picture/*")
-list(REMOVE_ITEM left .kxhost-render.lock)
-if(left)
-  string(APPEND failures "\nthe refused render left ${left}\n")
+list(SORT left)
+if(NOT left STREQUAL ".kxhost-render.lock;bpm_clock-edges.csv;bpm_clock.gp;bpm_clock.wav")
+  string(APPEND failures "\nthe render without gnuplot left ${left}\n")
 endif()
 if(failures)
   message(FATAL_ERROR "${failures}")

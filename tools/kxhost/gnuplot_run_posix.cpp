@@ -43,6 +43,8 @@ std::string lastMessage(std::FILE* messages) {
 
 }  // namespace
 
+bool gnuplotOptional() noexcept { return false; }
+
 bool gnuplotInstalled() {
     const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";

@@ -20,6 +20,8 @@ std::wstring gnuplotProgram() {
 
 }  // namespace
 
+bool gnuplotOptional() noexcept { return true; }
+
 bool gnuplotInstalled() { return !gnuplotProgram().empty(); }
 
 void runGnuplot(const std::string& folder, const std::string& scriptName,
