@@ -1,8 +1,8 @@
-#include "tools/kxhost/windows_text.h"
-
 #include <windows.h>
 
 #include <cerrno>
+
+#include "tools/kxhost/windows_text.h"
 
 namespace kx::tool {
 
