@@ -1,7 +1,7 @@
 # The release packages (tools/package makes both):
 # - Windows: the target release_zip writes release/karvex-modules-VERSION-win32.zip into the
-#   build folder: the two plug-ins, their debug files in debug/, a text for host users and
-#   SHA256SUMS (package_zip.cmake);
+#   build folder: the two plug-ins, their debug files in debug/, kxhost.exe in tools/, a text
+#   for host users and SHA256SUMS (package_zip.cmake);
 # - Linux: CPack's Debian package of what `cmake --install` installs (kxhost, the plug-ins
 #   with their debug files, the SDK with its CMake package, the manual page), under /usr.
 set(kx_release_name "karvex-modules-${PROJECT_VERSION}")
@@ -12,8 +12,9 @@ if(WIN32)
             -D "OUT=${CMAKE_BINARY_DIR}/release"
             -D "README=${PROJECT_SOURCE_DIR}/docs/windows-release.txt.in"
             -D "PLUGINS=$<TARGET_FILE:bpm_clock>|$<TARGET_FILE:nivo_panel_switch_6>"
+            -D "TOOLS=$<TARGET_FILE:kxhost>"
             -P "${CMAKE_CURRENT_LIST_DIR}/package_zip.cmake"
-    DEPENDS bpm_clock nivo_panel_switch_6
+    DEPENDS bpm_clock nivo_panel_switch_6 kxhost
     VERBATIM)
   return()
 endif()

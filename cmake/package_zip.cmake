@@ -1,6 +1,7 @@
 # Writes OUT/NAME.zip: in a folder NAME, the plug-ins of PLUGINS ('|' between them), their
 # debug files (.debug/<file>.debug beside each) in debug/, README.txt from the template
-# README (@VERSION@ filled in) and SHA256SUMS of all of them, as `sha256sum -c` reads it.
+# README (@VERSION@ filled in), the programs of TOOLS ('|' between them) in tools/, and
+# SHA256SUMS of all of them, as `sha256sum -c` reads it.
 string(REPLACE "|" ";" plugins "${PLUGINS}")
 set(stage "${OUT}/${NAME}")
 file(REMOVE_RECURSE "${stage}" "${OUT}/${NAME}.zip")
@@ -13,6 +14,12 @@ foreach(plugin IN LISTS plugins)
   file(COPY "${plugin}" DESTINATION "${stage}")
   file(COPY "${folder}/.debug/${name}.debug" DESTINATION "${stage}/debug")
   list(APPEND files "${name}" "debug/${name}.debug")
+endforeach()
+string(REPLACE "|" ";" tools "${TOOLS}")
+foreach(tool IN LISTS tools)
+  get_filename_component(name "${tool}" NAME)
+  file(COPY "${tool}" DESTINATION "${stage}/tools")
+  list(APPEND files "tools/${name}")
 endforeach()
 configure_file("${README}" "${stage}/README.txt" @ONLY NEWLINE_STYLE CRLF)
 list(APPEND files README.txt)

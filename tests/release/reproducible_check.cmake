@@ -17,6 +17,8 @@ foreach(build IN LISTS builds)
     COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${folder}" -G Ninja
             "-DCMAKE_TOOLCHAIN_FILE=${source}/cmake/${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Release
             "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}" -DKX_BUILD_TESTS=OFF
+            # The Windows kxhost's libsndfile, which tools/windows-sndfile built once.
+            "-DKX_WINDOWS_SNDFILE=${SOURCE}/build/windows-sndfile/prefix"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(status EQUAL 0)
     execute_process(COMMAND "${CMAKE_COMMAND}" --build "${folder}" --target bpm_clock

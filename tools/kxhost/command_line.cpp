@@ -84,6 +84,7 @@ ParsedArguments::ParsedArguments(const std::vector<std::string>& words,
                                  const std::vector<OptionRule>& rules) {
     CLI::App command;
     command.set_help_flag();
+    command.allow_windows_style_options(false);  // "/tmp/x.dll" is a path on Windows too
     declareOptions(command, rules);
     const auto [options, rest] = splitAtEndOfOptions(words);
     try {

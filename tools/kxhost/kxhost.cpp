@@ -37,6 +37,9 @@ public:
         app_.set_version_flag("--version", "kxhost " KX_VERSION);
         app_.require_subcommand(0, 1);
         app_.allow_extras();
+        // A word that starts with / is a path on every platform, never an option: CLI11
+        // would read "/tmp/x.dll" as a Windows-style option on Windows. Subcommands inherit it.
+        app_.allow_windows_style_options(false);
         for (const Command& command : commands()) {
             CLI::App* sub = app_.add_subcommand(command.name, command.summary);
             declareOptions(*sub, command.options());

@@ -1,15 +1,12 @@
 #include "tools/kxhost/output_ledger.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 #include <system_error>
 
 #include "host/run/host_error.h"
+#include "tools/kxhost/system_files.h"
 #include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
@@ -67,9 +64,8 @@ std::optional<std::string> OutputLedger::commit() noexcept {
         const bool kept = slot.target[0] != '\0' && slot.staged[0] != '\0';
         if (kept) {
             // A file whose writer died is cut after its last whole block.
-            if (truncate(slot.staged, static_cast<off_t>(slot.whole)) != 0 ||
-                std::rename(slot.staged, slot.target) != 0) {
-                fail(slot.target, "cannot put the file in place", errno);
+            if (const int error = putInPlace(slot.staged, slot.whole, slot.target); error != 0) {
+                fail(slot.target, "cannot put the file in place", error);
                 static_cast<void>(std::remove(slot.staged));
             }
             continue;
@@ -129,24 +125,10 @@ OutputLedger& outputLedger() noexcept {
     if (sharedLedger != nullptr) {
         return *sharedLedger;
     }
-    static OutputLedger own(static_cast<int32_t>(getpid()));
+    static OutputLedger own(thisProcess());
     return own;
 }
 
 void useOutputLedger(OutputLedger* ledger) noexcept { sharedLedger = ledger; }
-
-SharedOutputLedger::SharedOutputLedger() {
-    void* memory = mmap(nullptr, sizeof(OutputLedger), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
-        throw host::HostError("cannot share memory with a child process: " + systemReason(errno));
-    }
-    ledger_ = new (memory) OutputLedger(static_cast<int32_t>(getpid()));
-}
-
-SharedOutputLedger::~SharedOutputLedger() {
-    ledger_->~OutputLedger();
-    munmap(ledger_, sizeof(OutputLedger));
-}
 
 }  // namespace kx::tool

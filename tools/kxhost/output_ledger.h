@@ -76,7 +76,7 @@ private:
 OutputLedger& outputLedger() noexcept;
 void useOutputLedger(OutputLedger* ledger) noexcept;
 
-// A ledger in memory that a child forked after it shares, put in place by this process.
+// A ledger in memory that a child process shares, put in place by this process.
 // Throws HostError when the memory cannot be had.
 class SharedOutputLedger {
 public:

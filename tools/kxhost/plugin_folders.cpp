@@ -15,6 +15,7 @@
 #include "host/run/host_error.h"
 #include "host/run/split_plugin.h"
 #include "tools/kxhost/plugin_file.h"
+#include "tools/kxhost/system_files.h"
 #include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
@@ -23,11 +24,13 @@ namespace {
 // More modules than any library offers: a library that accepts every index stops here.
 constexpr int MostModules = 256;
 
-bool isElfFile(const std::filesystem::path& path) {
+bool isLibraryFile(const std::filesystem::path& path) {
+    const std::string_view expected = libraryMagic();
     std::ifstream file(path, std::ios::binary);
     char magic[4] = {};
-    file.read(magic, sizeof magic);
-    return file.gcount() == sizeof magic && std::memcmp(magic, "\177ELF", sizeof magic) == 0;
+    file.read(magic, static_cast<std::streamsize>(expected.size()));
+    return file.gcount() == static_cast<std::streamsize>(expected.size()) &&
+           std::memcmp(magic, expected.data(), expected.size()) == 0;
 }
 
 std::string textOr(const char* text) { return text != nullptr ? text : ""; }
@@ -123,7 +126,7 @@ std::vector<std::string> defaultPluginFolders() {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before anything else runs
     const char* path = std::getenv("KARVEX_MODULE_PATH");
     std::istringstream entries(path != nullptr ? path : "");
-    for (std::string folder; std::getline(entries, folder, ':');) {
+    for (std::string folder; std::getline(entries, folder, folderListSeparator());) {
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
         }
@@ -136,7 +139,7 @@ std::vector<ListedFile> listPluginFolder(const std::string& folder) {
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (entry->is_regular_file() && isElfFile(entry->path())) {
+        if (entry->is_regular_file() && isLibraryFile(entry->path())) {
             files.push_back(entry->path());
         }
     }

@@ -76,7 +76,9 @@ std::string wroteText(const std::vector<WrittenFile>& files, const std::string& 
 
 // Draws the picture into staged files of the ledger's slots: the script as it is kept, naming
 // the picture by its own name, and a copy naming the staged picture, which gnuplot runs.
-void drawPicture(const RenderReport& report, const RenderTargets& targets, OutputLedger& ledger,
+// Where gnuplot is optional and missing, only the script is kept: returns whether the picture
+// was drawn.
+bool drawPicture(const RenderReport& report, const RenderTargets& targets, OutputLedger& ledger,
                  std::size_t pictureSlot, std::size_t scriptSlot) {
     const std::string pictureName = std::filesystem::path(targets.picture).filename().string();
     const std::string scriptName = std::filesystem::path(targets.script).filename().string();
@@ -105,6 +107,10 @@ void drawPicture(const RenderReport& report, const RenderTargets& targets, Outpu
     writeScript(runScript,
                 pictureScript(report, std::filesystem::path(stagedPicture).filename().string()),
                 targets.script);
+    if (!gnuplotInstalled()) {
+        ledger.discard(pictureSlot);
+        return false;
+    }
     runGnuplot(targets.folder, std::filesystem::path(runScript).filename().string(),
                targets.script);
     std::error_code error;
@@ -112,6 +118,7 @@ void drawPicture(const RenderReport& report, const RenderTargets& targets, Outpu
     if (error) {
         throw host::HostError(targets.picture + ": gnuplot wrote no picture");
     }
+    return true;
 }
 
 // Puts every file in place when the render ended well (or was interrupted), none when a
@@ -173,7 +180,7 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     for (const InputPlan& input : plan.inputs) {
         inputs[input.pin] = openInput(input, rate);
     }
-    if (plan.picture && !gnuplotInstalled()) {
+    if (plan.picture && !gnuplotOptional() && !gnuplotInstalled()) {
         throw host::HostError(
             "cannot draw the picture: gnuplot is not installed (the Debian package gnuplot-nox "
             "has it; --no-picture renders without it)");
@@ -259,10 +266,11 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
     std::vector<std::string> failures = recorder.failures();
     std::vector<WrittenFile> files;
     bool drawn = false;
+    bool scripted = false;
     if (failures.empty() && plan.picture && pulse) {
         try {
-            drawPicture(report, targets, ledger, pictureSlot, scriptSlot);
-            drawn = true;
+            drawn = drawPicture(report, targets, ledger, pictureSlot, scriptSlot);
+            scripted = true;
         } catch (const host::HostError& failure) {
             if (InterruptRequests::signal() == 0) {
                 failures.emplace_back(failure.what());
@@ -281,7 +289,13 @@ int runRender(const ParsedArguments& arguments, const CommandStreams& streams) {
         }
         if (drawn) {
             files.push_back({"picture", targets.picture, {}, std::nullopt});
+        }
+        if (scripted) {
             files.push_back({"picture-script", targets.script, {}, std::nullopt});
+        }
+        if (scripted && !drawn) {
+            streams.err << "kxhost: warning: gnuplot is not installed: " << targets.picture
+                        << " is not drawn; its script is written\n";
         }
     }
     if (arguments.has("json")) {

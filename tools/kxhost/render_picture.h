@@ -20,6 +20,10 @@ std::string pictureScript(const RenderReport& report, const std::string& pngPath
 // Whether a program named gnuplot is on the search path.
 bool gnuplotInstalled();
 
+// Whether a render may go without it, writing the picture's script alone: on Windows, where
+// no package manager brings it; on Linux the setup installs it, and a render refuses.
+bool gnuplotOptional() noexcept;
+
 // Runs gnuplot on the script `scriptName` in `folder`. Throws HostError when gnuplot is
 // missing or fails, naming the script as `shownName`.
 void runGnuplot(const std::string& folder, const std::string& scriptName,

@@ -10,11 +10,12 @@
 namespace kx::tool {
 
 // An output written under a temporary name in its own folder ("DIR/.NAME.kxhost-PID.part"),
-// so that its name holds a whole file or the one before. The bytes go into a shared mapping
-// of the file: the kernel holds them as soon as they are written, so a process that dies
-// leaves every byte it wrote, and the ledger says how many of them are whole. The file grows
-// by reserved stretches, so a full disk is a failed write, never a fault. The first stretch
-// stays mapped too: a file's head is rewritten as its end grows.
+// so that its name holds a whole file or the one before. The system holds every byte as soon
+// as it is written, so a process that dies leaves every byte it wrote, and the ledger says
+// how many of them are whole. On Linux the bytes go into a shared mapping of the file, which
+// grows by reserved stretches, so a full disk is a failed write, never a fault; the first
+// stretch stays mapped too: a file's head is rewritten as its end grows. On Windows they are
+// written to the file, whose cache outlives the process.
 class StagedFile {
 public:
     // Makes the temporary file for `target` and enters it in `ledger` (a scratch file when
@@ -46,6 +47,9 @@ public:
     void close();
 
 private:
+    // Per platform: opens the file at path_ (fd_), then reserves what it needs first.
+    void open();
+    void reserveFirstStretch();
     void grow(std::size_t atLeast);
     [[noreturn]] void fail(const std::string& what, int error) const;
 

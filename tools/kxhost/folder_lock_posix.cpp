@@ -1,5 +1,3 @@
-#include "tools/kxhost/folder_lock.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <system_error>
 
 #include "host/run/host_error.h"
+#include "tools/kxhost/folder_lock.h"
 #include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {

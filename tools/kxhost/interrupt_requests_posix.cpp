@@ -1,7 +1,7 @@
-#include "tools/kxhost/interrupt_requests.h"
-
 #include <csignal>
 #include <iterator>
+
+#include "tools/kxhost/interrupt_requests.h"
 
 namespace kx::tool {
 namespace {
