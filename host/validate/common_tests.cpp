@@ -8,7 +8,9 @@
 
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
+#include "host/describe/pin_choices.h"
 #include "host/probe/guarded_page.h"
+#include "host/run/host_error.h"
 #include "host/run/pin_walk.h"
 #include "host/validate/handed_texts.h"
 #include "host/validate/heap_usage.h"
@@ -79,6 +81,21 @@ bool sameText(const char* first, const char* second) noexcept {
     return std::strcmp(first, second) == 0;
 }
 
+// An enumeration's list of choices that the host cannot read, in words; empty when it can.
+std::string unreadableChoices(const PinDescriptor& pin) {
+    if (pin.datatype != PinDatatype::Enumeration || pin.datatypeExtra == nullptr ||
+        reinterpret_cast<uintptr_t>(pin.datatypeExtra) == MarkedAddress ||
+        !validText(pin.datatypeExtra)) {
+        return "";
+    }
+    try {
+        static_cast<void>(parseChoices(pin.datatypeExtra));
+    } catch (const HostError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 bool keepsMarker(const void* record, std::size_t from, std::size_t to) noexcept {
     const auto* bytes = static_cast<const unsigned char*>(record);
     return std::all_of(bytes + from, bytes + to, [](unsigned char byte) { return byte == Marker; });
@@ -125,6 +142,11 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
              !sameText(answers[0].defaultValue, answers[1].defaultValue) ||
              !sameText(answers[0].datatypeExtra, answers[1].datatypeExtra))) {
             session.fail(which + ": texts differ between two asks");
+        }
+        if (isPin && !session.failed()) {
+            if (const std::string why = unreadableChoices(answers[0]); !why.empty()) {
+                session.fail(which + ": " + why);
+            }
         }
     }
 }

@@ -81,8 +81,9 @@ void SinglePartRig::describe() {
             descriptor.datatypeExtra != nullptr) {
             try {
                 choices = parseChoices(descriptor.datatypeExtra);
-            } catch (const HostError& error) {
-                session_.fail(std::string("pin ") + std::to_string(index) + ": " + error.what());
+            } catch (const HostError&) {
+                // A list the host cannot read: the description group reports it, and the
+                // other groups go on with the pin's other values.
             }
         }
         choices_.push_back(choices);

@@ -43,6 +43,7 @@ struct BrokenModule {
     int32_t walks;    // how often the host asked for pin 0
     int32_t namings;  // how often pin 0's name was given
     float scale;      // the Scale input: the tempo output is scaled by it
+    int32_t mode;     // the Mode input of the build that has one; nothing reads it
     // Locks the process call tries, never waiting for them.
     pthread_mutex_t mutex;
     pthread_rwlock_t rwlock;
@@ -238,6 +239,7 @@ void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
 }
 
 constexpr int32_t ScalePin = 2;
+constexpr int32_t ModePin = 3;  // only in the build whose choices fail to parse
 
 // A new value for the Scale input. A sound module keeps its output finite and normal
 // whatever the host sends; the broken build takes the value as it comes.
@@ -276,6 +278,9 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     descriptor = PinDescriptor{};
 #endif
     int32_t pins = 3;
+#ifdef KX_BROKEN_CHOICES_FAIL_TO_PARSE
+    pins = 4;
+#endif
 #ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
     module.walks += index == 0 ? 1 : 0;
     pins = module.walks <= 1 ? 3 : 2;
@@ -286,6 +291,15 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
 #endif
     if (refused) {
         return false;
+    }
+    if (index == ModePin) {
+        // The last choice's number forgotten: the host cannot read the list.
+        descriptor.variable = &module.mode;
+        descriptor.direction = PinDirection::Input;
+        descriptor.datatype = PinDatatype::Enumeration;
+        descriptor.name = "Mode";
+        descriptor.datatypeExtra = "Slow=0,Fast";
+        return true;
     }
     if (index == ScalePin) {
         descriptor.variable = &module.scale;

@@ -22,6 +22,18 @@ FollowerEditor* lastEditor = nullptr;
 void lightLastEditor() noexcept;
 #endif
 
+#ifdef KX_FOLLOWER_WRITES_AFTER_CLOSE
+// The last editor's way to the host, kept past its close: the processing side lights it
+// from there at every level update, though the host no longer holds the record.
+kx::HostCallback keptEditorHost = nullptr;
+void* closedEditorRecord = nullptr;
+void lightClosedEditor() noexcept {
+    if (keptEditorHost != nullptr && closedEditorRecord != nullptr) {
+        keptEditorHost(closedEditorRecord, kx::EditorService::SetValue, 1, 1, 0, 0.0f);
+    }
+}
+#endif
+
 bool describeFollower(kx::ModuleProperties& properties) noexcept {
     properties.name = "Level Follower";
     properties.id = "Test Level Follower";
@@ -90,7 +102,12 @@ private:
         }
     }
 
-    void onPinUpdate(kx::ProcessPin& /*pin*/) noexcept override { ++counts().updates; }
+    void onPinUpdate(kx::ProcessPin& /*pin*/) noexcept override {
+        ++counts().updates;
+#ifdef KX_FOLLOWER_WRITES_AFTER_CLOSE
+        lightClosedEditor();
+#endif
+    }
 
     void process() noexcept {
         Counts& state = counts();
@@ -141,9 +158,15 @@ public:
 #ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
         lastEditor = this;
 #endif
+#ifdef KX_FOLLOWER_WRITES_AFTER_CLOSE
+        keptEditorHost = host;
+#endif
     }
     ~FollowerEditor() override {
         delete[] label_;
+#ifdef KX_FOLLOWER_WRITES_AFTER_CLOSE
+        closedEditorRecord = &record();
+#endif
 #ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
         if (lastEditor == this) {
             lastEditor = nullptr;
@@ -226,4 +249,18 @@ void lightLastEditor() noexcept {
 }  // namespace
 
 KX_SPLIT_MODULE_PROPERTIES(describeFollower);
+#ifdef KX_FOLLOWER_NEEDS_AN_ALIGNED_STACK
+// Entered without realigning, and refusing to make anything unless the stack is aligned to
+// 16 bytes, as its compiler's own calls would have it: the interface promises 4 only.
+extern "C" KX_EXPORT __attribute__((noinline)) void* KX_CDECL
+makeModule(int32_t index, int32_t kind, kx::HostCallback callback, uint32_t hostData) noexcept {
+    // The frame starts two words below the caller's stack pointer at the call.
+    const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (frame % 16 != 8 || index != 0) {
+        return nullptr;
+    }
+    return kx::makeSplitObject<FollowerProcess, FollowerEditor>(kind, callback, hostData);
+}
+#else
 KX_SPLIT_MAKE_MODULE(FollowerProcess, FollowerEditor);
+#endif
