@@ -51,6 +51,8 @@ struct BrokenModule {
     sem_t semaphore;
     mtx_t plainMutex;
     pthread_cond_t condition;
+    cnd_t plainCondition;
+    pthread_barrier_t barrier;
     float sampleRate;
     const ModuleEvent* keptEvent;  // the host's event record, kept past its call (broken)
 };
@@ -77,6 +79,8 @@ void makeLocks(BrokenModule& module) noexcept {
     sem_init(&module.semaphore, 0, 1);
     mtx_init(&module.plainMutex, mtx_plain);
     pthread_cond_init(&module.condition, nullptr);
+    cnd_init(&module.plainCondition);
+    pthread_barrier_init(&module.barrier, nullptr, 1);
 }
 
 void dropLocks(BrokenModule& module) noexcept {
@@ -86,6 +90,8 @@ void dropLocks(BrokenModule& module) noexcept {
     sem_destroy(&module.semaphore);
     mtx_destroy(&module.plainMutex);
     pthread_cond_destroy(&module.condition);
+    cnd_destroy(&module.plainCondition);
+    pthread_barrier_destroy(&module.barrier);
 }
 
 // What the process call does with the locks: tries each (a sound module may), or, broken,
@@ -184,6 +190,44 @@ void spin([[maybe_unused]] const BrokenModule& module, [[maybe_unused]] int32_t 
     return block;
 }
 
+// A deadline a minute away, on the clock the timed calls measure by.
+[[maybe_unused]] timespec inAMinute() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += 60;
+    return now;
+}
+
+// The sound builds' one try in every process call, chosen by KX_SOUND_TRIES_WITH_*: each
+// returns at once whether it got the lock or not.
+void tryingCall([[maybe_unused]] BrokenModule& module) noexcept {
+#if defined(KX_SOUND_TRIES_WITH_MUTEX_TRYLOCK)
+    if (pthread_mutex_trylock(&module.mutex) == 0) {
+        pthread_mutex_unlock(&module.mutex);
+    }
+#elif defined(KX_SOUND_TRIES_WITH_RWLOCK_TRYRDLOCK)
+    if (pthread_rwlock_tryrdlock(&module.rwlock) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+#elif defined(KX_SOUND_TRIES_WITH_RWLOCK_TRYWRLOCK)
+    if (pthread_rwlock_trywrlock(&module.rwlock) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+#elif defined(KX_SOUND_TRIES_WITH_SPIN_TRYLOCK)
+    if (pthread_spin_trylock(&module.spin) == 0) {
+        pthread_spin_unlock(&module.spin);
+    }
+#elif defined(KX_SOUND_TRIES_WITH_SEM_TRYWAIT)
+    if (sem_trywait(&module.semaphore) == 0) {
+        sem_post(&module.semaphore);
+    }
+#elif defined(KX_SOUND_TRIES_WITH_MTX_TRYLOCK)
+    if (mtx_trylock(&module.plainMutex) == thrd_success) {
+        mtx_unlock(&module.plainMutex);
+    }
+#endif
+}
+
 // The broken builds' one call in every process call that may wait or allocate, chosen by
 // KX_BROKEN_BLOCKS_WITH_*: here each returns at once, but on another day it waits for
 // another thread, the system's scheduler or the heap's lock.
@@ -203,6 +247,81 @@ void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
 #elif defined(KX_BROKEN_BLOCKS_WITH_MTX_LOCK)
     mtx_lock(&module.plainMutex);
     mtx_unlock(&module.plainMutex);
+#elif defined(KX_BROKEN_BLOCKS_WITH_MUTEX_TIMEDLOCK)
+    const timespec later = inAMinute();
+    if (pthread_mutex_timedlock(&module.mutex, &later) == 0) {
+        pthread_mutex_unlock(&module.mutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_MUTEX_CLOCKLOCK)
+    const timespec later = inAMinute();
+    if (pthread_mutex_clocklock(&module.mutex, CLOCK_REALTIME, &later) == 0) {
+        pthread_mutex_unlock(&module.mutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_TIMEDRDLOCK)
+    const timespec later = inAMinute();
+    if (pthread_rwlock_timedrdlock(&module.rwlock, &later) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_TIMEDWRLOCK)
+    const timespec later = inAMinute();
+    if (pthread_rwlock_timedwrlock(&module.rwlock, &later) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_CLOCKRDLOCK)
+    const timespec later = inAMinute();
+    if (pthread_rwlock_clockrdlock(&module.rwlock, CLOCK_REALTIME, &later) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_CLOCKWRLOCK)
+    const timespec later = inAMinute();
+    if (pthread_rwlock_clockwrlock(&module.rwlock, CLOCK_REALTIME, &later) == 0) {
+        pthread_rwlock_unlock(&module.rwlock);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_SEM_TIMEDWAIT)
+    const timespec later = inAMinute();
+    if (sem_timedwait(&module.semaphore, &later) == 0) {
+        sem_post(&module.semaphore);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_SEM_CLOCKWAIT)
+    const timespec later = inAMinute();
+    if (sem_clockwait(&module.semaphore, CLOCK_REALTIME, &later) == 0) {
+        sem_post(&module.semaphore);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_MTX_TIMEDLOCK)
+    const timespec later = inAMinute();
+    if (mtx_timedlock(&module.plainMutex, &later) == thrd_success) {
+        mtx_unlock(&module.plainMutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_COND_TIMEDWAIT)
+    // The mutex taken by a try, which may not block: only the wait is a lock.
+    const timespec past{};
+    if (pthread_mutex_trylock(&module.mutex) == 0) {
+        pthread_cond_timedwait(&module.condition, &module.mutex, &past);
+        pthread_mutex_unlock(&module.mutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_COND_CLOCKWAIT)
+    const timespec past{};
+    if (pthread_mutex_trylock(&module.mutex) == 0) {
+        pthread_cond_clockwait(&module.condition, &module.mutex, CLOCK_MONOTONIC, &past);
+        pthread_mutex_unlock(&module.mutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_CND_TIMEDWAIT)
+    const timespec past{};
+    if (mtx_trylock(&module.plainMutex) == thrd_success) {
+        cnd_timedwait(&module.plainCondition, &module.plainMutex, &past);
+        mtx_unlock(&module.plainMutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_BARRIER_WAIT)
+    pthread_barrier_wait(&module.barrier);  // a barrier of one: it opens at once
+#elif defined(KX_BROKEN_BLOCKS_WITH_PTHREAD_ONCE)
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] {});
+#elif defined(KX_BROKEN_BLOCKS_WITH_CALL_ONCE)
+    static once_flag once = ONCE_FLAG_INIT;
+    call_once(&once, [] {});
+#elif defined(KX_BROKEN_BLOCKS_WITH_THRD_SLEEP)
+    const timespec none{0, 0};
+    thrd_sleep(&none, nullptr);
 #elif defined(KX_BROKEN_BLOCKS_WITH_NANOSLEEP)
     const timespec none{0, 0};
     nanosleep(&none, nullptr);
@@ -463,6 +582,7 @@ void KX_ENTRY KX_CDECL process(ModuleRecord* record, int32_t start, int32_t coun
     block(module);
     spin(module, count);
     blockingCall(module);
+    tryingCall(module);
 #ifdef KX_BROKEN_HANGS_ON_ONE_SAMPLE
     while (count == 1) {
         asm volatile("");  // a loop that never ends, kept by the compiler

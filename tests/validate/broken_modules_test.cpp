@@ -155,7 +155,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
         CaughtFault{"AAlignedNewInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_aligned_new.so", "real-time safety",
-                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"}),
+                    "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
+        // The timed and once-only forms: each waits when another thread holds what it asks for.
+        CaughtFault{"AMutexTimedLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_mutex_timedlock.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"AMutexClockLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_mutex_clocklock.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ARwlockTimedReadLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_timedrdlock.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ARwlockTimedWriteLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_timedwrlock.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ARwlockClockReadLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_clockrdlock.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ARwlockClockWriteLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_clockwrlock.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ASemaphoreTimedWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_sem_timedwait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ASemaphoreClockWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_sem_clockwait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"APlainMutexTimedLockInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_mtx_timedlock.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"AConditionTimedWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cond_timedwait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"AConditionClockWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cond_clockwait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"APlainConditionTimedWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cnd_timedwait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ABarrierWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_barrier_wait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"APthreadOnceInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_pthread_once.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"ACallOnceInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_call_once.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        CaughtFault{"AThrdSleepInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_thrd_sleep.so",
+                    "real-time safety",
+                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"}),
     [](const testing::TestParamInfo<CaughtFault>& row) { return std::string(row.param.name); });
 
 TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {
@@ -566,6 +621,24 @@ TEST(SoundModules, TriesAtLocksInProcessPassAndAreShown) {
     std::ostringstream printed;
     host::validate::printReport(report, printed);
     EXPECT_THAT(printed.str(), HasSubstr("tries that cannot block (allowed)"));
+}
+
+// Each kind of try alone is shown as a try, and passes: none is counted as anything that
+// blocks, and none goes uncounted.
+TEST(SoundModules, EachKindOfTryIsShownAsATry) {
+    for (const char* call : {"mutex_trylock", "rwlock_tryrdlock", "rwlock_trywrlock",
+                             "spin_trylock", "sem_trywait", "mtx_trylock"}) {
+        const std::string path =
+            std::string(KX_TEST_MODULES_DIR "/sound_tries_with_") + call + ".so";
+        SCOPED_TRACE(path);
+        const ValidationReport report = validateAtStrictness1(path.c_str());
+        EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+        const auto& process =
+            report.audioPath[static_cast<int>(host::realtime::AudioEntry::Process)];
+        EXPECT_EQ(process.locks, 0);
+        EXPECT_GT(process.tries, 0);
+        EXPECT_EQ(process.total(), 0);
+    }
 }
 
 // Before open the module writes nothing: nothing is asked of it then but to survive and
