@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,13 @@ struct BrokenModule {
     pthread_cond_t condition;
     cnd_t plainCondition;
     pthread_barrier_t barrier;
+#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
+    // A thread of the module's own that wakes every waiter on the condition, over and over,
+    // until the instance closes: the process call's wait ends soon after it starts.
+    pthread_t waker;
+    bool wakerStarted;
+    std::atomic<bool> closing;
+#endif
     float sampleRate;
     const ModuleEvent* keptEvent;  // the host's event record, kept past its call (broken)
 };
@@ -72,6 +80,18 @@ ModuleRecord* askingRecord(BrokenModule& module) noexcept {
 #endif
 }
 
+#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
+void* wakeWaiters(void* argument) noexcept {
+    auto& module = *static_cast<BrokenModule*>(argument);
+    while (!module.closing) {
+        pthread_cond_broadcast(&module.condition);
+        const timespec pause{0, 100000};
+        nanosleep(&pause, nullptr);
+    }
+    return nullptr;
+}
+#endif
+
 void makeLocks(BrokenModule& module) noexcept {
     pthread_mutex_init(&module.mutex, nullptr);
     pthread_rwlock_init(&module.rwlock, nullptr);
@@ -81,9 +101,18 @@ void makeLocks(BrokenModule& module) noexcept {
     pthread_cond_init(&module.condition, nullptr);
     cnd_init(&module.plainCondition);
     pthread_barrier_init(&module.barrier, nullptr, 1);
+#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
+    module.wakerStarted = pthread_create(&module.waker, nullptr, &wakeWaiters, &module) == 0;
+#endif
 }
 
 void dropLocks(BrokenModule& module) noexcept {
+#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
+    module.closing = true;
+    if (module.wakerStarted) {
+        pthread_join(module.waker, nullptr);
+    }
+#endif
     pthread_mutex_destroy(&module.mutex);
     pthread_rwlock_destroy(&module.rwlock);
     pthread_spin_destroy(&module.spin);
@@ -310,6 +339,12 @@ void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
     if (mtx_trylock(&module.plainMutex) == thrd_success) {
         cnd_timedwait(&module.plainCondition, &module.plainMutex, &past);
         mtx_unlock(&module.plainMutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_COND_WAIT)
+    // The mutex taken by a try, which may not block: only the wait is a lock.
+    if (pthread_mutex_trylock(&module.mutex) == 0) {
+        pthread_cond_wait(&module.condition, &module.mutex);
+        pthread_mutex_unlock(&module.mutex);
     }
 #elif defined(KX_BROKEN_BLOCKS_WITH_BARRIER_WAIT)
     pthread_barrier_wait(&module.barrier);  // a barrier of one: it opens at once

@@ -190,6 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtFault{"APlainMutexTimedLockInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_mtx_timedlock.so", "real-time safety",
                     "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
+        // The module's own thread wakes the wait soon after it starts.
+        CaughtFault{"AConditionWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cond_wait.so", "real-time safety",
+                    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
         CaughtFault{"AConditionTimedWaitInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_cond_timedwait.so", "real-time safety",
                     "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
