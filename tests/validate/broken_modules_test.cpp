@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtFault{"AAlignedNewInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_aligned_new.so", "real-time safety",
                     "during process: 200 allocations, 200 releases, 0 locks, 0 sleeps"},
-        // The timed and once-only forms: each waits when another thread holds what it asks for.
+        // The timed forms, the barrier and the once-only calls wait for another thread; the
+        // C11 sleep sleeps.
         CaughtFault{"AMutexTimedLockInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_mutex_timedlock.so",
                     "real-time safety",
