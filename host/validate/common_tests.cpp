@@ -144,8 +144,8 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
             session.fail(which + ": texts differ between two asks");
         }
         if (isPin && !session.failed()) {
-            if (const std::string why = unreadableChoices(answers[0]); !why.empty()) {
-                session.fail(which + ": " + why);
+            if (std::string why = unreadableChoices(answers[0]); !why.empty()) {
+                session.fail(why.insert(0, which + ": "));
             }
         }
     }
