@@ -64,6 +64,12 @@ public:
 #ifdef KX_GAIN_WRITES_INPUT_PAST_BLOCK
         in_[start + count] = 0.0f;
 #endif
+#ifdef KX_GAIN_WRITES_INFINITY
+        out_[start] = INFINITY;  // a division by a zero it did not guard against
+#endif
+#ifdef KX_GAIN_WRITES_A_SUBNORMAL
+        out_[start] = 1.0e-40f;  // a state left to decay below the normal floats
+#endif
     }
 
 private:
