@@ -133,11 +133,11 @@ public:
         run_ = &runOperation<Module, Operation>;
         // The record takes the first such entry only: a host may hold the address it read
         // once, so every entry the record has given stays right for every later binding.
-        constexpr ModuleProcessEntry own = &directProcessEntry<Module, Operation>;
+        constexpr ModuleProcessEntry OwnEntry = &directProcessEntry<Module, Operation>;
         if (record_.process == &processEntry) {
-            record_.process = own;
+            record_.process = OwnEntry;
         }
-        direct_ = record_.process == own;
+        direct_ = record_.process == OwnEntry;
     }
     template <class Module>
     void setProcessFunction(void (Module::*operation)(int32_t, int32_t)) noexcept {
