@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "bench/bench_host.h"
@@ -86,9 +88,19 @@ void queue(benchmark::State& state, Order order) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// One timed process call, and whether the system took the processor from it: a call that
+// the scheduler preempted or that faulted a page in took the machine's time, not its own.
+struct TimedCall {
+    double seconds;
+    bool preempted;
+    bool faulted;
+};
+
 // A burst of 100 000 events for the next 100 000 samples, handed over shuffled, then the
-// process calls of 64 samples that apply them, 64 each: the time of every call, in order.
-std::vector<double> drainAfterBurst() {
+// process calls of 64 samples that apply them, 64 each: every call, in order. Every drain
+// does the same work call by call (the same shuffle), so a call that the queue makes slow
+// is slow at the same place in every drain.
+std::vector<TimedCall> drainAfterBurst() {
     const std::vector<uint32_t> stamps = offsets(BurstSize, true);
     BenchHost host({.blockSize = BurstBlock});
     host.process(BurstBlock);
@@ -97,11 +109,18 @@ std::vector<double> drainAfterBurst() {
         host.sendEvent(divideEvent(clock + offset));
     }
     kx::ModuleRecord* record = host.record();
-    std::vector<double> calls;
+    std::vector<TimedCall> calls;
     for (int32_t call = 0; call < BurstSize / BurstBlock; ++call) {
+        rusage before{};
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &before);
         const auto began = std::chrono::steady_clock::now();
         record->process(record, 0, BurstBlock);
-        calls.push_back(secondsOf(std::chrono::steady_clock::now() - began));
+        const auto ended = std::chrono::steady_clock::now();
+        getrusage(RUSAGE_THREAD, &after);
+        calls.push_back(
+            {secondsOf(ended - began), after.ru_nivcsw != before.ru_nivcsw,
+             after.ru_minflt != before.ru_minflt || after.ru_majflt != before.ru_majflt});
         host.advance(BurstBlock);
     }
     return calls;
@@ -193,19 +212,40 @@ int main(int argc, char** argv) {
         "\nAfter a burst of %d shuffled events, the %d process calls of %d samples "
         "(%d events each) that apply them, in %d drains:\n",
         BurstSize, BurstSize / BurstBlock, BurstBlock, BurstBlock, BurstDrains);
+    std::vector<std::vector<std::size_t>> overByDrain;
     for (int32_t drain = 0; drain < BurstDrains; ++drain) {
-        std::vector<double> calls = drainAfterBurst();
-        const double first = calls.front();
-        const auto over = std::count_if(calls.begin(), calls.end(),
-                                        [bound](double call) { return call * 1e9 > bound; });
-        std::sort(calls.begin(), calls.end());
+        const std::vector<TimedCall> calls = drainAfterBurst();
+        std::vector<double> times;
+        std::vector<std::size_t> over;
+        int preempted = 0;
+        int faulted = 0;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            times.push_back(calls[i].seconds);
+            if (calls[i].seconds * 1e9 > bound) {
+                over.push_back(i);
+                preempted += calls[i].preempted ? 1 : 0;
+                faulted += calls[i].faulted ? 1 : 0;
+            }
+        }
+        std::sort(times.begin(), times.end());
         std::printf(
             "  drain %d: first %.1f us, slowest %.1f us, 99.9th percentile %.1f us, "
-            "median %.1f us; %d of %zu calls over the bound (%s)\n",
-            drain + 1, first * 1e6, calls.back() * 1e6, calls[calls.size() * 999 / 1000] * 1e6,
-            calls[calls.size() / 2] * 1e6, static_cast<int>(over), calls.size(),
-            over == 0 ? "met" : "not met");
+            "median %.1f us; %zu of %zu calls over the bound (%s), of them %d preempted and "
+            "%d with a page fault\n",
+            drain + 1, calls.front().seconds * 1e6, times.back() * 1e6,
+            times[times.size() * 999 / 1000] * 1e6, times[times.size() / 2] * 1e6, over.size(),
+            calls.size(), over.empty() ? "met" : "not met", preempted, faulted);
+        overByDrain.push_back(over);
     }
+    // The calls over the bound in every drain alike: those are the queue's own.
+    std::vector<std::size_t> everyDrain = overByDrain.front();
+    for (const std::vector<std::size_t>& over : overByDrain) {
+        std::vector<std::size_t> common;
+        std::set_intersection(everyDrain.begin(), everyDrain.end(), over.begin(), over.end(),
+                              std::back_inserter(common));
+        everyDrain = common;
+    }
+    std::printf("  calls over the bound in every drain: %zu\n", everyDrain.size());
     std::printf("  target: every call at most %.1f us (%d x 2 x %.1f ns in order + 50 us)\n",
                 bound / 1000.0, BurstBlock, perEvent);
     std::printf(

@@ -30,10 +30,6 @@ constexpr const char* PulseDivideChoices = "1=1,2=2,3=3,4=4,8=8,12=12,16=16,24=2
 
 }  // namespace
 
-BpmClock::BpmClock(kx::HostCallback hostCallback) noexcept : ModuleBase(hostCallback) {
-    setProcessFunction(&BpmClock::generate);
-}
-
 bool BpmClock::getModuleProperties(kx::ModuleProperties& properties) noexcept {
     properties.name = ModuleName;
     properties.id = ModuleId;

@@ -40,6 +40,12 @@ bool quietThroughout(float left, int32_t count) noexcept {
 
 }  // namespace
 
+// Defined beside the generator, so that the call of the process entry binds reaches
+// generate without going through the library's symbol table.
+BpmClock::BpmClock(kx::HostCallback hostCallback) noexcept : ModuleBase(hostCallback) {
+    setProcessFunction<&BpmClock::generate>();
+}
+
 // The common call lies wholly before the next tick: three runs and the countdown.
 void BpmClock::generate(int32_t start, int32_t count) noexcept {
     if (count <= 0) {

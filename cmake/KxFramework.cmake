@@ -18,6 +18,14 @@ function(kx_add_framework name)
                         PRIVATE $<BUILD_INTERFACE:kx_plugin_options>)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   kx_include_root(${name} PUBLIC "${folder}")
+  # The cross compiler for 32-bit Windows assumes only 4-byte alignment on entry to every
+  # function and realigns again inside the plug-in. A framework's code is reached only from
+  # the entries, which realign once (KX_ENTRY), and the objects hold no static constructor or
+  # destructor for the C runtime to run on the loader's stack: it is compiled for the 16 bytes
+  # the entries give it. A plug-in's own sources (its load hook too) keep the default.
+  if(WIN32)
+    target_compile_options(${name} PRIVATE -mincoming-stack-boundary=4)
+  endif()
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden

@@ -27,5 +27,14 @@
 // realigns the stack to 16 bytes once, and the code it calls relies on that.
 #define KX_ENTRY __attribute__((force_align_arg_pointer))
 
+// Marks a function of a framework that is linked into each plug-in and never exported: a
+// 32-bit position-independent call to it from another file then goes straight to it, with
+// no table address to set up for a call through the symbol table. Windows has no such table.
+#if defined(_WIN32)
+#define KX_INTERNAL
+#else
+#define KX_INTERNAL __attribute__((visibility("hidden")))
+#endif
+
 // The records at the boundary hold 32-bit addresses: the plug-ins are 32-bit x86 libraries.
 static_assert(sizeof(void*) == 4, "the host boundary is 32-bit: build with -m32");

@@ -41,15 +41,6 @@ class RecordEntries {
         return result;
     }
 
-    // An entry that takes the record and calls the member `Operation` with the rest of the
-    // arguments (the single-part process entry).
-    template <auto Operation, class... Arguments>
-    KX_ENTRY static void KX_CDECL recordEntry(Record* record, Arguments... arguments) noexcept {
-        if (Object* object = objectOf(record)) {
-            (object->*Operation)(arguments...);
-        }
-    }
-
     // An entry that the host calls with the object itself (the record's owner) and one
     // record of its own, which the member `Operation` receives by reference (the split event
     // entry). Nothing happens when either address is null.

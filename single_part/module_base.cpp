@@ -34,7 +34,7 @@ ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostC
     record_.dispatch = &Entries::dispatchEntry;
     record_.owner = this;
     record_.reserved28 = 1;
-    record_.process = &Entries::recordEntry<&ModuleBase::processBlock, int32_t, int32_t>;
+    record_.process = &ModuleBase::processEntry;
 }
 
 ModuleBase::~ModuleBase() {
@@ -57,6 +57,16 @@ bool ModuleBase::onDispatch5(intptr_t) noexcept { return false; }
 bool ModuleBase::onDispatch4(intptr_t) noexcept { return false; }
 void ModuleBase::onEventType2(uint32_t, int32_t, int16_t) noexcept {}
 void ModuleBase::doNothing(int32_t, int32_t) noexcept {}
+
+void ModuleBase::runStoredOperation(ModuleBase& module, int32_t start, int32_t count) noexcept {
+    (module.*module.process_)(start, count);
+}
+
+void ModuleBase::processEntry(ModuleRecord* record, int32_t start, int32_t count) noexcept {
+    if (ModuleBase* module = Entries::objectOf(record)) {
+        module->processBlock(start, count);
+    }
+}
 
 void ModuleBase::resyncClock() noexcept {
     sampleClock_ = static_cast<uint32_t>(callHost(ModuleService::SampleClock));
@@ -215,7 +225,7 @@ void ModuleBase::processBlock(int32_t start, int32_t count) noexcept {
         processAroundEvents(start, count);
         return;
     }
-    (this->*process_)(start, count);
+    run_(*this, start, count);
     sampleClock_ += static_cast<uint32_t>(count);
 }
 
@@ -232,7 +242,7 @@ void ModuleBase::processAroundEvents(int32_t start, int32_t count) noexcept {
             run = ahead < 0 ? 0 : ahead;
         }
         if (run != 0) {
-            (this->*process_)(start, run);
+            run_(*this, start, run);
             sampleClock_ += static_cast<uint32_t>(run);
             remaining -= run;
             if (remaining == 0) {
@@ -245,7 +255,7 @@ void ModuleBase::processAroundEvents(int32_t start, int32_t count) noexcept {
         onEvent(*event);
         events_.release(event);
     }
-    (this->*process_)(start, remaining);
+    run_(*this, start, remaining);
     sampleClock_ = end;
 }
 

@@ -15,6 +15,20 @@
 
 namespace kx {
 
+namespace detail {
+// The class whose member a process operation is.
+template <class Operation>
+struct ProcessOwner;
+template <class Class>
+struct ProcessOwner<void (Class::*)(int32_t, int32_t) noexcept> {
+    using type = Class;
+};
+template <class Class>
+struct ProcessOwner<void (Class::*)(int32_t, int32_t)> {
+    using type = Class;
+};
+}  // namespace detail
+
 // The base of every single-part module. It owns the record through which the host reaches
 // the instance, turns each dispatcher opcode into one virtual operation, builds the pin
 // table when opened, and runs the module's process operation over the stretches of a block
@@ -48,8 +62,10 @@ public:
 
 private:
     // From the process entry: runs the bound process operation over buffer indexes start
-    // to start + count - 1, stopping at each queued event's sample to apply it.
-    virtual void processBlock(int32_t start, int32_t count) noexcept;
+    // to start + count - 1, stopping at each queued event's sample to apply it. Final, so
+    // that the entry reaches it and the bound operation without a virtual call; a module
+    // changes what a block does by the operation it binds.
+    KX_INTERNAL virtual void processBlock(int32_t start, int32_t count) noexcept final;
     // From the dispatcher entry: maps one opcode to its operation; truth values come back
     // as 1 or 0, opcodes without an operation as 0.
     virtual int32_t dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept;
@@ -103,11 +119,32 @@ public:
     uint32_t sampleClock() const noexcept { return sampleClock_; }
     void setSampleClock(uint32_t time) noexcept { sampleClock_ = time; }
 
-    // Binds the operation that processBlock runs. Only the binding is stored.
+    // Binds the operation that processBlock runs: it calls whatever is bound when it starts
+    // each run. Named at compile time (setProcessFunction<&Module::generate>(), best in the
+    // constructor and in the file that defines the operation), the operation gets a process
+    // entry of its own, which calls it directly in a block without events; named at run
+    // time, it is called through the member pointer stored.
+    template <auto Operation>
+    void setProcessFunction() noexcept {
+        using Module = typename detail::ProcessOwner<decltype(Operation)>::type;
+        static_assert(std::is_base_of_v<ModuleBase, Module>);
+        using ModuleOperation = void (Module::*)(int32_t, int32_t);
+        process_ = static_cast<ProcessOperation>(static_cast<ModuleOperation>(Operation));
+        run_ = &runOperation<Module, Operation>;
+        // The record takes the first such entry only: a host may hold the address it read
+        // once, so every entry the record has given stays right for every later binding.
+        constexpr ModuleProcessEntry OwnEntry = &directProcessEntry<Module, Operation>;
+        if (record_.process == &processEntry) {
+            record_.process = OwnEntry;
+        }
+        direct_ = record_.process == OwnEntry;
+    }
     template <class Module>
     void setProcessFunction(void (Module::*operation)(int32_t, int32_t)) noexcept {
         static_assert(std::is_base_of_v<ModuleBase, Module>);
         process_ = static_cast<ProcessOperation>(operation);
+        run_ = &runStoredOperation;
+        direct_ = false;
     }
 
     // The pin object at a table position; no range test: positions run from 0 to pinCount()-1,
@@ -131,6 +168,37 @@ public:
 
 private:
     using Entries = RecordEntries<ModuleBase, ModuleRecord, ModuleOpcode::Close>;
+    // The bound operation as a plain function of the object: one call, with no member
+    // pointer to decode when the operation was named at compile time.
+    using RunFunction = void (*)(ModuleBase& module, int32_t start, int32_t count) noexcept;
+
+    template <class Module, auto Operation>
+    static void runOperation(ModuleBase& module, int32_t start, int32_t count) noexcept {
+        (static_cast<Module&>(module).*Operation)(start, count);
+    }
+    static void runStoredOperation(ModuleBase& module, int32_t start, int32_t count) noexcept;
+
+    // The record's process entry: the object's processBlock, realigned once.
+    KX_ENTRY static void KX_CDECL processEntry(ModuleRecord* record, int32_t start,
+                                               int32_t count) noexcept;
+    // The process entry of one operation named at compile time: a block without events,
+    // while that operation is bound, runs the operation in the entry, inlined where its code
+    // is seen (what it keeps out of line stays a call); anything else goes to processBlock.
+    template <class Module, auto Operation>
+    [[gnu::flatten]] KX_ENTRY static void KX_CDECL directProcessEntry(ModuleRecord* record,
+                                                                      int32_t start,
+                                                                      int32_t count) noexcept {
+        ModuleBase* module = Entries::objectOf(record);
+        if (module == nullptr) {
+            return;
+        }
+        if (!module->direct_ || count < 0 || !module->events_.empty()) {
+            module->processBlock(start, count);
+            return;
+        }
+        (static_cast<Module*>(module)->*Operation)(start, count);
+        module->sampleClock_ += static_cast<uint32_t>(count);
+    }
 
     void doNothing(int32_t start, int32_t count) noexcept;
     [[gnu::noinline]] void processAroundEvents(int32_t start, int32_t count) noexcept;
@@ -146,6 +214,8 @@ private:
     int32_t pinCount_ = 0;
     uint32_t sampleClock_ = 0;
     ProcessOperation process_ = &ModuleBase::doNothing;
+    RunFunction run_ = &runOperation<ModuleBase, &ModuleBase::doNothing>;
+    bool direct_ = false;  // the record's entry is the own entry of the operation bound
     EventQueue events_;
 };
 

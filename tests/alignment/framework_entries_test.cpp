@@ -36,12 +36,17 @@ KX_TEST_HOST_ENTRY int32_t KX_CDECL silentHost(void*, int32_t, int32_t, int32_t,
     return 0;
 }
 
+// The process operation bound as a module names it at compile time, or at run time.
 class SinglePart final : public ModuleBase {
 public:
-    SinglePart() noexcept : ModuleBase(&silentHost) {}
-    void processBlock(int32_t /*start*/, int32_t /*count*/) noexcept override {
-        placeAlignedLocal();
+    explicit SinglePart(bool boundAtRunTime) noexcept : ModuleBase(&silentHost) {
+        if (boundAtRunTime) {
+            setProcessFunction(&SinglePart::run);
+        } else {
+            setProcessFunction<&SinglePart::run>();
+        }
     }
+    void run(int32_t /*start*/, int32_t /*count*/) noexcept { placeAlignedLocal(); }
     void setSampleRate(float /*sampleRate*/) noexcept override { placeAlignedLocal(); }
 };
 
@@ -69,11 +74,13 @@ struct EntryCase {
 };
 
 TEST(FrameworkEntries, EveryEntryKindRealignsBeforeTheCodeBehindIt) {
-    SinglePart singlePart;
+    SinglePart singlePart(false);
+    SinglePart boundAtRunTime(true);
     Process process;
     Editor editor;
     ProcessEvent event{0, ProcessEventType::Data, 0, 0, 0, 0};
     ModuleRecord& module = singlePart.record();
+    ModuleRecord& runTimeModule = boundAtRunTime.record();
     ProcessRecord& processing = process.record();
     EditorRecord& editing = editor.record();
     const EntryCase cases[] = {
@@ -84,6 +91,8 @@ TEST(FrameworkEntries, EveryEntryKindRealignsBeforeTheCodeBehindIt) {
          }},
         {"single-part process",
          [&](unsigned m) { host::callEntry(module.process, m, &module, 0, 64); }},
+        {"single-part process, operation bound at run time",
+         [&](unsigned m) { host::callEntry(runTimeModule.process, m, &runTimeModule, 0, 64); }},
         {"processing dispatcher",
          [&](unsigned m) {
              host::callEntry(processing.dispatch, m, &processing, ProcessOpcode::SetSampleRate, 0,
