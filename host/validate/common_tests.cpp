@@ -12,6 +12,7 @@
 #include "host/run/pin_walk.h"
 #include "host/validate/handed_texts.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/run_on_texts.h"
 #include "host/validate/test_case.h"
 
 namespace kx::host::validate {
@@ -89,6 +90,7 @@ bool keepsMarker(const void* record, std::size_t from, std::size_t to) noexcept 
 void checkPinDescriptors(Session& session, int32_t pinCount,
                          const std::function<int32_t(int32_t, void*)>& ask) {
     GuardedPage page;
+    std::vector<HandedText> texts;
     for (const int32_t index : indexesToTry(session, pinCount)) {
         const bool isPin = index >= 0 && index < pinCount;
         const std::string which = "pin " + std::to_string(index);
@@ -105,11 +107,13 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
             }
             if (isPin && result != 0 && &answer == answers.data()) {
                 checkHandedText(session, "the name of " + which, answer.name);
+                texts.push_back({"the name of " + which, answer.name});
                 for (const auto& [text, what] :
                      {std::pair{answer.defaultValue, "the default of "},
                       std::pair{answer.datatypeExtra, "the extra text of "}}) {
                     if (reinterpret_cast<uintptr_t>(text) != MarkedAddress) {
                         checkHandedText(session, what + which, text);
+                        texts.push_back({what + which, text});
                     }
                 }
             }
@@ -126,6 +130,10 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
              !sameText(answers[0].datatypeExtra, answers[1].datatypeExtra))) {
             session.fail(which + ": texts differ between two asks");
         }
+    }
+    // Only texts known to end are followed.
+    if (!session.failed()) {
+        checkRunOnTexts(session, texts);
     }
 }
 
@@ -166,6 +174,11 @@ void checkModuleProperties(Session& session, const std::function<int32_t(void*)>
             (!validText(properties.name) || !validText(properties.id) ||
              !validText(properties.about))) {
             session.fail("module properties: a text is not valid");
+        }
+        if (result != 0 && round == 0 && !session.failed()) {
+            checkRunOnTexts(session, {{"the module's name", properties.name},
+                                      {"the module's id", properties.id},
+                                      {"the module's about text", properties.about}});
         }
         if (!keepsMarker(record, 0x0C, 0x14)) {
             session.fail("module properties: bytes 12 to 19 were written");

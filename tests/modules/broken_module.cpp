@@ -270,6 +270,15 @@ constexpr auto endlessName = [] {
 }();
 #endif
 
+#ifdef KX_BROKEN_PIN_NAMES_RUN_ON
+// Two names in fixed arrays side by side, the first without room for its terminator: the
+// first name reads on into the second.
+struct {
+    char tempo[5];
+    char running[8];
+} sideBySideNames = {{'T', 'e', 'm', 'p', 'o'}, "Running"};
+#endif
+
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
 #ifdef KX_BROKEN_CLEARS_REFUSED_RECORDS
     // Cleared before the index is looked at: a record of no pin is written too.
@@ -305,6 +314,13 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     char* name = made;
     asm volatile("" : "+r"(name) : : "memory");  // the compiler keeps the buffer and its letters
     descriptor.name = name;
+#endif
+#ifdef KX_SOUND_SHARES_NAME_TAILS
+    // The linker stores "Running" once, as the tail of "Tempo Running".
+    descriptor.name = index == 0 ? "Tempo Running" : "Running";
+#endif
+#ifdef KX_BROKEN_PIN_NAMES_RUN_ON
+    descriptor.name = index == 0 ? sideBySideNames.tempo : sideBySideNames.running;
 #endif
 #ifdef KX_BROKEN_UNTERMINATED_PIN_NAME
     if (index == 1) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/probe/system_call_watch.h"
+#include "host/run/single_part_host.h"
 #include "host/validate/child_run.h"
 #include "host/validate/test_case.h"
 #include "host/validate/validator.h"
@@ -425,9 +426,9 @@ TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
     }
 }
 
-// A text the module hands over lasts for the library's life and ends within its limit: one
-// on the stack of the call that made it, and one without an end, fail the description with
-// the pin, the text and why.
+// A text the module hands over lasts for the library's life, ends within its limit and holds
+// no other text: one on the stack of the call that made it, one without an end, and one
+// running on into the next, fail the description with the pin, the text and why.
 TEST(BrokenModules, APinNameThatDoesNotLastOrNeverEndsFailsTheDescription) {
     const struct {
         const char* path;
@@ -436,6 +437,9 @@ TEST(BrokenModules, APinNameThatDoesNotLastOrNeverEndsFailsTheDescription) {
         {KX_BROKEN_PIN_NAME_ON_THE_STACK_PATH,
          "the name of pin 0 is on the module's stack: changed after the call returned"},
         {KX_BROKEN_UNTERMINATED_PIN_NAME_PATH, "the name of pin 1 is not ended within 4096 bytes"},
+        {KX_BROKEN_PIN_NAMES_RUN_ON_PATH,
+         "the name of pin 0 runs on into the name of pin 1: no terminator before the other "
+         "begins, and not where the linker keeps string constants"},
     };
     for (const auto& row : cases) {
         const ValidationReport report = validateAtStrictness1(row.path);
@@ -532,6 +536,28 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_SOUND_HALF_GAIN_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
     EXPECT_GT(report.entries.at("process").tried, 1000);
+}
+
+// Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
+// are two sound texts. The host's own walk shows the linker did share them, but for the
+// address sanitizer, which keeps every string constant apart in redzones of its own.
+TEST(SoundModules, NamesSharingTheirTailsThroughTheLinkerPass) {
+#if defined(__has_feature)
+    constexpr bool constantsKeptApart = __has_feature(address_sanitizer);
+#else
+    constexpr bool constantsKeptApart = false;
+#endif
+    if (!constantsKeptApart) {
+        const host::SinglePartPlugin plugin(KX_SOUND_SHARES_NAME_TAILS_PATH);
+        host::SinglePartInstance instance(plugin);
+        PinDescriptor first{};
+        PinDescriptor second{};
+        ASSERT_TRUE(instance.pinDescriptor(0, first) && instance.pinDescriptor(1, second));
+        ASSERT_STREQ(first.name, "Tempo Running");
+        EXPECT_EQ(second.name, first.name + 6);
+    }
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_SHARES_NAME_TAILS_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
 }
 
 // The split side's events last for their delivery too: one kept and read in the next process
