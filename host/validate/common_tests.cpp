@@ -87,22 +87,23 @@ bool keepsMarker(const void* record, std::size_t from, std::size_t to) noexcept 
 
 }  // namespace
 
-void checkPinDescriptors(Session& session, int32_t pinCount,
+void checkPinDescriptors(Session& session, LentRecords& lent, int32_t pinCount,
                          const std::function<int32_t(int32_t, void*)>& ask) {
-    GuardedPage page;
     std::vector<HandedText> texts;
     for (const int32_t index : indexesToTry(session, pinCount)) {
         const bool isPin = index >= 0 && index < pinCount;
         const std::string which = "pin " + std::to_string(index);
         std::array<PinDescriptor, 2> answers{};
         for (PinDescriptor& answer : answers) {
-            void* record = page.room(sizeof(PinDescriptor), Marker);
+            void* record = lent.lend(sizeof(PinDescriptor), Marker);
             const int32_t result = ask(index, record);
             std::memcpy(&answer, record, sizeof answer);
+            const bool keptMarker = keepsMarker(record, 0, sizeof(PinDescriptor));
+            lent.takeBack();
             if (result != (isPin ? 1 : 0)) {
                 session.fail(which + ": answered " + std::to_string(result));
             }
-            if (!isPin && !keepsMarker(record, 0, sizeof(PinDescriptor))) {
+            if (!isPin && !keptMarker) {
                 session.fail(which + ": no such pin, but the record was written");
             }
             if (isPin && result != 0 && &answer == answers.data()) {
@@ -137,11 +138,16 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
     }
 }
 
-void checkSecondWalk(Session& session, int32_t firstCount,
+void checkSecondWalk(Session& session, LentRecords& lent, int32_t firstCount,
                      const std::function<int32_t(int32_t, void*)>& ask) {
-    GuardedPage page;
     int32_t count = 0;
-    while (count < MostDescribedPins && ask(count, page.room(sizeof(PinDescriptor), 0)) != 0) {
+    for (;;) {
+        const bool described =
+            count < MostDescribedPins && ask(count, lent.lend(sizeof(PinDescriptor), 0)) != 0;
+        lent.takeBack();
+        if (!described) {
+            break;
+        }
         ++count;
     }
     if (count != firstCount) {
@@ -157,14 +163,16 @@ void checkTruthValue(Session& session, const std::string& what, int32_t result) 
     }
 }
 
-void checkModuleProperties(Session& session, const std::function<int32_t(void*)>& ask) {
-    GuardedPage page;
+void checkModuleProperties(Session& session, LentRecords& lent,
+                           const std::function<int32_t(void*)>& ask) {
     for (int round = 0; round < 2; ++round) {
-        void* record = page.room(sizeof(ModuleProperties), Marker);
+        void* record = lent.lend(sizeof(ModuleProperties), Marker);
         const int32_t result = ask(record);
         checkTruthValue(session, "module properties", result);
         ModuleProperties properties{};
         std::memcpy(&properties, record, sizeof properties);
+        const bool keptMarker = keepsMarker(record, 0x0C, 0x14);
+        lent.takeBack();
         if (result != 0) {
             checkHandedText(session, "the module's name", properties.name);
             checkHandedText(session, "the module's id", properties.id);
@@ -180,7 +188,7 @@ void checkModuleProperties(Session& session, const std::function<int32_t(void*)>
                                       {"the module's id", properties.id},
                                       {"the module's about text", properties.about}});
         }
-        if (!keepsMarker(record, 0x0C, 0x14)) {
+        if (!keptMarker) {
             session.fail("module properties: bytes 12 to 19 were written");
         }
     }

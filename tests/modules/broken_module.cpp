@@ -51,7 +51,8 @@ struct BrokenModule {
     mtx_t plainMutex;
     pthread_cond_t condition;
     float sampleRate;
-    const ModuleEvent* keptEvent;  // the host's event record, kept past its call (broken)
+    const ModuleEvent* keptEvent;         // the host's event record, kept past its call (broken)
+    const PinDescriptor* keptDescriptor;  // the record the host lent, kept past its call
 };
 
 // The record the first instance was made with: a broken build asks the host through it in
@@ -289,6 +290,9 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     module.walks += index == 0 ? 1 : 0;
     pins = module.walks <= 1 ? 3 : 2;
 #endif
+#ifdef KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR
+    module.keptDescriptor = &descriptor;
+#endif
     bool refused = index < 0 || index >= pins;
 #ifdef KX_BROKEN_DESCRIBES_NEGATIVE_INDEXES
     refused = index >= pins;  // the range's bottom forgotten: a negative index is a pin too
@@ -344,6 +348,14 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
 int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t /*b*/,
                                    intptr_t p, float f) noexcept {
     BrokenModule& module = *moduleOf(record);
+#ifdef KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR
+    // The first bytes of the last pin descriptor asked for, read where the host lent it, a
+    // call ago.
+    if (module.keptDescriptor != nullptr) {
+        static_cast<void>(
+            *static_cast<volatile const int32_t*>(static_cast<const void*>(module.keptDescriptor)));
+    }
+#endif
     switch (opcode) {
     case ModuleOpcode::Open:
         module.opened = true;

@@ -538,6 +538,20 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
     EXPECT_GT(report.entries.at("process").tried, 1000);
 }
 
+// A record the host lends the module to fill is the host's again once the call returns: a
+// module that keeps the descriptor's address and reads it in its next call faults there, in
+// the description, and the crash says what was read.
+TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsInTheDescription) {
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR_PATH);
+    EXPECT_EQ(verdictIn(report, "description"),
+              "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill was "
+              "used after the call that filled it returned");
+    if (!SanitizedBuild) {
+        // Elsewhere the host's own descriptors lie in memory that stays readable.
+        EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
+    }
+}
+
 // Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
 // are two sound texts. The host's own walk shows the linker did share them, but for the
 // address sanitizer, which keeps every string constant apart in redzones of its own.
