@@ -542,26 +542,23 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
 // module that keeps the descriptor's address and reads it in its next call faults there, in
 // the description, and the crash says what was read.
 TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsInTheDescription) {
+    if (SanitizedBuild) {
+        GTEST_SKIP() << "the address sanitizer reports the module's read of the host's own "
+                        "descriptor, gone from the stack, before any test runs";
+    }
     const ValidationReport report = validateAtStrictness1(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR_PATH);
     EXPECT_EQ(verdictIn(report, "description"),
               "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill was "
               "used after the call that filled it returned");
-    if (!SanitizedBuild) {
-        // Elsewhere the host's own descriptors lie in memory that stays readable.
-        EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
-    }
+    // Elsewhere the host's own descriptors lie in memory that stays readable.
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
 }
 
 // Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
 // are two sound texts. The host's own walk shows the linker did share them, but for the
 // address sanitizer, which keeps every string constant apart in redzones of its own.
 TEST(SoundModules, NamesSharingTheirTailsThroughTheLinkerPass) {
-#if defined(__has_feature)
-    constexpr bool constantsKeptApart = __has_feature(address_sanitizer);
-#else
-    constexpr bool constantsKeptApart = false;
-#endif
-    if (!constantsKeptApart) {
+    if (!SanitizedBuild) {
         const host::SinglePartPlugin plugin(KX_SOUND_SHARES_NAME_TAILS_PATH);
         host::SinglePartInstance instance(plugin);
         PinDescriptor first{};
