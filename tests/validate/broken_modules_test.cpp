@@ -404,7 +404,8 @@ TEST(BrokenModules, AHostRecordKeptOrWrittenFaultsInTheGuardedRecords) {
 }
 
 // A service call that names a made-up record, or the record of another instance alive beside
-// it, is answered 0 by the host and fails the group that drives two instances in turn.
+// it, is answered 0 by the host and fails the group that drives two instances in turn, on
+// either interface.
 TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
     const struct {
         const char* path;
@@ -417,6 +418,11 @@ TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
         // Naming the first instance's record in every instance is state the instances share.
         {KX_BROKEN_ASKS_WITH_ANOTHER_INSTANCES_RECORD_PATH,
          "service 9 named another instance's record while the host called the second instance",
+         {"foreign records", "shared state"}},
+        // The same on the split side: the second processing object asks for the clock
+        // through the first's record.
+        {KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE_PATH,
+         "named another instance's record while the host called the second instance",
          {"foreign records", "shared state"}},
     };
     for (const auto& row : cases) {
