@@ -42,7 +42,12 @@ ElfFacts readElf(const std::string& path) {
     }
     for (std::size_t i = 0; i < header.e_shnum; ++i) {
         const auto section = readAt<Elf32_Shdr>(file, header.e_shoff + i * header.e_shentsize);
-        if (section.sh_type != SHT_DYNSYM && section.sh_type != SHT_DYNAMIC) {
+        if ((section.sh_flags & (SHF_ALLOC | SHF_WRITE | SHF_EXECINSTR)) == SHF_ALLOC &&
+            section.sh_type == SHT_PROGBITS) {
+            facts.readOnlyData.push_back({section.sh_addr, section.sh_addr + section.sh_size});
+        }
+        if (section.sh_type != SHT_DYNSYM && section.sh_type != SHT_SYMTAB &&
+            section.sh_type != SHT_DYNAMIC) {
             continue;
         }
         const auto strings =
@@ -61,8 +66,13 @@ ElfFacts readElf(const std::string& path) {
         for (std::size_t offset = 0; offset + sizeof(Elf32_Sym) <= section.sh_size;
              offset += sizeof(Elf32_Sym)) {
             const auto symbol = readAt<Elf32_Sym>(file, section.sh_offset + offset);
+            if (ELF32_ST_TYPE(symbol.st_info) == STT_OBJECT && symbol.st_size > 0 &&
+                symbol.st_shndx != SHN_UNDEF) {
+                facts.namedObjects.push_back({symbol.st_value, symbol.st_value + symbol.st_size});
+            }
             const unsigned binding = ELF32_ST_BIND(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) {
+            if (section.sh_type == SHT_SYMTAB || symbol.st_shndx == SHN_UNDEF ||
+                (binding != STB_GLOBAL && binding != STB_WEAK)) {
                 continue;
             }
             const std::size_t name = strings.sh_offset + symbol.st_name;

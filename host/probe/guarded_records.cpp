@@ -11,7 +11,8 @@ namespace {
 // low bits, filled and cleared without a lock or an allocation.
 constexpr uintptr_t ReadOnly = 1;
 constexpr uintptr_t TakenBack = 2;
-constexpr uintptr_t StateBits = 3;
+constexpr uintptr_t Lent = 4;
+constexpr uintptr_t StateBits = 7;
 constexpr std::size_t KnownPages = 256;
 std::array<std::atomic<uintptr_t>, KnownPages> knownPages{};
 std::atomic<uintptr_t> knownPageSize{0};
@@ -51,12 +52,20 @@ const char* GuardedRecords::faultAt(const void* address) noexcept {
         const uintptr_t held = slot.load(std::memory_order_relaxed);
         const uintptr_t start = held & ~StateBits;
         if (held != 0 && at >= start && at - start < size) {
+            if ((held & Lent) != 0) {
+                return "a record the host lent the module to fill was used after the call "
+                       "that filled it returned";
+            }
             return (held & TakenBack) != 0
                        ? "a host record was read after the call it was handed for returned"
                        : "a write into a host record that the module may only read";
         }
     }
     return nullptr;
+}
+
+void GuardedRecords::lentAndTakenBack(const GuardedPage& page, bool entered) noexcept {
+    mark(page, entered ? Lent | TakenBack : 0);
 }
 
 void GuardedRecords::takeBack(int keep) noexcept {

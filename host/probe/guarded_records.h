@@ -39,6 +39,11 @@ public:
     // Null for any other address. Safe to ask from a signal handler.
     static const char* faultAt(const void* address) noexcept;
 
+    // Enters `page`, where the module filled a record the host lent it (a pin descriptor, the
+    // module's properties) and which is now unreadable, so that a fault there names a record
+    // kept past its call; `entered` false drops the page again before it goes.
+    static void lentAndTakenBack(const GuardedPage& page, bool entered) noexcept;
+
 private:
     // Makes every page handed over unreadable, but for `keep` (-1: none).
     void takeBack(int keep) noexcept;

@@ -14,6 +14,7 @@
 #include "host/run/pin_walk.h"
 #include "host/validate/handed_texts.h"
 #include "host/validate/heap_usage.h"
+#include "host/validate/run_on_texts.h"
 #include "host/validate/test_case.h"
 
 namespace kx::host::validate {
@@ -103,30 +104,34 @@ bool keepsMarker(const void* record, std::size_t from, std::size_t to) noexcept 
 
 }  // namespace
 
-void checkPinDescriptors(Session& session, int32_t pinCount,
+void checkPinDescriptors(Session& session, LentRecords& lent, int32_t pinCount,
                          const std::function<int32_t(int32_t, void*)>& ask) {
-    GuardedPage page;
+    std::vector<HandedText> texts;
     for (const int32_t index : indexesToTry(session, pinCount)) {
         const bool isPin = index >= 0 && index < pinCount;
         const std::string which = "pin " + std::to_string(index);
         std::array<PinDescriptor, 2> answers{};
         for (PinDescriptor& answer : answers) {
-            void* record = page.room(sizeof(PinDescriptor), Marker);
+            void* record = lent.lend(sizeof(PinDescriptor), Marker);
             const int32_t result = ask(index, record);
             std::memcpy(&answer, record, sizeof answer);
+            const bool keptMarker = keepsMarker(record, 0, sizeof(PinDescriptor));
+            lent.takeBack();
             if (result != (isPin ? 1 : 0)) {
                 session.fail(which + ": answered " + std::to_string(result));
             }
-            if (!isPin && !keepsMarker(record, 0, sizeof(PinDescriptor))) {
+            if (!isPin && !keptMarker) {
                 session.fail(which + ": no such pin, but the record was written");
             }
             if (isPin && result != 0 && &answer == answers.data()) {
                 checkHandedText(session, "the name of " + which, answer.name);
+                texts.push_back({"the name of " + which, answer.name});
                 for (const auto& [text, what] :
                      {std::pair{answer.defaultValue, "the default of "},
                       std::pair{answer.datatypeExtra, "the extra text of "}}) {
                     if (reinterpret_cast<uintptr_t>(text) != MarkedAddress) {
                         checkHandedText(session, what + which, text);
+                        texts.push_back({what + which, text});
                     }
                 }
             }
@@ -149,13 +154,22 @@ void checkPinDescriptors(Session& session, int32_t pinCount,
             }
         }
     }
+    // Only texts known to end are followed.
+    if (!session.failed()) {
+        checkRunOnTexts(session, texts);
+    }
 }
 
-void checkSecondWalk(Session& session, int32_t firstCount,
+void checkSecondWalk(Session& session, LentRecords& lent, int32_t firstCount,
                      const std::function<int32_t(int32_t, void*)>& ask) {
-    GuardedPage page;
     int32_t count = 0;
-    while (count < MostDescribedPins && ask(count, page.room(sizeof(PinDescriptor), 0)) != 0) {
+    for (;;) {
+        const bool described =
+            count < MostDescribedPins && ask(count, lent.lend(sizeof(PinDescriptor), 0)) != 0;
+        lent.takeBack();
+        if (!described) {
+            break;
+        }
         ++count;
     }
     if (count != firstCount) {
@@ -171,14 +185,16 @@ void checkTruthValue(Session& session, const std::string& what, int32_t result) 
     }
 }
 
-void checkModuleProperties(Session& session, const std::function<int32_t(void*)>& ask) {
-    GuardedPage page;
+void checkModuleProperties(Session& session, LentRecords& lent,
+                           const std::function<int32_t(void*)>& ask) {
     for (int round = 0; round < 2; ++round) {
-        void* record = page.room(sizeof(ModuleProperties), Marker);
+        void* record = lent.lend(sizeof(ModuleProperties), Marker);
         const int32_t result = ask(record);
         checkTruthValue(session, "module properties", result);
         ModuleProperties properties{};
         std::memcpy(&properties, record, sizeof properties);
+        const bool keptMarker = keepsMarker(record, 0x0C, 0x14);
+        lent.takeBack();
         if (result != 0) {
             checkHandedText(session, "the module's name", properties.name);
             checkHandedText(session, "the module's id", properties.id);
@@ -189,7 +205,12 @@ void checkModuleProperties(Session& session, const std::function<int32_t(void*)>
              !validText(properties.about))) {
             session.fail("module properties: a text is not valid");
         }
-        if (!keepsMarker(record, 0x0C, 0x14)) {
+        if (result != 0 && round == 0 && !session.failed()) {
+            checkRunOnTexts(session, {{"the module's name", properties.name},
+                                      {"the module's id", properties.id},
+                                      {"the module's about text", properties.about}});
+        }
+        if (!keptMarker) {
             session.fail("module properties: bytes 12 to 19 were written");
         }
     }

@@ -6,6 +6,7 @@
 #include "host/run/probe_list.h"
 #include "host/run/stray_calls.h"
 #include "host/validate/single_part_rig.h"
+#include "host/validate/split_pair.h"
 
 namespace kx::host::validate {
 namespace {
@@ -27,6 +28,17 @@ public:
     int64_t calls = 0;
     int32_t lastOpcode = 0;
 };
+
+// Fails when a service call named another instance's record while the host called `turn`.
+void failOnOthersCalls(Session& session, IdleCalls& other, const std::string& turn,
+                       const std::string& doing) {
+    if (other.calls > 0) {
+        session.fail("service " + std::to_string(other.lastOpcode) + " named " +
+                     "another instance's record while the host called " + turn + ": " + doing +
+                     " (" + std::to_string(other.calls) + " such calls)");
+        other.calls = 0;
+    }
+}
 
 }  // namespace
 
@@ -58,12 +70,7 @@ void singlePartForeignRecords(Session& session, const std::string& path) {
                             {second, secondCalls, firstCalls, "the second instance"}};
     const auto judge = [&session](const Driven& turn, const std::string& doing) {
         failOnStrayCalls(session, "while the host called " + std::string(turn.name) + ": " + doing);
-        if (turn.other.calls > 0) {
-            session.fail("service " + std::to_string(turn.other.lastOpcode) + " named " +
-                         "another instance's record while the host called " + turn.name + ": " +
-                         doing + " (" + std::to_string(turn.other.calls) + " such calls)");
-            turn.other.calls = 0;
-        }
+        failOnOthersCalls(session, turn.other, turn.name, doing);
     };
     for (const Driven& turn : turns) {
         turn.own.idle = false;
@@ -89,6 +96,55 @@ void singlePartForeignRecords(Session& session, const std::string& path) {
     secondCalls.idle = false;
     first.close();
     second.close();
+}
+
+void splitForeignRecords(Session& session, const std::string& path) {
+    const SplitPlugin plugin(path);
+    // Each instance's two objects, watched together: a call of either naming the other
+    // instance's objects is foreign.
+    struct Watched {
+        SplitPair pair;
+        IdleCalls processor;
+        IdleCalls editor;
+        const char* name;
+        Watched(Session& session, const SplitPlugin& plugin, const char* who)
+            : pair(session, plugin),
+              processor(pair.processor()),
+              editor(pair.editor()),
+              name(who) {}
+        void idle(bool idle) noexcept {
+            processor.idle = idle;
+            editor.idle = idle;
+        }
+    };
+    const auto judge = [&session](Watched& own, Watched& other, const std::string& doing) {
+        failOnStrayCalls(session, "while the host called " + std::string(own.name) + ": " + doing);
+        failOnOthersCalls(session, other.processor, own.name, doing);
+        failOnOthersCalls(session, other.editor, own.name, doing);
+    };
+    // Each instance is made and opened before the next is made, as a host adds modules one
+    // by one; what an object does while it is made is the editor-while-closed group's.
+    Watched first(session, plugin, "the first instance");
+    StrayCalls::reset();
+    first.pair.open();
+    failOnStrayCalls(session, "while the host opened the first instance");
+    first.idle(true);
+    Watched second(session, plugin, "the second instance");
+    StrayCalls::reset();
+    second.pair.open();
+    judge(second, first, "open");
+    const std::pair<Watched*, Watched*> turns[] = {{&first, &second}, {&second, &first}};
+    for (int round = 0; round < 10 * session.strictness() && !session.failed(); ++round) {
+        const auto& [own, other] = turns[round % 2];
+        own->idle(false);
+        other->idle(true);
+        own->pair.process(static_cast<int32_t>(session.uniform(1, 256)));
+        judge(*own, *other, "a block");
+    }
+    first.idle(false);
+    second.idle(false);
+    first.pair.close();
+    second.pair.close();
 }
 
 }  // namespace kx::host::validate

@@ -14,4 +14,7 @@ void failOnStrayCalls(Session& session, const std::string& during);
 // record of the instance being called, never the other's, nor a made-up one.
 void singlePartForeignRecords(Session& session, const std::string& path);
 
+// The same with two split instances, each its processing and its editor object.
+void splitForeignRecords(Session& session, const std::string& path);
+
 }  // namespace kx::host::validate

@@ -137,9 +137,8 @@ TEST(KxhostValidate, AGroupThatDoesNotApplyIsReportedAsNotApplicable) {
          {"switch invariant", "editor while closed", "process binding", "posted events",
           "editor echo"}},
         {KX_LEVEL_LIGHTS_MODULE_PATH,
-         {"events", "foreign records", "time information", "special float values",
-          "switch invariant"}},
-        {Panel, {"events", "foreign records", "time information", "special float values"}},
+         {"events", "time information", "special float values", "switch invariant"}},
+        {Panel, {"events", "time information", "special float values"}},
     };
     for (const Case& test : cases) {
         const ToolRun run = runKxhost({"validate", test.plugin, "--strictness", "1"});

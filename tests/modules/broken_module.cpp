@@ -62,7 +62,8 @@ struct BrokenModule {
     std::atomic<bool> closing;
 #endif
     float sampleRate;
-    const ModuleEvent* keptEvent;  // the host's event record, kept past its call (broken)
+    const ModuleEvent* keptEvent;         // the host's event record, kept past its call (broken)
+    const PinDescriptor* keptDescriptor;  // the record the host lent, kept past its call
 };
 
 // The record the first instance was made with: a broken build asks the host through it in
@@ -426,6 +427,15 @@ constexpr auto endlessName = [] {
 }();
 #endif
 
+#ifdef KX_BROKEN_PIN_NAMES_RUN_ON
+// Two names in fixed arrays side by side, the first without room for its terminator: the
+// first name reads on into the second.
+struct {
+    char tempo[5];
+    char running[8];
+} sideBySideNames = {{'T', 'e', 'm', 'p', 'o'}, "Running"};
+#endif
+
 bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) noexcept {
 #ifdef KX_BROKEN_CLEARS_REFUSED_RECORDS
     // Cleared before the index is looked at: a record of no pin is written too.
@@ -438,6 +448,9 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
 #ifdef KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK
     module.walks += index == 0 ? 1 : 0;
     pins = module.walks <= 1 ? 3 : 2;
+#endif
+#ifdef KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR
+    module.keptDescriptor = &descriptor;
 #endif
     bool refused = index < 0 || index >= pins;
 #ifdef KX_BROKEN_DESCRIBES_NEGATIVE_INDEXES
@@ -474,6 +487,13 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     asm volatile("" : "+r"(name) : : "memory");  // the compiler keeps the buffer and its letters
     descriptor.name = name;
 #endif
+#ifdef KX_SOUND_SHARES_NAME_TAILS
+    // The linker stores "Running" once, as the tail of "Tempo Running".
+    descriptor.name = index == 0 ? "Tempo Running" : "Running";
+#endif
+#ifdef KX_BROKEN_PIN_NAMES_RUN_ON
+    descriptor.name = index == 0 ? sideBySideNames.tempo : sideBySideNames.running;
+#endif
 #ifdef KX_BROKEN_UNTERMINATED_PIN_NAME
     if (index == 1) {
         descriptor.name = endlessName.data();
@@ -496,6 +516,14 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
 int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t a, int32_t /*b*/,
                                    intptr_t p, float f) noexcept {
     BrokenModule& module = *moduleOf(record);
+#ifdef KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR
+    // The first bytes of the last pin descriptor asked for, read where the host lent it, a
+    // call ago.
+    if (module.keptDescriptor != nullptr) {
+        static_cast<void>(
+            *static_cast<volatile const int32_t*>(static_cast<const void*>(module.keptDescriptor)));
+    }
+#endif
     switch (opcode) {
     case ModuleOpcode::Open:
         module.opened = true;

@@ -50,16 +50,34 @@ struct Counts {
     int32_t updates = 0;
 };
 
+#ifdef KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE
+class FollowerProcess;
+// The processing object opened first, through which every later one asks the host.
+FollowerProcess* firstProcess = nullptr;
+#endif
+
 class FollowerProcess final : public kx::ProcessModuleBase {
 public:
     FollowerProcess(kx::HostCallback host, uint32_t hostData) noexcept
         : ProcessModuleBase(host, hostData) {}
+#ifdef KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE
+    ~FollowerProcess() override {
+        if (firstProcess == this) {
+            firstProcess = nullptr;
+        }
+    }
+#endif
 
 private:
     void open() noexcept override {
         ProcessModuleBase::open();
         const kx::ProcessBinding binding{kx::objectFunction<&FollowerProcess::process>(), 0, 0, 0};
         setProcessFunction(binding);
+#ifdef KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE
+        if (firstProcess == nullptr) {
+            firstProcess = this;
+        }
+#endif
 #ifdef KX_FOLLOWER_WRITES_FROM_PROCESSING
         lightLastEditor();
 #endif
@@ -112,6 +130,12 @@ private:
     void process() noexcept {
         Counts& state = counts();
         ++state.blocks;
+#ifdef KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE
+        // The clock asked for through the first object's record, whichever object this is.
+        if (firstProcess != nullptr && firstProcess != this) {
+            static_cast<void>(firstProcess->callHost(kx::ProcessService::SampleClock));
+        }
+#endif
 #ifdef KX_FOLLOWER_CHANGES_ENTRY_UNTOLD
         // Another function from the next block on, and the host is not told.
         record().process = kx::objectFunction<&FollowerProcess::processAgain>();

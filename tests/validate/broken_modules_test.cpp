@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/probe/system_call_watch.h"
+#include "host/run/single_part_host.h"
 #include "host/validate/child_run.h"
 #include "host/validate/test_case.h"
 #include "host/validate/validator.h"
@@ -463,7 +464,8 @@ TEST(BrokenModules, AHostRecordKeptOrWrittenFaultsInTheGuardedRecords) {
 }
 
 // A service call that names a made-up record, or the record of another instance alive beside
-// it, is answered 0 by the host and fails the group that drives two instances in turn.
+// it, is answered 0 by the host and fails the group that drives two instances in turn, on
+// either interface.
 TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
     const struct {
         const char* path;
@@ -477,6 +479,11 @@ TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
         {KX_BROKEN_ASKS_WITH_ANOTHER_INSTANCES_RECORD_PATH,
          "service 9 named another instance's record while the host called the second instance",
          {"foreign records", "shared state"}},
+        // The same on the split side: the second processing object asks for the clock
+        // through the first's record.
+        {KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE_PATH,
+         "named another instance's record while the host called the second instance",
+         {"foreign records", "shared state"}},
     };
     for (const auto& row : cases) {
         const ValidationReport report = validateAtStrictness1(row.path);
@@ -485,9 +492,9 @@ TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
     }
 }
 
-// A text the module hands over lasts for the library's life and ends within its limit: one
-// on the stack of the call that made it, and one without an end, fail the description with
-// the pin, the text and why.
+// A text the module hands over lasts for the library's life, ends within its limit and holds
+// no other text: one on the stack of the call that made it, one without an end, and one
+// running on into the next, fail the description with the pin, the text and why.
 TEST(BrokenModules, APinNameThatDoesNotLastOrNeverEndsFailsTheDescription) {
     const struct {
         const char* path;
@@ -496,6 +503,9 @@ TEST(BrokenModules, APinNameThatDoesNotLastOrNeverEndsFailsTheDescription) {
         {KX_BROKEN_PIN_NAME_ON_THE_STACK_PATH,
          "the name of pin 0 is on the module's stack: changed after the call returned"},
         {KX_BROKEN_UNTERMINATED_PIN_NAME_PATH, "the name of pin 1 is not ended within 4096 bytes"},
+        {KX_BROKEN_PIN_NAMES_RUN_ON_PATH,
+         "the name of pin 0 runs on into the name of pin 1: no terminator before the other "
+         "begins, and not where the linker keeps string constants"},
     };
     for (const auto& row : cases) {
         const ValidationReport report = validateAtStrictness1(row.path);
@@ -600,6 +610,39 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_SOUND_HALF_GAIN_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
     EXPECT_GT(report.entries.at("process").tried, 1000);
+}
+
+// A record the host lends the module to fill is the host's again once the call returns: a
+// module that keeps the descriptor's address and reads it in its next call faults there, in
+// the description, and the crash says what was read.
+TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsInTheDescription) {
+    if (SanitizedBuild) {
+        GTEST_SKIP() << "the address sanitizer reports the module's read of the host's own "
+                        "descriptor, gone from the stack, before any test runs";
+    }
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR_PATH);
+    EXPECT_EQ(verdictIn(report, "description"),
+              "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill was "
+              "used after the call that filled it returned");
+    // Elsewhere the host's own descriptors lie in memory that stays readable.
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
+}
+
+// Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
+// are two sound texts. The host's own walk shows the linker did share them, but for the
+// address sanitizer, which keeps every string constant apart in redzones of its own.
+TEST(SoundModules, NamesSharingTheirTailsThroughTheLinkerPass) {
+    if (!SanitizedBuild) {
+        const host::SinglePartPlugin plugin(KX_SOUND_SHARES_NAME_TAILS_PATH);
+        host::SinglePartInstance instance(plugin);
+        PinDescriptor first{};
+        PinDescriptor second{};
+        ASSERT_TRUE(instance.pinDescriptor(0, first) && instance.pinDescriptor(1, second));
+        ASSERT_STREQ(first.name, "Tempo Running");
+        EXPECT_EQ(second.name, first.name + 6);
+    }
+    const ValidationReport report = validateAtStrictness1(KX_SOUND_SHARES_NAME_TAILS_PATH);
+    EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
 }
 
 // The split side's events last for their delivery too: one kept and read in the next process

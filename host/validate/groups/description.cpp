@@ -20,9 +20,10 @@ void describeEveryIndex(Session& session, const std::string& path) {
         return rig.dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
                             reinterpret_cast<intptr_t>(record), 0.0f);
     };
-    checkSecondWalk(session, static_cast<int32_t>(rig.pins().size()), askPin);
-    checkPinDescriptors(session, static_cast<int32_t>(rig.pins().size()), askPin);
-    checkModuleProperties(session, [&](void* record) {
+    LentRecords lent;
+    checkSecondWalk(session, lent, static_cast<int32_t>(rig.pins().size()), askPin);
+    checkPinDescriptors(session, lent, static_cast<int32_t>(rig.pins().size()), askPin);
+    checkModuleProperties(session, lent, [&](void* record) {
         return rig.dispatch(ModuleOpcode::GetModuleProperties, 0, 0,
                             reinterpret_cast<intptr_t>(record), 0.0f);
     });
@@ -40,10 +41,11 @@ void describeEveryIndex(Session& session, const std::string& path) {
         return rig.processingDispatch(ProcessOpcode::GetPinDescriptor, index, 0,
                                       reinterpret_cast<intptr_t>(record), 0.0f);
     };
-    checkSecondWalk(session, static_cast<int32_t>(rig.descriptors().size()), askPin);
-    checkPinDescriptors(session, static_cast<int32_t>(rig.descriptors().size()), askPin);
+    LentRecords lent;
+    checkSecondWalk(session, lent, static_cast<int32_t>(rig.descriptors().size()), askPin);
+    checkPinDescriptors(session, lent, static_cast<int32_t>(rig.descriptors().size()), askPin);
     for (const int32_t module : {0, 1, -1, std::numeric_limits<int32_t>::max()}) {
-        checkModuleProperties(session, [&](void* record) {
+        checkModuleProperties(session, lent, [&](void* record) {
             return session.call("getModuleProperties",
                                 "getModuleProperties(" + std::to_string(module) + ")", [&] {
                                     return rig.plugin().getModuleProperties(
@@ -62,8 +64,8 @@ Group descriptionGroup() {
     return {"description",
             "every pin index, out-of-range and random ones too, asked twice at the edge of "
             "readable memory: a pin answers 1 with valid texts, the same both times; any other "
-            "index answers 0 and leaves the record; a second walk finds as many pins; the "
-            "module's properties",
+            "index answers 0 and leaves the record; texts run on into no other; a second walk "
+            "finds as many pins; the module's properties; each record lent unreadable once read",
             "the rounds (one per step) and the random indexes (16 per step)",
             [](const PluginUnderTest& plugin, const ValidationOptions& options) {
                 std::vector<GroupTest> tests;
