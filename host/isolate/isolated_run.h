@@ -13,6 +13,10 @@ namespace kx::host {
 // SIGINT, SIGTERM and SIGHUP sent to the caller go on to the child, which stops as it
 // decides; a child that such a signal ended gives 128 and the signal's number (130 for
 // SIGINT). The child dies with the caller, however the caller ends.
+// On Windows the child is this program started again with the same command line, which
+// must reach the same first runIsolated call: that call runs `body` in the child with the
+// parent's shared call site, and every later call in the child runs in the child itself.
+// Crashes are named by their exception codes; Ctrl-C reaches the child through the console.
 int runIsolated(const std::function<int()>& body);
 
 }  // namespace kx::host
