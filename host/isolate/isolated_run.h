@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace kx::host {
 
@@ -18,5 +19,12 @@ namespace kx::host {
 // parent's shared call site, and every later call in the child runs in the child itself.
 // Crashes are named by their exception codes; Ctrl-C reaches the child through the console.
 int runIsolated(const std::function<int()>& body);
+
+// Runs `job(argument)` in a child process as runIsolated runs a body, and returns the text
+// it gave. `job` is a function of this program: on Windows the child finds it at the same
+// place in its own image. A job that throws in the child gives an empty text, its message
+// on standard error.
+std::string runIsolatedText(std::string (*job)(const std::string& argument),
+                            const std::string& argument);
 
 }  // namespace kx::host

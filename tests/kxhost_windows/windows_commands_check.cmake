@@ -7,6 +7,12 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
+# A folder whose first two libraries end the process that loads them: the list goes on.
+file(MAKE_DIRECTORY "${OUT}/list")
+file(COPY_FILE "${WINDOWS_BUILD}/tests/modules/crashing_main_exit.dll" "${OUT}/list/a-exits.dll")
+file(COPY_FILE "${WINDOWS_BUILD}/tests/modules/crashing_main_segfault.dll" "${OUT}/list/b-faults.dll")
+file(COPY_FILE "${WINDOWS_BUILD}/plugins/bpm_clock.dll" "${OUT}/list/c-clock.dll")
+
 # NAME|STATUS|WHAT STANDARD OUTPUT MATCHES|WHAT STANDARD ERROR MATCHES|WORDS
 set(cases
   "version|0|^kxhost [0-9]+\\.[0-9]+\\.[0-9]+\n$|^$|--version"
@@ -18,6 +24,7 @@ set(cases
   "exit in main|1|^$|^kxhost: crashing_main_exit\\.dll ended the process \\(exit status 3\\) in its main entry\n$|info @BUILD@/tests/modules/crashing_main_exit.dll"
   "exit in dispatcher|1|^$|^kxhost: crashing_dispatcher_exit\\.dll ended the process \\(exit status 3\\) in its dispatcher entry \\(opcode 9\\)\n$|info @BUILD@/tests/modules/crashing_dispatcher_exit.dll"
   "exit while rendering|1|^$|^kxhost: crashing_process_exit\\.dll ended the process \\(exit status 3\\) in its process entry at sample 4096[;] the files hold 0 to 0\\.09 s\n$|render @BUILD@/tests/modules/crashing_process_exit.dll -o @OUT@/exit --no-picture -q --seconds 1"
+  "list after libraries that crash|0|^file +interface +modules\n[^\n]*c-clock\\.dll +single-part +BPM Clock\n$|^kxhost: warning: a-exits\\.dll ended the process \\(exit status 3\\) in its main entry\nkxhost: warning: b-faults\\.dll crashed \\(access violation\\) in its main entry\n$|list @OUT@/list"
   "path with a slash first|0|\"name\": \"BPM Clock\"|^$|info @BUILD@/plugins/bpm_clock.dll --json")
 
 set(failures "")
