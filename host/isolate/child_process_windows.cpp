@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,18 @@ std::string lastError(const char* what) {
     return std::string(what) + " (Windows error " + std::to_string(GetLastError()) + ")";
 }
 
-// While a child runs, the console's Ctrl-C and Ctrl-Break are the child's to act on; a
-// closed console gives the parent the system's few seconds to report how the child ended.
-BOOL WINAPI waitForChild(DWORD /*event*/) { return TRUE; }
+HANDLE runningChild = nullptr;
+
+// While a child runs, the console's Ctrl-C and Ctrl-Break are the child's to act on. A closed
+// console, a logoff or a shutdown ends this process when the handler returns, and the child
+// with it: the handler waits until the child has stopped as it decides, for as long as the
+// system gives.
+BOOL WINAPI waitForChild(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && runningChild != nullptr) {
+        WaitForSingleObject(runningChild, INFINITE);
+    }
+    return TRUE;
+}
 
 // Ends the child when this process ends, however it ends: the job's last handle closes.
 HANDLE jobThatEndsWithMe() noexcept {
@@ -112,6 +122,7 @@ ChildEnd runChildOfMyself(const SharedSection& section, uint32_t timeLimitMs) {
         CloseHandle(job);
         job = nullptr;
     }
+    runningChild = child.hProcess;
     SetConsoleCtrlHandler(&waitForChild, TRUE);
     ResumeThread(child.hThread);
     CloseHandle(child.hThread);
@@ -126,6 +137,7 @@ ChildEnd runChildOfMyself(const SharedSection& section, uint32_t timeLimitMs) {
     DWORD status = 1;
     GetExitCodeProcess(child.hProcess, &status);
     SetConsoleCtrlHandler(&waitForChild, FALSE);
+    runningChild = nullptr;
     CloseHandle(child.hProcess);
     if (job != nullptr) {
         CloseHandle(job);
