@@ -12,6 +12,7 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -228,6 +229,27 @@ int runIsolated(const std::function<int()>& body) {
                         std::to_string(code) + ") " + describeCallSite(site));
     }
     return code;
+}
+
+std::string runIsolatedText(std::string (*job)(const std::string& argument),
+                            const std::string& argument) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
+    if (!scratch) {
+        throw HostError(std::string("cannot make a scratch file: ") +
+                        std::generic_category().message(errno));
+    }
+    runIsolated([job, &argument, &scratch] {
+        const std::string text = job(argument);
+        static_cast<void>(std::fwrite(text.data(), 1, text.size(), scratch.get()));
+        return std::fflush(scratch.get()) == 0 ? 0 : 1;
+    });
+    std::rewind(scratch.get());
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, scratch.get())) > 0;) {
+        text.append(buffer, got);
+    }
+    return text;
 }
 
 }  // namespace kx::host

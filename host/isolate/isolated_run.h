@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace kx::host {
 
@@ -13,6 +14,17 @@ namespace kx::host {
 // SIGINT, SIGTERM and SIGHUP sent to the caller go on to the child, which stops as it
 // decides; a child that such a signal ended gives 128 and the signal's number (130 for
 // SIGINT). The child dies with the caller, however the caller ends.
+// On Windows the child is this program started again with the same command line, which
+// must reach the same first runIsolated call: that call runs `body` in the child with the
+// parent's shared call site, and every later call in the child runs in the child itself.
+// Crashes are named by their exception codes; Ctrl-C reaches the child through the console.
 int runIsolated(const std::function<int()>& body);
+
+// Runs `job(argument)` in a child process as runIsolated runs a body, and returns the text
+// it gave. `job` is a function of this program: on Windows the child finds it at the same
+// place in its own image. A job that throws in the child gives an empty text, its message
+// on standard error.
+std::string runIsolatedText(std::string (*job)(const std::string& argument),
+                            const std::string& argument);
 
 }  // namespace kx::host

@@ -1,7 +1,8 @@
-// kxhost.exe: the reference host on the command line, for Windows. The command runs in this
-// process; a plug-in that crashes it is reported here in one line, named by the exception's
-// code and the entry it was in, and the files of a render it took down are put in place, as
-// whole as they were when it crashed.
+// kxhost.exe: the reference host on the command line, for Windows. As on Linux, the command
+// runs in a child process (this program started again), so that a plug-in that crashes or
+// ends the process is reported here in one line, named by the exception's code and the entry
+// it was in, and the files of a render it took down are put in place here, as whole as the
+// child left them.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,76 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "host/isolate/child_process_windows.h"
+#include "host/isolate/isolated_run.h"
 #include "host/run/host_error.h"
-#include "host/run/plugin_calls.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/descriptor_output.h"
 #include "tools/kxhost/output_ledger.h"
 
 namespace {
 
-const char* exceptionName(DWORD code) {
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-        return "access violation";
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-        return "illegal instruction";
-    case EXCEPTION_PRIV_INSTRUCTION:
-        return "privileged instruction";
-    case EXCEPTION_STACK_OVERFLOW:
-        return "stack overflow";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        return "integer division by zero";
-    case EXCEPTION_INT_OVERFLOW:
-        return "integer overflow";
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-        return "misaligned data";
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        return "array bounds exceeded";
-    case EXCEPTION_IN_PAGE_ERROR:
-        return "page error";
-    case EXCEPTION_BREAKPOINT:
-        return "breakpoint";
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        return "floating-point division by zero";
-    case EXCEPTION_FLT_INVALID_OPERATION:
-        return "invalid floating-point operation";
-    case EXCEPTION_FLT_OVERFLOW:
-        return "floating-point overflow";
-    case EXCEPTION_FLT_UNDERFLOW:
-        return "floating-point underflow";
-    case EXCEPTION_FLT_STACK_CHECK:
-        return "floating-point stack check";
-    case EXCEPTION_NONCONTINUABLE_EXCEPTION:
-        return "noncontinuable exception";
-    default:
-        return nullptr;
-    }
-}
-
-// The last word on an exception nobody handled: one line, the render's files in place, and
-// the status the Linux tool gives a crashed command.
+// A fault of this process itself, outside any child: one line, not a dialog box.
 LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
-    const DWORD code = exception->ExceptionRecord->ExceptionCode;
-    char what[64];
-    const char* name = exceptionName(code);
-    static_cast<void>(name != nullptr ? std::snprintf(what, sizeof what, "%s", name)
-                                      : std::snprintf(what, sizeof what, "exception 0x%08lx",
-                                                      static_cast<unsigned long>(code)));
     std::string line;
     try {
-        const kx::host::PluginCallSite& site = kx::host::pluginCallSite();
-        line = site.depth.load() > 0
-                   ? std::string(site.file) + " crashed (" + what + ") " +
-                         kx::host::describeCallSite(site)
-                   : std::string("the host crashed (") + what + ") outside the plug-in's entries";
-        if (const std::optional<std::string> held = kx::tool::outputLedger().finishAfterChild()) {
-            line += "; " + *held;
-        }
+        line = "kxhost: the host crashed (" +
+               kx::host::exceptionText(exception->ExceptionRecord->ExceptionCode) +
+               ") outside the plug-in's entries\n";
     } catch (...) {
-        line = std::string("crashed (") + what + ")";
+        line = "kxhost: the host crashed\n";
     }
-    line = "kxhost: " + line + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
               &written, nullptr);
@@ -97,14 +47,34 @@ int main(int argc, char** argv) {
     // Bytes in and out as they are: a WAV on standard output, no CR added before LF.
     static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
     static_cast<void>(_setmode(_fileno(stdout), _O_BINARY));
-    // A crash is reported by reportCrash, not by a dialog box that waits for a click.
+    // A crash is reported by a line, not by a dialog box that waits for a click.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(&reportCrash);
     const std::vector<std::string> words(argv + 1, argv + argc);
     const bool terminal = _isatty(_fileno(stdin)) != 0;
     kx::tool::DescriptorOutput standardOutput(_fileno(stdout));
     std::ostream out(&standardOutput);
-    const int status = kx::tool::runKxhost(words, std::cin, out, std::cerr, terminal);
-    out.flush();
-    return status;
+    try {
+        kx::tool::SharedOutputLedger shared;
+        kx::tool::useOutputLedger(&shared.ledger());
+        try {
+            const int status = kx::host::runIsolated([&words, &out, terminal] {
+                const int ran = kx::tool::runKxhost(words, std::cin, out, std::cerr, terminal);
+                out.flush();  // what came before a failure is written too
+                return ran;
+            });
+            // A child that Ctrl-C or a closed console ended in the middle of a render.
+            if (const std::optional<std::string> held = shared.ledger().finishAfterChild()) {
+                std::cerr << "kxhost: stopped; " << *held << '\n';
+            }
+            return status;
+        } catch (const kx::host::HostError& error) {
+            const std::optional<std::string> held = shared.ledger().finishAfterChild();
+            std::cerr << "kxhost: " << error.what() << (held ? "; " + *held : "") << '\n';
+            return 1;
+        }
+    } catch (const kx::host::HostError& error) {
+        std::cerr << "kxhost: " << error.what() << '\n';
+        return 1;
+    }
 }

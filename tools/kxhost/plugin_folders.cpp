@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +15,6 @@
 #include "host/run/split_plugin.h"
 #include "tools/kxhost/plugin_file.h"
 #include "tools/kxhost/system_files.h"
-#include "tools/kxhost/system_reason.h"
 
 namespace kx::tool {
 namespace {
@@ -58,16 +56,6 @@ std::string describeHere(const std::string& path) {
     return lines;
 }
 
-std::string readAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, got);
-    }
-    return text;
-}
-
 ListedFile fromLines(const std::string& path, const std::string& lines) {
     ListedFile listed{path, "", {}, std::nullopt};
     std::istringstream stream(lines);
@@ -95,28 +83,23 @@ ListedFile fromLines(const std::string& path, const std::string& lines) {
     return listed;
 }
 
-// The library described in a child process, which hands its lines over in a scratch file.
-ListedFile describeIsolated(const std::string& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
-    if (!scratch) {
-        throw host::HostError("cannot make a scratch file: " + systemReason(errno));
-    }
+// The library's lines, or its failure after "!": what a child process hands over.
+std::string describeOrFailure(const std::string& path) {
     try {
-        host::runIsolated([&path, &scratch] {
-            std::string lines;
-            try {
-                checkPluginFile(path);
-                lines = describeHere(path);
-            } catch (const host::HostError& error) {
-                lines = "!" + std::string(error.what()) + "\n";
-            }
-            static_cast<void>(std::fwrite(lines.data(), 1, lines.size(), scratch.get()));
-            return std::fflush(scratch.get()) == 0 ? 0 : 1;
-        });
+        checkPluginFile(path);
+        return describeHere(path);
+    } catch (const host::HostError& error) {
+        return "!" + std::string(error.what()) + "\n";
+    }
+}
+
+// The library described in a child process.
+ListedFile describeIsolated(const std::string& path) {
+    try {
+        return fromLines(path, host::runIsolatedText(&describeOrFailure, path));
     } catch (const host::HostError& error) {
         return {path, "", {}, std::string(error.what())};
     }
-    return fromLines(path, readAll(scratch.get()));
 }
 
 }  // namespace
