@@ -1,6 +1,7 @@
 # kxhost.exe's own behaviour where Windows differs from Linux, each case one command line:
 # what it must exit with and print. Where Linux has a counterpart (validate's verdicts, the
-# picture drawn by gnuplot), the Windows tool must say what it does not do, never pass quietly.
+# picture drawn by gnuplot, the audio-path watch), the Windows tool must say what it does not
+# do, never pass quietly.
 #   -D WINE=... -D KXHOST_EXE=... -D WINDOWS_BUILD=... -D OUT=...
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
@@ -10,7 +11,8 @@ file(MAKE_DIRECTORY "${OUT}")
 set(cases
   "version|0|^kxhost [0-9]+\\.[0-9]+\\.[0-9]+\n$|^$|--version"
   "list of a folder|0|bpm_clock\\.dll +single-part +BPM Clock\n.*nivo_panel_switch_6\\.kxm +split +Nivo PanelSwitch 6\n|^$|list @BUILD@/plugins"
-  "validate is not run|1|^$|^kxhost: validate runs on Linux only for now: [^\n]+\n$|validate @BUILD@/plugins/bpm_clock.dll"
+  "validate says which group it cannot run|0|\nreal-time safety\n  not applicable on Windows: [^\n]+\n.*\n[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/plugins/bpm_clock.dll --strictness 1"
+  "validate names a crash by its exception|1|FAIL  [^\n]+: crashed with access violation in process\n|^$|validate @BUILD@/tests/modules/crashing_process_segfault.dll --only processing"
   "picture without gnuplot|0|bpm_clock-edges\\.csv +\\([0-9]+ edges\\)\n +[^\n]*bpm_clock\\.gp +\\(the picture's gnuplot script|^kxhost: warning: gnuplot is not installed: [^\n]*bpm_clock\\.png is not drawn[;] its script is written\n$|render @BUILD@/plugins/bpm_clock.dll -o @OUT@/picture --seconds 3"
   "load that faults|1|^$|^kxhost: [^\n]*crashing_load_segfault\\.dll[^\n]+\n$|info @BUILD@/tests/modules/crashing_load_segfault.dll"
   "path with a slash first|0|\"name\": \"BPM Clock\"|^$|info @BUILD@/plugins/bpm_clock.dll --json")

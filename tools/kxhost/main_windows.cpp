@@ -13,59 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "host/isolate/exception_name.h"
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
+#include "host/validate/child_run.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/descriptor_output.h"
 #include "tools/kxhost/output_ledger.h"
 
 namespace {
 
-const char* exceptionName(DWORD code) {
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-        return "access violation";
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-        return "illegal instruction";
-    case EXCEPTION_PRIV_INSTRUCTION:
-        return "privileged instruction";
-    case EXCEPTION_STACK_OVERFLOW:
-        return "stack overflow";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        return "integer division by zero";
-    case EXCEPTION_INT_OVERFLOW:
-        return "integer overflow";
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-        return "misaligned data";
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        return "array bounds exceeded";
-    case EXCEPTION_IN_PAGE_ERROR:
-        return "page error";
-    case EXCEPTION_BREAKPOINT:
-        return "breakpoint";
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        return "floating-point division by zero";
-    case EXCEPTION_FLT_INVALID_OPERATION:
-        return "invalid floating-point operation";
-    case EXCEPTION_FLT_OVERFLOW:
-        return "floating-point overflow";
-    case EXCEPTION_FLT_UNDERFLOW:
-        return "floating-point underflow";
-    case EXCEPTION_FLT_STACK_CHECK:
-        return "floating-point stack check";
-    case EXCEPTION_NONCONTINUABLE_EXCEPTION:
-        return "noncontinuable exception";
-    default:
-        return nullptr;
-    }
-}
-
 // The last word on an exception nobody handled: one line, the render's files in place, and
 // the status the Linux tool gives a crashed command.
 LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
     char what[64];
-    const char* name = exceptionName(code);
+    const char* name = kx::host::exceptionName(code);
     static_cast<void>(name != nullptr ? std::snprintf(what, sizeof what, "%s", name)
                                       : std::snprintf(what, sizeof what, "exception 0x%08lx",
                                                       static_cast<unsigned long>(code)));
@@ -93,6 +56,10 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // validate's tests each run in a child: this program, started again for one test.
+    if (argc == 3 && std::string(argv[1]) == kx::host::validate::ChildWord) {
+        return kx::host::validate::childMain(argv[2]);
+    }
     std::ios::sync_with_stdio(false);
     // Bytes in and out as they are: a WAV on standard output, no CR added before LF.
     static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
