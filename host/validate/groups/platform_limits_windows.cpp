@@ -2,13 +2,8 @@
 
 namespace kx::host::validate {
 
-// The probes not yet built for Windows: their groups say so rather than pass untested.
-std::string unavailableHere(const std::string& group) {
-    if (group == "real-time safety") {
-        return "not applicable on Windows: the watch of allocations, locks, waits and sleeps on "
-               "the audio path (patching the plug-in's import table) is not built yet";
-    }
-    return "";
-}
+// Every group's probes are built for Windows; a probe that is not says so here, in its
+// group, rather than pass untested.
+std::string unavailableHere(const std::string& /*group*/) { return ""; }
 
 }  // namespace kx::host::validate
