@@ -1,8 +1,11 @@
 // A gain whose process call makes one call of the Windows system that the audio path must
 // not make (or, KX_SOUND_TRIES_A_LOCK, a try that cannot block, which it may), chosen when it
 // is built: KX_CALLS_MALLOC, KX_CALLS_HEAP_ALLOC, KX_CALLS_ENTER_CRITICAL_SECTION,
-// KX_CALLS_ACQUIRE_SRW_LOCK, KX_CALLS_WAIT_FOR_SINGLE_OBJECT, KX_CALLS_SLEEP,
-// KX_CALLS_WRITE_FILE. Each goes through the module's import table, as a module author's does.
+// KX_CALLS_WAIT_FOR_SINGLE_OBJECT, KX_CALLS_SLEEP, KX_CALLS_WRITE_FILE. Each goes through the
+// module's import table, as a module author's does, and is in Windows XP SP3, as every
+// plug-in's imports are (the SRW locks are not).
+// One more fault, whose probe differs on Windows: KX_LEAKS_PER_INSTANCE keeps an allocation
+// per instance that nothing frees.
 #include <windows.h>
 
 #include <cstdlib>
@@ -19,8 +22,10 @@ public:
     explicit AudioPathModule(HostCallback host) noexcept : ModuleBase(host) {
         setProcessFunction(&AudioPathModule::generate);
         InitializeCriticalSection(&section_);
-        InitializeSRWLock(&lock_);
         event_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+#ifdef KX_LEAKS_PER_INSTANCE
+        leaked_ = std::malloc(256);
+#endif
     }
     ~AudioPathModule() override {
         DeleteCriticalSection(&section_);
@@ -69,9 +74,6 @@ private:
 #elif defined(KX_CALLS_ENTER_CRITICAL_SECTION)
         EnterCriticalSection(&section_);
         LeaveCriticalSection(&section_);
-#elif defined(KX_CALLS_ACQUIRE_SRW_LOCK)
-        AcquireSRWLockExclusive(&lock_);
-        ReleaseSRWLockExclusive(&lock_);
 #elif defined(KX_CALLS_WAIT_FOR_SINGLE_OBJECT)
         static_cast<void>(WaitForSingleObject(event_, 0));
 #elif defined(KX_CALLS_SLEEP)
@@ -89,9 +91,9 @@ private:
     float* in_ = nullptr;
     float* out_ = nullptr;
     CRITICAL_SECTION section_{};
-    SRWLOCK lock_{};
     HANDLE event_ = nullptr;
     void* volatile kept_ = nullptr;
+    void* volatile leaked_ = nullptr;
 };
 
 }  // namespace
