@@ -4,8 +4,9 @@
 // KX_CALLS_WAIT_FOR_SINGLE_OBJECT, KX_CALLS_SLEEP, KX_CALLS_WRITE_FILE. Each goes through the
 // module's import table, as a module author's does, and is in Windows XP SP3, as every
 // plug-in's imports are (the SRW locks are not).
-// One more fault, whose probe differs on Windows: KX_LEAKS_PER_INSTANCE keeps an allocation
-// per instance that nothing frees.
+// Two more faults, whose probes differ on Windows: KX_LEAKS_PER_INSTANCE keeps an allocation
+// per instance that nothing frees; KX_HANGS_ON_ONE_SAMPLE never returns from a process call
+// of one sample.
 #include <windows.h>
 
 #include <cstdlib>
@@ -58,6 +59,11 @@ public:
 
     void generate(int32_t start, int32_t count) noexcept {
         callTheSystem();
+#ifdef KX_HANGS_ON_ONE_SAMPLE
+        while (count == 1) {
+            spins_ = spins_ + 1;
+        }
+#endif
         for (int32_t j = start; j < start + count; ++j) {
             out_[j] = in_[j] * 0.5f;
         }
@@ -94,6 +100,7 @@ private:
     HANDLE event_ = nullptr;
     void* volatile kept_ = nullptr;
     void* volatile leaked_ = nullptr;
+    volatile int64_t spins_ = 0;
 };
 
 }  // namespace
