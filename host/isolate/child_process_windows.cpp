@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/isolate/exception_name.h"
 #include "host/run/host_error.h"
 
 namespace kx::host {
@@ -171,46 +172,13 @@ bool isExceptionCode(uint32_t status) noexcept {
 }
 
 std::string exceptionText(uint32_t code) {
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-        return "access violation";
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-        return "illegal instruction";
-    case EXCEPTION_PRIV_INSTRUCTION:
-        return "privileged instruction";
-    case EXCEPTION_STACK_OVERFLOW:
-        return "stack overflow";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        return "integer division by zero";
-    case EXCEPTION_INT_OVERFLOW:
-        return "integer overflow";
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-        return "misaligned data";
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        return "array bounds exceeded";
-    case EXCEPTION_IN_PAGE_ERROR:
-        return "page error";
-    case EXCEPTION_BREAKPOINT:
-        return "breakpoint";
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        return "floating-point division by zero";
-    case EXCEPTION_FLT_INVALID_OPERATION:
-        return "invalid floating-point operation";
-    case EXCEPTION_FLT_OVERFLOW:
-        return "floating-point overflow";
-    case EXCEPTION_FLT_UNDERFLOW:
-        return "floating-point underflow";
-    case EXCEPTION_FLT_STACK_CHECK:
-        return "floating-point stack check";
-    case EXCEPTION_NONCONTINUABLE_EXCEPTION:
-        return "noncontinuable exception";
-    default: {
-        char text[24];
-        static_cast<void>(std::snprintf(text, sizeof text, "exception 0x%08lx",
-                                        static_cast<unsigned long>(code)));
-        return text;
+    if (const char* name = exceptionName(code)) {
+        return name;
     }
-    }
+    char text[24];
+    static_cast<void>(
+        std::snprintf(text, sizeof text, "exception 0x%08lx", static_cast<unsigned long>(code)));
+    return text;
 }
 
 }  // namespace kx::host

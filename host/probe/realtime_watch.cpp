@@ -3,7 +3,9 @@
 #include <array>
 #include <atomic>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <unistd.h>
 #endif
@@ -43,7 +45,7 @@ int thisThread() noexcept {
 
 unsigned long thisHandle() noexcept {
 #ifdef _WIN32
-    return 0;
+    return GetCurrentThreadId();
 #else
     return static_cast<unsigned long>(pthread_self());
 #endif

@@ -1,37 +1,12 @@
 #include "host/validate/handed_texts.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
-#include <sys/uio.h>
+
+#include "host/validate/own_memory.h"
 
 namespace kx::host::validate {
 namespace {
-
-// Copies `size` bytes from `from` without touching memory that cannot be read: the kernel
-// reads them for this process, and refuses an address that is not mapped readable.
-bool readSafely(const void* from, void* into, std::size_t size) noexcept {
-    iovec local{into, size};
-    iovec remote{const_cast<void*>(from), size};
-    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
-}
-
-// Where this thread's stack lies; false when the system does not say.
-bool threadStack(uintptr_t& low, uintptr_t& high) noexcept {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
-        return false;
-    }
-    void* start = nullptr;
-    std::size_t size = 0;
-    const bool known = pthread_attr_getstack(&attributes, &start, &size) == 0;
-    pthread_attr_destroy(&attributes);
-    low = reinterpret_cast<uintptr_t>(start);
-    high = low + size;
-    return known;
-}
 
 // Overwrites the stack below this frame, where a module's returned call had its own: a text
 // kept there changes.
@@ -63,7 +38,7 @@ std::string textFault(const char* text) {
     }
     // Read a page's worth at most at a time, so that a text ending just before memory that
     // cannot be read is still read whole.
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = pageSize();
     char chunk[256];
     std::size_t length = 0;
     while (length <= LongestText) {

@@ -9,8 +9,10 @@
 #include <ostream>
 
 #include "host/describe/plugin_description.h"
+#include "host/run/host_error.h"
 #include "host/run/plugin_library.h"
 #include "host/validate/child_run.h"
+#include "host/validate/groups/platform_limits.h"
 #include "host/validate/groups/registry.h"
 #include "host/validate/module_checks/module_identity.h"
 #include "host/validate/test_case.h"
@@ -22,11 +24,6 @@
 namespace kx::host::validate {
 namespace {
 
-std::string signalName(int signal) {
-    const char* name = sigabbrev_np(signal);
-    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
-}
-
 TestResult judge(const TestCase& test, const ChildOutcome& outcome) {
     TestResult result{test.group, test.name, test.seed, 0, false, "", "", {}, 0};
     const ChildTally& tally = outcome.tally;
@@ -36,7 +33,7 @@ TestResult judge(const TestCase& test, const ChildOutcome& outcome) {
     }
     switch (outcome.end) {
     case ChildOutcome::End::Crashed:
-        result.verdict = "crashed with " + signalName(outcome.status) +
+        result.verdict = "crashed with " + crashName(outcome.status) +
                          (result.entry.empty() ? "" : " in " + result.entry) +
                          (tally.crashNote[0] == '\0' ? "" : std::string(": ") + tally.crashNote);
         break;
@@ -118,8 +115,10 @@ RunPlan planRun(const PluginUnderTest& plugin, const ValidationOptions& options)
         if (!chosen(group.name, options)) {
             continue;
         }
-        PlannedGroup planned{group.name, group.checks, group.scales, false, {}};
-        const std::vector<GroupTest> tests = group.tests(plugin, options);
+        PlannedGroup planned{
+            group.name, group.checks, group.scales, false, unavailableHere(group.name), {}};
+        const std::vector<GroupTest> tests =
+            planned.unavailable.empty() ? group.tests(plugin, options) : std::vector<GroupTest>{};
         planned.applicable = !tests.empty();
         for (const GroupTest& test : tests) {
             if (!options.onlyTest.empty() && test.name != options.onlyTest) {
@@ -144,6 +143,28 @@ PluginUnderTest pluginUnderTest(const std::string& path, const ValidationOptions
 }
 
 }  // namespace
+
+void runChildTask(const ChildTask& task, ChildTally& tally) {
+    if (task.work == ChildTask::Work::Identity) {
+        askIdentity(tally, task.plugin, task.kind);
+        return;
+    }
+    // The test as the validator planned it: the same plan, narrowed to the one test.
+    ValidationOptions options;
+    options.plugin = task.plugin;
+    options.seed = task.runSeed;
+    options.strictness = task.strictness;
+    options.onlyGroups = {task.group};
+    options.onlyTest = task.test;
+    const RunPlan plan = planRun({task.plugin, task.kind, task.identity}, options);
+    if (task.work != ChildTask::Work::Test || plan.tests.empty()) {
+        throw HostError("the child was given no test it knows: \"" + task.group + "\", \"" +
+                        task.test + "\"");
+    }
+    const TestCase& test = plan.tests.front();
+    Session session(tally, test.seed, task.strictness);
+    test.run(session);
+}
 
 bool ValidationReport::passed() const noexcept {
     return std::all_of(tests.begin(), tests.end(),
@@ -198,6 +219,14 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
                 Session session(tally, test.seed, round.strictness, !options.inProcess);
                 test.run(session);
             };
+            const ChildTask task{ChildTask::Work::Test,
+                                 path,
+                                 plugin.kind,
+                                 plugin.identity,
+                                 test.group,
+                                 test.name,
+                                 round.seed,
+                                 round.strictness};
             const ChildOutcome outcome =
                 options.inProcess
                     ? runHere(body)
@@ -205,7 +234,7 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
                                  report.hangs > 0
                                      ? std::min(options.testTimeLimit, options.limitAfterHang)
                                      : options.testTimeLimit,
-                                 deadline);
+                                 deadline, task);
             report.tests.push_back(judge(test, outcome));
             report.tests.back().runSeed = round.seed;
             addFigures(report, outcome);
@@ -326,7 +355,8 @@ void printReport(const ValidationReport& report, std::ostream& out, ReportDetail
         };
         if (!group.applicable && !quiet) {
             name();
-            out << "  not applicable\n";
+            out << "  " << (group.unavailable.empty() ? "not applicable" : group.unavailable)
+                << '\n';
         }
         for (const TestResult& test : report.tests) {
             if (test.group != group.name) {
@@ -359,6 +389,7 @@ nlohmann::ordered_json groupJson(const PlannedGroup& group) {
                                    {"checks", group.checks},
                                    {"strictnessScales", group.scales},
                                    {"applicable", group.applicable},
+                                   {"unavailable", group.unavailable},
                                    {"tests", nlohmann::ordered_json::array()}};
     for (const PlannedTest& test : group.tests) {
         json["tests"].push_back({{"name", test.name}, {"seed", std::to_string(test.seed)}});

@@ -41,6 +41,8 @@ struct PlannedGroup {
     std::string checks;
     std::string scales;
     bool applicable = false;
+    std::string
+        unavailable;  // why it cannot run on this platform, when that is why it does not apply
     std::vector<PlannedTest> tests;
 };
 

@@ -1,6 +1,7 @@
 # The same plug-in sources built for Linux and for Windows give the same results from kxhost
 # and kxhost.exe: the same info and switch JSON, the same render summary, edges and samples,
-# the same crash reports (named by the signal on Linux, by the exception code on Windows).
+# the same crash reports (named by the signal on Linux, by the exception code on Windows),
+# the same validate verdicts.
 # Each command runs on both; their outputs are compared once the file names and the
 # platform's words are made the same.
 #   -D WINE=... -D KXHOST_EXE=... -D WINDOWS_BUILD=... -D LINUX_BUILD=... -D OUT=...
@@ -118,6 +119,73 @@ foreach(case IN LISTS cases)
   endforeach()
   message(STATUS "${name}: the same on both platforms")
 endforeach()
+
+# validate's verdicts: the same tests (group, name, seed) with the same outcome, for both
+# plug-ins and both examples at strictness 10 with one seed. A group that Windows cannot run
+# says so ("unavailable") and is left out of the comparison, by name, so that the list of such
+# groups shows here and in the output.
+function(verdicts json result unavailable)
+  set(lines "")
+  set(skipped "")
+  string(JSON groups LENGTH "${json}" groups)
+  math(EXPR last "${groups} - 1")
+  foreach(index RANGE ${last})
+    string(JSON why GET "${json}" groups ${index} unavailable)
+    if(NOT why STREQUAL "")
+      string(JSON group GET "${json}" groups ${index} name)
+      list(APPEND skipped "${group}")
+    endif()
+  endforeach()
+  string(JSON tests LENGTH "${json}" tests)
+  math(EXPR last "${tests} - 1")
+  foreach(index RANGE ${last})
+    string(JSON group GET "${json}" tests ${index} group)
+    string(JSON name GET "${json}" tests ${index} name)
+    string(JSON seed GET "${json}" tests ${index} seed)
+    string(JSON passed GET "${json}" tests ${index} passed)
+    string(APPEND lines "${group} | ${name} | seed ${seed} | passed ${passed}\n")
+  endforeach()
+  set(${result} "${lines}" PARENT_SCOPE)
+  set(${unavailable} "${skipped}" PARENT_SCOPE)
+endfunction()
+
+foreach(plugin plugins/bpm_clock@SUFFIX@ plugins/nivo_panel_switch_6.kxm
+               examples/gain/plugins/example_gain@SUFFIX@
+               examples/level_light/plugins/example_level_light.kxm)
+  foreach(platform linux windows)
+    if(platform STREQUAL "linux")
+      string(REPLACE "@SUFFIX@" ".so" file "${LINUX_BUILD}/${plugin}")
+      set(command "${linux_kxhost}")
+    else()
+      string(REPLACE "@SUFFIX@" ".dll" file "${WINDOWS_BUILD}/${plugin}")
+      set(command "${WINE}" "${KXHOST_EXE}")
+    endif()
+    execute_process(COMMAND ${command} validate "${file}" --strictness 10 --seed 7 --json
+                    RESULT_VARIABLE ${platform}_status OUTPUT_VARIABLE json ERROR_VARIABLE stderr)
+    string(JSON parsed ERROR_VARIABLE error GET "${json}" tests)
+    if(error)
+      string(APPEND failures "\nvalidate ${file}: no report (${error})\n${stderr}\n")
+      set(${platform}_verdicts "")
+      continue()
+    endif()
+    verdicts("${json}" ${platform}_verdicts ${platform}_unavailable)
+  endforeach()
+  # Linux runs every group; what Windows cannot run is taken out of both lists.
+  foreach(group IN LISTS windows_unavailable)
+    string(REGEX REPLACE "(^|\n)${group} \\| [^\n]*" "" linux_verdicts "${linux_verdicts}")
+    message(STATUS "validate ${plugin}: \"${group}\" is not applicable on Windows")
+  endforeach()
+  string(REGEX REPLACE "^\n" "" linux_verdicts "${linux_verdicts}")
+  if(linux_unavailable OR NOT linux_status EQUAL 0 OR NOT windows_status EQUAL 0 OR
+     NOT linux_verdicts STREQUAL windows_verdicts OR linux_verdicts STREQUAL "")
+    string(APPEND failures "\nvalidate ${plugin}: status ${linux_status} on Linux, "
+                           "${windows_status} on Windows\n--- Linux:\n${linux_verdicts}"
+                           "\n--- Windows:\n${windows_verdicts}\n")
+  else()
+    message(STATUS "validate ${plugin}: the same verdicts on both platforms")
+  endif()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()

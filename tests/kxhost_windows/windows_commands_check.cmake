@@ -2,6 +2,9 @@
 # what it must exit with and print. Where Linux has a counterpart (validate's verdicts, the
 # picture drawn by gnuplot), the Windows tool must say what it does not do, never pass quietly.
 # A module that ends the process is reported by the parent that the command's child leaves.
+# The audio-path watch, which patches a plug-in's import table on Windows only, is proved by
+# modules that make one system call each in their process call: each is caught by the
+# real-time safety group alone, its call counted as what it is.
 #   -D WINE=... -D KXHOST_EXE=... -D WINDOWS_BUILD=... -D OUT=...
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
@@ -17,7 +20,16 @@ file(COPY_FILE "${WINDOWS_BUILD}/plugins/bpm_clock.dll" "${OUT}/list/c-clock.dll
 set(cases
   "version|0|^kxhost [0-9]+\\.[0-9]+\\.[0-9]+\n$|^$|--version"
   "list of a folder|0|bpm_clock\\.dll +single-part +BPM Clock\n.*nivo_panel_switch_6\\.kxm +split +Nivo PanelSwitch 6\n|^$|list @BUILD@/plugins"
-  "validate is not run|1|^$|^kxhost: validate runs on Linux only for now: [^\n]+\n$|validate @BUILD@/plugins/bpm_clock.dll"
+  "validate names a crash by its exception|1|FAIL  [^\n]+: crashed with access violation in process\n|^$|validate @BUILD@/tests/modules/crashing_process_segfault.dll --only processing"
+  "validate catches malloc in process|1|^real-time safety\n  FAIL  [^\n]+: during process: [1-9][0-9]* allocations, [1-9][0-9]* releases, 0 locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_malloc.dll --strictness 1 -q"
+  "validate catches heap alloc in process|1|^real-time safety\n  FAIL  [^\n]+: during process: [1-9][0-9]* allocations, [1-9][0-9]* releases, 0 locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_heap_alloc.dll --strictness 1 -q"
+  "validate catches enter critical section in process|1|^real-time safety\n  FAIL  [^\n]+: during process: 0 allocations, 0 releases, [1-9][0-9]* locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_enter_critical_section.dll --strictness 1 -q"
+  "validate catches wait for single object in process|1|^real-time safety\n  FAIL  [^\n]+: during process: 0 allocations, 0 releases, 0 locks, 0 sleeps, [1-9][0-9]* waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_wait_for_single_object.dll --strictness 1 -q"
+  "validate catches sleep in process|1|^real-time safety\n  FAIL  [^\n]+: during process: 0 allocations, 0 releases, 0 locks, [1-9][0-9]* sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_sleep.dll --strictness 1 -q"
+  "validate catches write file in process|1|^real-time safety\n  FAIL  [^\n]+: during process: 0 allocations, 0 releases, 0 locks, 0 sleeps, 0 waiting system calls, [1-9][0-9]* file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_write_file.dll --strictness 1 -q"
+  "validate allows a try at a lock in process|0|\naudio path, process: 0 allocations, 0 releases, 0 locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes[;] [1-9][0-9]* tries that cannot block \\(allowed\\)\n|^$|validate @BUILD@/tests/modules/windows_sound_tries_a_lock.dll --strictness 1"
+  "validate catches a leak by walking the heap|1|^leaks\n  FAIL  1000 instances: the heap grew by 256000 bytes over 1000 instances\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_leaks_per_instance.dll --strictness 1 -q"
+  "validate ends a hang with TerminateProcess|1|^processing\n  FAIL  [^\n]+: hung in process\n|^$|validate @BUILD@/tests/modules/windows_hangs_on_one_sample.dll --only processing --timeout 1 -q"
   "picture without gnuplot|0|bpm_clock-edges\\.csv +\\([0-9]+ edges\\)\n +[^\n]*bpm_clock\\.gp +\\(the picture's gnuplot script|^kxhost: warning: gnuplot is not installed: [^\n]*bpm_clock\\.png is not drawn[;] its script is written\n$|render @BUILD@/plugins/bpm_clock.dll -o @OUT@/picture --seconds 3"
   "load that faults|1|^$|^kxhost: [^\n]*crashing_load_segfault\\.dll[^\n]+\n$|info @BUILD@/tests/modules/crashing_load_segfault.dll"
   "exit while loaded|1|^$|^kxhost: crashing_load_exit\\.dll ended the process \\(exit status 3\\) while it was loaded\n$|info @BUILD@/tests/modules/crashing_load_exit.dll"

@@ -17,6 +17,7 @@
 #include "host/isolate/child_process_windows.h"
 #include "host/isolate/isolated_run.h"
 #include "host/run/host_error.h"
+#include "host/validate/child_run.h"
 #include "tools/kxhost/commands.h"
 #include "tools/kxhost/descriptor_output.h"
 #include "tools/kxhost/output_ledger.h"
@@ -43,6 +44,10 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // validate's tests each run in a child: this program, started again for one test.
+    if (argc == 3 && std::string(argv[1]) == kx::host::validate::ChildWord) {
+        return kx::host::validate::childMain(argv[2]);
+    }
     std::ios::sync_with_stdio(false);
     // Bytes in and out as they are: a WAV on standard output, no CR added before LF.
     static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));

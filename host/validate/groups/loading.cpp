@@ -1,7 +1,7 @@
 // The loading group: the export list, and a hundred loads, uses and unloads.
 #include <algorithm>
 
-#include "host/describe/elf_symbols.h"
+#include "host/describe/library_exports.h"
 #include "host/validate/groups/registry.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/split_rig.h"
@@ -32,10 +32,10 @@ Group loadingGroup() {
                 return std::vector<GroupTest>{
                     {"exports", 0,
                      [path, exports](Session& session) {
-                         const ElfFacts facts = readElf(path);
-                         if (facts.exports != exports) {
+                         const std::vector<std::string> names = libraryExports(path);
+                         if (names != exports) {
                              std::string found;
-                             for (const std::string& name : facts.exports) {
+                             for (const std::string& name : names) {
                                  found += (found.empty() ? "" : ", ") + name;
                              }
                              session.fail("exports " + found);

@@ -1,4 +1,5 @@
 // The real-time safety group: no allocation, lock or sleep on the audio path.
+#include "host/probe/import_watch.h"
 #include "host/probe/realtime_watch.h"
 #include "host/probe/system_call_watch.h"
 #include "host/validate/groups/registry.h"
@@ -13,12 +14,13 @@ namespace {
 namespace singlePart {
 
 void realtimeSafety(Session& session, const std::string& path) {
-    if (!realtime::hooked()) {
-        session.fail("the allocation and lock hooks are not linked into this program");
-        return;
-    }
     SinglePartRig rig(session, path);
     rig.make();
+    if (!realtime::watchImportsOf(path)) {
+        session.fail("the allocation and lock hooks are not linked into this program");
+        rig.close();
+        return;
+    }
     rig.setSampleRate(BudgetSampleRate);
     // A host that restores a patch sends its pin values before open.
     for (const int32_t pin : rig.inputs()) {
@@ -68,12 +70,13 @@ void realtimeSafety(Session& session, const std::string& path) {
 namespace split {
 
 void realtimeSafety(Session& session, const std::string& path) {
-    if (!realtime::hooked()) {
-        session.fail("the allocation and lock hooks are not linked into this program");
-        return;
-    }
     SplitRig rig(session, path);
     rig.make();
+    if (!realtime::watchImportsOf(path)) {
+        session.fail("the allocation and lock hooks are not linked into this program");
+        rig.close();
+        return;
+    }
     rig.processingDispatch(ProcessOpcode::SetSampleRate, 0, 0, 0, BudgetSampleRate);
     rig.openProcessor();
     rig.openEditor(false);

@@ -22,7 +22,9 @@ void keep(ChildTally& tally, const std::string& id, const std::vector<PinDescrip
     }
 }
 
-void ask(ChildTally& tally, const std::string& path, PluginInterface kind) {
+}  // namespace
+
+void askIdentity(ChildTally& tally, const std::string& path, PluginInterface kind) {
     Session session(tally, 0, 1);
     if (kind == PluginInterface::Split) {
         SplitRig rig(session, path);
@@ -41,12 +43,13 @@ void ask(ChildTally& tally, const std::string& path, PluginInterface kind) {
     rig.close();
 }
 
-}  // namespace
-
 ModuleIdentity findIdentity(const std::string& path, PluginInterface kind, bool inProcess,
                             std::chrono::milliseconds timeLimit) {
-    const auto body = [&](ChildTally& tally) { ask(tally, path, kind); };
-    const ChildOutcome outcome = inProcess ? runHere(body) : runInChild(body, timeLimit);
+    const auto body = [&](ChildTally& tally) { askIdentity(tally, path, kind); };
+    const ChildTask task{ChildTask::Work::Identity, path, kind, {}, "", "", 0, 1};
+    const ChildOutcome outcome =
+        inProcess ? runHere(body)
+                  : runInChild(body, timeLimit, std::chrono::steady_clock::time_point::max(), task);
     ModuleIdentity identity;
     if (outcome.end != ChildOutcome::End::Exited || outcome.status != 0 ||
         outcome.tally.failures > 0) {

@@ -16,6 +16,12 @@ struct ModuleIdentity {
     std::vector<PinDatatype> pinDatatypes;
 };
 
+struct ChildTally;
+
+// Asks module 0 of the plug-in at `path` for its identity in this process, and keeps it in
+// the tally's identity fields.
+void askIdentity(ChildTally& tally, const std::string& path, PluginInterface kind);
+
 // Asks the plug-in at `path` for module 0's identity in a child of its own (in this process
 // when `inProcess`), which may take `timeLimit` without a call.
 ModuleIdentity findIdentity(const std::string& path, PluginInterface kind, bool inProcess,

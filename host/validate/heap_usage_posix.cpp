@@ -1,6 +1,6 @@
-#include "host/validate/heap_usage.h"
-
 #include <malloc.h>
+
+#include "host/validate/heap_usage.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

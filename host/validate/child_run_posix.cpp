@@ -1,9 +1,8 @@
-#include "host/validate/child_run.h"
-
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -14,6 +13,7 @@
 #include "host/probe/guarded_records.h"
 #include "host/run/host_error.h"
 #include "host/run/plugin_calls.h"
+#include "host/validate/child_run.h"
 
 namespace kx::host::validate {
 namespace {
@@ -47,9 +47,15 @@ void noteFault(int signal, siginfo_t* info, void* /*context*/) {
 
 }  // namespace
 
+std::string crashName(int64_t status) {
+    const char* name = sigabbrev_np(static_cast<int>(status));
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(status);
+}
+
+// A forked child inherits `body` itself: the task that describes it is for Windows.
 ChildOutcome runInChild(const std::function<void(ChildTally&)>& body,
                         std::chrono::milliseconds noProgress,
-                        std::chrono::steady_clock::time_point deadline) {
+                        std::chrono::steady_clock::time_point deadline, const ChildTask& /*task*/) {
     void* memory = mmap(nullptr, sizeof(ChildTally), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
