@@ -1,42 +1,14 @@
 #include "host/validate/run_on_texts.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include "host/describe/elf_symbols.h"
+#include "host/validate/string_constants.h"
 
 namespace kx::host::validate {
-namespace {
-
-// Whether `text` lies where the linker keeps string constants, which it may store inside
-// one another: a loaded library's read-only data, inside no object the library names.
-// Anything else (writable data, the heap, a named array) holds each text on its own.
-bool amongStringConstants(const char* text) {
-    Dl_info info{};
-    link_map* library = nullptr;
-    if (dladdr1(text, &info, reinterpret_cast<void**>(&library), RTLD_DL_LINKMAP) == 0 ||
-        library == nullptr || info.dli_fname == nullptr) {
-        return false;
-    }
-    ElfFacts facts;
-    try {
-        facts = readElf(info.dli_fname);
-    } catch (const std::exception&) {
-        return false;
-    }
-    const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text) - library->l_addr);
-    const auto holdsIt = [at](const ElfRange& range) { return range.holds(at); };
-    return std::any_of(facts.readOnlyData.begin(), facts.readOnlyData.end(), holdsIt) &&
-           std::none_of(facts.namedObjects.begin(), facts.namedObjects.end(), holdsIt);
-}
-
-}  // namespace
 
 void checkRunOnTexts(Session& session, const std::vector<HandedText>& texts) {
     for (const HandedText& first : texts) {
