@@ -253,22 +253,6 @@ ChildOutcome runInChild(const std::function<void(ChildTally&)>& /*body*/,
     return outcome;
 }
 
-ChildOutcome runHere(const std::function<void(ChildTally&)>& body) {
-    // The tally is large: on the heap, as the child's is in its own section.
-    const auto tally = std::make_unique<ChildTally>();
-    tally->currentEntry = -1;
-    try {
-        body(*tally);
-    } catch (const std::exception& error) {
-        static_cast<void>(
-            std::snprintf(tally->failure, FailureSize, "the host failed: %s", error.what()));
-        ++tally->failures;
-    }
-    ChildOutcome outcome;
-    outcome.tally = *tally;
-    return outcome;
-}
-
 int childMain(const char* sectionName) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     const Handle mapping{OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, wide(sectionName).c_str())};
