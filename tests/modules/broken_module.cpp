@@ -31,6 +31,11 @@
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
 
+// The builds that wait on a condition in their process call wake it from a thread of their own.
+#if defined(KX_BROKEN_BLOCKS_WITH_COND_WAIT) || defined(KX_BROKEN_BLOCKS_WITH_CND_WAIT)
+#define KX_WAKES_WAITERS 1
+#endif
+
 namespace kx {
 namespace {
 
@@ -54,8 +59,8 @@ struct BrokenModule {
     pthread_cond_t condition;
     cnd_t plainCondition;
     pthread_barrier_t barrier;
-#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
-    // A thread of the module's own that wakes every waiter on the condition, over and over,
+#ifdef KX_WAKES_WAITERS
+    // A thread of the module's own that wakes every waiter on the conditions, over and over,
     // until the instance closes: the process call's wait ends soon after it starts.
     pthread_t waker;
     bool wakerStarted;
@@ -81,11 +86,12 @@ ModuleRecord* askingRecord(BrokenModule& module) noexcept {
 #endif
 }
 
-#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
+#ifdef KX_WAKES_WAITERS
 void* wakeWaiters(void* argument) noexcept {
     auto& module = *static_cast<BrokenModule*>(argument);
     while (!module.closing) {
         pthread_cond_broadcast(&module.condition);
+        cnd_broadcast(&module.plainCondition);
         const timespec pause{0, 100000};
         nanosleep(&pause, nullptr);
     }
@@ -102,13 +108,13 @@ void makeLocks(BrokenModule& module) noexcept {
     pthread_cond_init(&module.condition, nullptr);
     cnd_init(&module.plainCondition);
     pthread_barrier_init(&module.barrier, nullptr, 1);
-#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
+#ifdef KX_WAKES_WAITERS
     module.wakerStarted = pthread_create(&module.waker, nullptr, &wakeWaiters, &module) == 0;
 #endif
 }
 
 void dropLocks(BrokenModule& module) noexcept {
-#ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
+#ifdef KX_WAKES_WAITERS
     module.closing = true;
     if (module.wakerStarted) {
         pthread_join(module.waker, nullptr);
@@ -189,6 +195,11 @@ void block([[maybe_unused]] BrokenModule& module) noexcept {
     if (page != MAP_FAILED) {
         syscall(SYS_munmap, page, 4096);
     }
+#endif
+#ifdef KX_BROKEN_MAKES_SYSTEM_CALL
+    // One raw system call, its number and arguments given by the build: arguments that the
+    // kernel refuses at once, or with which the call does nothing.
+    syscall(KX_BROKEN_MAKES_SYSTEM_CALL);
 #endif
 #ifdef KX_BROKEN_WRITES_A_FILE
     if (FILE* file = std::fopen("/dev/null", "w")) {
@@ -347,6 +358,22 @@ void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
         pthread_cond_wait(&module.condition, &module.mutex);
         pthread_mutex_unlock(&module.mutex);
     }
+#elif defined(KX_BROKEN_BLOCKS_WITH_CND_WAIT)
+    if (mtx_trylock(&module.plainMutex) == thrd_success) {
+        cnd_wait(&module.plainCondition, &module.plainMutex);
+        mtx_unlock(&module.plainMutex);
+    }
+#elif defined(KX_BROKEN_BLOCKS_WITH_PTHREAD_JOIN)
+    // A join of the calling thread itself is refused at once; another day's join waits.
+    pthread_join(pthread_self(), nullptr);
+#elif defined(KX_BROKEN_BLOCKS_WITH_TIMEDJOIN_NP)
+    const timespec later = inAMinute();
+    pthread_timedjoin_np(pthread_self(), nullptr, &later);
+#elif defined(KX_BROKEN_BLOCKS_WITH_CLOCKJOIN_NP)
+    const timespec later = inAMinute();
+    pthread_clockjoin_np(pthread_self(), nullptr, CLOCK_REALTIME, &later);
+#elif defined(KX_BROKEN_BLOCKS_WITH_THRD_JOIN)
+    thrd_join(thrd_current(), nullptr);
 #elif defined(KX_BROKEN_BLOCKS_WITH_BARRIER_WAIT)
     pthread_barrier_wait(&module.barrier);  // a barrier of one: it opens at once
 #elif defined(KX_BROKEN_BLOCKS_WITH_PTHREAD_ONCE)
@@ -589,8 +616,10 @@ int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t
         return 1;
 #endif
     default:
-#ifdef KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE
+#if defined(KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE)
         __builtin_trap();
+#elif defined(KX_BROKEN_EXITS_ON_UNKNOWN_OPCODE)
+        _exit(3);  // the whole process ended, as by a library's fatal-error path
 #else
         return 0;
 #endif

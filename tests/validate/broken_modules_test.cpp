@@ -76,6 +76,13 @@ void PrintTo(const CaughtFault& fault, std::ostream* out) { *out << fault.name; 
 
 class CaughtByItsGroup : public testing::TestWithParam<CaughtFault> {};
 
+// What the real-time group says of a module that makes one call of a kind in each of its
+// 200 blocks at strictness 1.
+constexpr const char* LocksInEveryBlock =
+    "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps";
+constexpr const char* SleepsInEveryBlock =
+    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps";
+
 TEST_P(CaughtByItsGroup, AndByNoOther) {
     const ValidationReport report = validateAtStrictness1(GetParam().path);
     EXPECT_EQ(failedGroups(report), std::vector<std::string>{GetParam().group});
@@ -216,7 +223,81 @@ INSTANTIATE_TEST_SUITE_P(
                     "during process: 0 allocations, 0 releases, 200 locks, 0 sleeps"},
         CaughtFault{"AThrdSleepInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_thrd_sleep.so",
                     "real-time safety",
-                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"}),
+                    "during process: 0 allocations, 0 releases, 0 locks, 200 sleeps"},
+        // Each join is of the calling thread, refused at once; the C11 wait is woken by the
+        // module's own thread.
+        CaughtFault{"APthreadJoinInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_pthread_join.so", "real-time safety",
+                    LocksInEveryBlock},
+        CaughtFault{"APthreadTimedJoinInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_timedjoin_np.so", "real-time safety",
+                    LocksInEveryBlock},
+        CaughtFault{"APthreadClockJoinInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_clockjoin_np.so", "real-time safety",
+                    LocksInEveryBlock},
+        CaughtFault{"AThrdJoinInProcess", KX_TEST_MODULES_DIR "/broken_blocks_with_thrd_join.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"APlainConditionWaitInProcess",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cnd_wait.so", "real-time safety",
+                    LocksInEveryBlock},
+        // The timed calls and sleeps of a module built with 64-bit time, which reach the C
+        // library under other names.
+        CaughtFault{"AMutexTimedLockWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_mutex_timedlock_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"AMutexClockLockWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_mutex_clocklock_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"AConditionTimedWaitWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cond_timedwait_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"AConditionClockWaitWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cond_clockwait_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"ARwlockTimedReadLockWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_timedrdlock_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"ARwlockTimedWriteLockWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_timedwrlock_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"ARwlockClockReadLockWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_clockrdlock_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"ARwlockClockWriteLockWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_clockwrlock_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"APthreadTimedJoinWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_timedjoin_np_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"APthreadClockJoinWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_clockjoin_np_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"ASemaphoreTimedWaitWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_sem_timedwait_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"ASemaphoreClockWaitWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_sem_clockwait_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"APlainMutexTimedLockWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_mtx_timedlock_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"APlainConditionTimedWaitWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_cnd_timedwait_time64.so",
+                    "real-time safety", LocksInEveryBlock},
+        CaughtFault{"AThrdSleepWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_thrd_sleep_time64.so",
+                    "real-time safety", SleepsInEveryBlock},
+        CaughtFault{"ANanosleepWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_nanosleep_time64.so",
+                    "real-time safety", SleepsInEveryBlock},
+        CaughtFault{"AClockNanosleepWith64BitTime",
+                    KX_TEST_MODULES_DIR "/broken_blocks_with_clock_nanosleep_time64.so",
+                    "real-time safety", SleepsInEveryBlock},
+        // A module that ends the whole process where it should answer: the test's child
+        // ends with the module's status.
+        CaughtFault{"AnExitOnAnUnknownOpcode",
+                    KX_TEST_MODULES_DIR "/broken_exits_on_unknown_opcode.so", "dispatcher fuzz",
+                    "the child exited with status 3"}),
     [](const testing::TestParamInfo<CaughtFault>& row) { return std::string(row.param.name); });
 
 TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {
@@ -358,19 +439,19 @@ TEST(BrokenModules, AHangOnAOneSampleBlockIsReportedAsAHangInProcess) {
 }
 
 // The run's time limit ends it whatever the module does: the test running then is stopped,
-// and none after it runs.
+// and none after it runs. A test's own limit is longer than the run here, so the first
+// hang is still running when the run's time is up.
 TEST(BrokenModules, TheRunStopsAtItsTimeLimit) {
     host::validate::ValidationOptions options;
-    options.runTimeLimit = std::chrono::milliseconds{1000};
+    options.runTimeLimit = std::chrono::milliseconds{3000};
+    options.testTimeLimit = std::chrono::milliseconds{60000};
     const ValidationReport report =
         validateAtStrictness1(KX_BROKEN_HANGS_ON_ONE_SAMPLE_PATH, options);
-    const auto stopped =
-        std::find_if(report.tests.begin(), report.tests.end(), [](const auto& test) {
-            return startsWith(test.verdict, "stopped: the run's time was up") ||
-                   startsWith(test.verdict, "not run");
-        });
+    const auto stopped = std::find_if(report.tests.begin(), report.tests.end(),
+                                      [](const auto& test) { return !test.passed; });
     ASSERT_NE(stopped, report.tests.end());
-    EXPECT_FALSE(report.passed());
+    EXPECT_THAT(stopped->verdict, testing::StartsWith("stopped: the run's time was up (in "));
+    EXPECT_EQ(report.hangs, 0);
     EXPECT_TRUE(std::all_of(stopped + 1, report.tests.end(), [](const auto& test) {
         return test.verdict == "not run: the run's time was up";
     }));
@@ -379,6 +460,52 @@ TEST(BrokenModules, TheRunStopsAtItsTimeLimit) {
         EXPECT_EQ(test.verdict, "not run: the run's time was up") << test.name;
     }
 }
+
+// Every system call the watch counts, made raw in every process call by a module of its own
+// (broken_calls_NAME.so): counted as its kind and as nothing else, by the real-time group
+// alone.
+struct WatchedCall {
+    std::string name;
+    std::string counted;  // how the verdict shows its 200 calls
+};
+
+void PrintTo(const WatchedCall& call, std::ostream* out) { *out << call.name; }
+
+std::vector<WatchedCall> watchedCalls() {
+    std::vector<WatchedCall> calls;
+    for (const auto& [names, counted] :
+         {std::pair{KX_WAITING_SYSTEM_CALLS, "waiting system calls"},
+          std::pair{KX_INPUT_OUTPUT_SYSTEM_CALLS, "file or socket I/O calls"},
+          std::pair{KX_MAPPING_SYSTEM_CALLS, "memory map changes"}}) {
+        std::istringstream words(names);
+        for (std::string name; words >> name;) {
+            calls.push_back({name, counted});
+        }
+    }
+    return calls;
+}
+
+class EachWatchedSystemCall : public testing::TestWithParam<WatchedCall> {};
+
+TEST_P(EachWatchedSystemCall, IsCountedAsItsKindByTheRealTimeGroupAlone) {
+    if (!host::realtime::systemCallsWatchable()) {
+        GTEST_SKIP() << "this program cannot watch system calls; only the hooks count";
+    }
+    const std::string path =
+        std::string(KX_TEST_MODULES_DIR "/broken_calls_") + GetParam().name + ".so";
+    const ValidationReport report = validateAtStrictness1(path.c_str());
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("real-time safety"));
+    std::string expected =
+        "during process: 0 allocations, 0 releases, 0 locks, 0 sleeps, 0 waiting system calls, "
+        "0 file or socket I/O calls, 0 memory map changes";
+    expected.replace(expected.find("0 " + GetParam().counted), 1, "200");
+    EXPECT_EQ(verdictIn(report, "real-time safety"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemCalls, EachWatchedSystemCall, testing::ValuesIn(watchedCalls()),
+                         [](const testing::TestParamInfo<WatchedCall>& call) {
+                             return call.param.name;
+                         });
 
 TEST(BrokenModules, ACrashOnAnUnknownOpcodeIsFoundByTheDispatcherFuzz) {
     const ValidationReport report = validateAtStrictness1(KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH);
