@@ -15,10 +15,12 @@ namespace {
 struct Locks {
     CRITICAL_SECTION section;
     CRITICAL_SECTION spinning;
-    SRWLOCK rwlock;
+    // Initialised by value, not by a call: only the builds that use them import a function
+    // that Windows XP lacks.
+    SRWLOCK rwlock = SRWLOCK_INIT;
     HANDLE semaphore;
     HANDLE mutex;
-    CONDITION_VARIABLE condition;
+    CONDITION_VARIABLE condition = CONDITION_VARIABLE_INIT;
 #ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
     // A thread of the module's own that wakes every waiter on the condition, over and over,
     // until the instance closes: the process call's wait ends soon after it starts.
@@ -47,10 +49,8 @@ BOOL CALLBACK doNothingOnce(INIT_ONCE* /*once*/, void* /*parameter*/, void** /*c
 void makeLocks(Locks& locks) noexcept {
     InitializeCriticalSection(&locks.section);
     InitializeCriticalSectionAndSpinCount(&locks.spinning, 4000);
-    InitializeSRWLock(&locks.rwlock);
     locks.semaphore = CreateSemaphoreW(nullptr, 1, 1, nullptr);
     locks.mutex = CreateMutexW(nullptr, FALSE, nullptr);
-    InitializeConditionVariable(&locks.condition);
 #ifdef KX_BROKEN_BLOCKS_WITH_COND_WAIT
     locks.waker = CreateThread(nullptr, 0, &wakeWaiters, &locks, 0, nullptr);
 #endif
