@@ -2,6 +2,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,204 +12,254 @@
 #include "host/probe/realtime_watch.h"
 
 // The plug-in's calls of the system's allocator, locks, waits, sleeps and file I/O all go
-// through its import address table: each watched entry there is pointed at a hook that counts
-// the call and then calls what the entry held. Only the plug-in's own table changes, so the
-// host's calls and those of other libraries are not counted; a function the plug-in finds at
-// run time (GetProcAddress) is not seen.
+// through its import address table: each watched entry there, imported by name or by
+// ordinal, is pointed at a hook that counts the call and then calls what the entry held.
+// Only the plug-in's own table changes, so the host's calls and those of other libraries are
+// not counted. A watched function the plug-in looks up with GetProcAddress, once the watch is
+// in place, is handed the same hook. A system call made with no library's function (an
+// interrupt or a sysenter of the plug-in's own) is not seen.
 namespace kx::host::realtime {
 namespace {
 
-using CAllocate = void*(__cdecl*)(std::size_t);
-using CRelease = void(__cdecl*)(void*);
-using CSizedRelease = void(__cdecl*)(void*, std::size_t);
+// The libraries a watched function is imported from.
+enum class Library { CRuntime, CppRuntime, Kernel };
 
-// A hook counts its call as `kind`, then calls the function the entry held. The hooks are
-// entries that the plug-in calls: they align their own stack.
-#define KX_IMPORT_HOOK(id, kind, Type, returns, convention, parameters, arguments) \
-    Type original_##id = nullptr;                                                  \
-    [[gnu::force_align_arg_pointer]] returns convention hook_##id parameters {     \
-        note(kind);                                                                \
-        const HookScope scope;                                                     \
-        return original_##id arguments;                                            \
+bool startsWithIgnoringCase(const char* text, const char* start) noexcept {
+    for (; *start != '\0'; ++text, ++start) {
+        if (std::tolower(static_cast<unsigned char>(*text)) !=
+            std::tolower(static_cast<unsigned char>(*start))) {
+            return false;
+        }
     }
+    return true;
+}
 
-// The C runtime's allocator.
-KX_IMPORT_HOOK(malloc, Kind::Allocation, decltype(&std::malloc), void*, __cdecl, (std::size_t size),
-               (size))
-KX_IMPORT_HOOK(calloc, Kind::Allocation, decltype(&std::calloc), void*, __cdecl,
-               (std::size_t count, std::size_t size), (count, size))
-KX_IMPORT_HOOK(realloc, Kind::Allocation, decltype(&std::realloc), void*, __cdecl,
-               (void* address, std::size_t size), (address, size))
-KX_IMPORT_HOOK(free, Kind::Release, decltype(&std::free), void, __cdecl, (void* address), (address))
-KX_IMPORT_HOOK(alignedMalloc, Kind::Allocation, decltype(&_aligned_malloc), void*, __cdecl,
-               (std::size_t size, std::size_t alignment), (size, alignment))
-KX_IMPORT_HOOK(alignedRealloc, Kind::Allocation, decltype(&_aligned_realloc), void*, __cdecl,
-               (void* address, std::size_t size, std::size_t alignment), (address, size, alignment))
-KX_IMPORT_HOOK(alignedFree, Kind::Release, decltype(&_aligned_free), void, __cdecl, (void* address),
-               (address))
-KX_IMPORT_HOOK(strdup, Kind::Allocation, decltype(&_strdup), char*, __cdecl, (const char* text),
-               (text))
-// operator new and delete, when the plug-in imports them from a C++ runtime library rather
-// than carrying its own (which calls malloc and free): the GNU and the Microsoft names.
-KX_IMPORT_HOOK(gnuNew, Kind::Allocation, CAllocate, void*, __cdecl, (std::size_t size), (size))
-KX_IMPORT_HOOK(gnuNewArray, Kind::Allocation, CAllocate, void*, __cdecl, (std::size_t size), (size))
-KX_IMPORT_HOOK(gnuDelete, Kind::Release, CRelease, void, __cdecl, (void* address), (address))
-KX_IMPORT_HOOK(gnuDeleteArray, Kind::Release, CRelease, void, __cdecl, (void* address), (address))
-KX_IMPORT_HOOK(gnuSizedDelete, Kind::Release, CSizedRelease, void, __cdecl,
-               (void* address, std::size_t size), (address, size))
-KX_IMPORT_HOOK(gnuSizedDeleteArray, Kind::Release, CSizedRelease, void, __cdecl,
-               (void* address, std::size_t size), (address, size))
-KX_IMPORT_HOOK(msNew, Kind::Allocation, CAllocate, void*, __cdecl, (std::size_t size), (size))
-KX_IMPORT_HOOK(msNewArray, Kind::Allocation, CAllocate, void*, __cdecl, (std::size_t size), (size))
-KX_IMPORT_HOOK(msDelete, Kind::Release, CRelease, void, __cdecl, (void* address), (address))
-KX_IMPORT_HOOK(msDeleteArray, Kind::Release, CRelease, void, __cdecl, (void* address), (address))
-// The kernel's heaps and memory map.
-KX_IMPORT_HOOK(heapAlloc, Kind::Allocation, decltype(&HeapAlloc), LPVOID, WINAPI,
-               (HANDLE heap, DWORD flags, SIZE_T size), (heap, flags, size))
-KX_IMPORT_HOOK(heapReAlloc, Kind::Allocation, decltype(&HeapReAlloc), LPVOID, WINAPI,
-               (HANDLE heap, DWORD flags, LPVOID address, SIZE_T size),
-               (heap, flags, address, size))
-KX_IMPORT_HOOK(heapFree, Kind::Release, decltype(&HeapFree), BOOL, WINAPI,
-               (HANDLE heap, DWORD flags, LPVOID address), (heap, flags, address))
-KX_IMPORT_HOOK(localAlloc, Kind::Allocation, decltype(&LocalAlloc), HLOCAL, WINAPI,
-               (UINT flags, SIZE_T size), (flags, size))
-KX_IMPORT_HOOK(globalAlloc, Kind::Allocation, decltype(&GlobalAlloc), HGLOBAL, WINAPI,
-               (UINT flags, SIZE_T size), (flags, size))
-KX_IMPORT_HOOK(virtualAlloc, Kind::Mapping, decltype(&VirtualAlloc), LPVOID, WINAPI,
-               (LPVOID address, SIZE_T size, DWORD type, DWORD protection),
-               (address, size, type, protection))
-KX_IMPORT_HOOK(virtualFree, Kind::Mapping, decltype(&VirtualFree), BOOL, WINAPI,
-               (LPVOID address, SIZE_T size, DWORD type), (address, size, type))
-KX_IMPORT_HOOK(virtualProtect, Kind::Mapping, decltype(&VirtualProtect), BOOL, WINAPI,
-               (LPVOID address, SIZE_T size, DWORD protection, PDWORD previous),
-               (address, size, protection, previous))
-// Locks, and the tries that return at once.
-KX_IMPORT_HOOK(enterCriticalSection, Kind::Lock, decltype(&EnterCriticalSection), void, WINAPI,
-               (LPCRITICAL_SECTION section), (section))
-KX_IMPORT_HOOK(tryEnterCriticalSection, Kind::Try, decltype(&TryEnterCriticalSection), BOOL, WINAPI,
-               (LPCRITICAL_SECTION section), (section))
-KX_IMPORT_HOOK(acquireSrwExclusive, Kind::Lock, decltype(&AcquireSRWLockExclusive), void, WINAPI,
-               (PSRWLOCK lock), (lock))
-KX_IMPORT_HOOK(acquireSrwShared, Kind::Lock, decltype(&AcquireSRWLockShared), void, WINAPI,
-               (PSRWLOCK lock), (lock))
-KX_IMPORT_HOOK(tryAcquireSrwExclusive, Kind::Try, decltype(&TryAcquireSRWLockExclusive), BOOLEAN,
-               WINAPI, (PSRWLOCK lock), (lock))
-KX_IMPORT_HOOK(tryAcquireSrwShared, Kind::Try, decltype(&TryAcquireSRWLockShared), BOOLEAN, WINAPI,
-               (PSRWLOCK lock), (lock))
-// Waits.
-KX_IMPORT_HOOK(waitForSingleObject, Kind::Wait, decltype(&WaitForSingleObject), DWORD, WINAPI,
-               (HANDLE object, DWORD milliseconds), (object, milliseconds))
-KX_IMPORT_HOOK(waitForSingleObjectEx, Kind::Wait, decltype(&WaitForSingleObjectEx), DWORD, WINAPI,
-               (HANDLE object, DWORD milliseconds, BOOL alertable),
-               (object, milliseconds, alertable))
-KX_IMPORT_HOOK(waitForMultipleObjects, Kind::Wait, decltype(&WaitForMultipleObjects), DWORD, WINAPI,
-               (DWORD count, const HANDLE* objects, BOOL all, DWORD milliseconds),
-               (count, objects, all, milliseconds))
-KX_IMPORT_HOOK(waitForMultipleObjectsEx, Kind::Wait, decltype(&WaitForMultipleObjectsEx), DWORD,
-               WINAPI,
-               (DWORD count, const HANDLE* objects, BOOL all, DWORD milliseconds, BOOL alertable),
-               (count, objects, all, milliseconds, alertable))
-KX_IMPORT_HOOK(sleepConditionCs, Kind::Wait, decltype(&SleepConditionVariableCS), BOOL, WINAPI,
-               (PCONDITION_VARIABLE condition, PCRITICAL_SECTION section, DWORD milliseconds),
-               (condition, section, milliseconds))
-KX_IMPORT_HOOK(sleepConditionSrw, Kind::Wait, decltype(&SleepConditionVariableSRW), BOOL, WINAPI,
-               (PCONDITION_VARIABLE condition, PSRWLOCK lock, DWORD milliseconds, ULONG flags),
-               (condition, lock, milliseconds, flags))
-// Sleeps.
-KX_IMPORT_HOOK(sleep, Kind::Sleep, decltype(&Sleep), void, WINAPI, (DWORD milliseconds),
-               (milliseconds))
-KX_IMPORT_HOOK(sleepEx, Kind::Sleep, decltype(&SleepEx), DWORD, WINAPI,
-               (DWORD milliseconds, BOOL alertable), (milliseconds, alertable))
-KX_IMPORT_HOOK(switchToThread, Kind::Sleep, decltype(&SwitchToThread), BOOL, WINAPI, (), ())
-// File I/O.
-KX_IMPORT_HOOK(readFile, Kind::InputOutput, decltype(&ReadFile), BOOL, WINAPI,
-               (HANDLE file, LPVOID into, DWORD size, LPDWORD read, LPOVERLAPPED overlapped),
-               (file, into, size, read, overlapped))
-KX_IMPORT_HOOK(writeFile, Kind::InputOutput, decltype(&WriteFile), BOOL, WINAPI,
-               (HANDLE file, LPCVOID from, DWORD size, LPDWORD written, LPOVERLAPPED overlapped),
-               (file, from, size, written, overlapped))
-KX_IMPORT_HOOK(createFileA, Kind::InputOutput, decltype(&CreateFileA), HANDLE, WINAPI,
-               (LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                DWORD disposition, DWORD flags, HANDLE from),
-               (name, access, share, security, disposition, flags, from))
-KX_IMPORT_HOOK(createFileW, Kind::InputOutput, decltype(&CreateFileW), HANDLE, WINAPI,
-               (LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                DWORD disposition, DWORD flags, HANDLE from),
-               (name, access, share, security, disposition, flags, from))
+// Whether the file name `file` (without folder) is one of `library`'s: the C runtimes
+// (which also export the Microsoft operator new and delete), the C++ runtimes, the kernel.
+bool isLibrary(const char* file, Library library) noexcept {
+    static const char* const cRuntimes[] = {"msvcr", "ucrtbase", "api-ms-win-crt-", "crtdll"};
+    static const char* const cppRuntimes[] = {"libstdc++", "libc++", "msvcp"};
+    static const char* const kernels[] = {"kernel32.", "kernelbase.", "api-ms-win-core-"};
+    const auto among = [file](const auto& starts) {
+        return std::any_of(std::begin(starts), std::end(starts), [file](const char* start) {
+            return startsWithIgnoringCase(file, start);
+        });
+    };
+    switch (library) {
+    case Library::CRuntime:
+        return among(cRuntimes);
+    case Library::CppRuntime:
+        return among(cppRuntimes) || among(cRuntimes);
+    case Library::Kernel:
+        return among(kernels);
+    }
+    return false;
+}
 
-#undef KX_IMPORT_HOOK
+// A function's name as a template argument: each watched name has a hook and an original of
+// its own.
+template <std::size_t Size>
+struct ImportName {
+    char text[Size];
+    constexpr ImportName(const char (&name)[Size]) noexcept { std::copy_n(name, Size, text); }
+};
 
-// A watched import: its name in the table, its hook, and where the hook finds what the
-// entry held.
+// What the entry of `name` held before it was pointed at the hook.
+template <ImportName name>
+void* originalOf = nullptr;
+
+// A hook counts its call as `kind`, then calls the function the entry held; one template per
+// calling convention. The hooks are entries that the plug-in calls: they align their own
+// stack.
+template <ImportName name, Kind kind, class Returns, class... Arguments>
+[[gnu::force_align_arg_pointer]] Returns WINAPI systemHook(Arguments... arguments) {
+    note(kind);
+    const HookScope scope;
+    return reinterpret_cast<Returns(WINAPI*)(Arguments...)>(originalOf<name>)(arguments...);
+}
+
+template <ImportName name, Kind kind, class Returns, class... Arguments>
+[[gnu::force_align_arg_pointer]] Returns __cdecl runtimeHook(Arguments... arguments) {
+    note(kind);
+    const HookScope scope;
+    return reinterpret_cast<Returns(__cdecl*)(Arguments...)>(originalOf<name>)(arguments...);
+}
+
+template <ImportName name, Kind kind, class Returns, class... Arguments>
+void* hookFor(Returns(WINAPI* /*type*/)(Arguments...)) noexcept {
+    return reinterpret_cast<void*>(&systemHook<name, kind, Returns, Arguments...>);
+}
+
+template <ImportName name, Kind kind, class Returns, class... Arguments>
+void* hookFor(Returns (* /*type*/)(Arguments...)) noexcept {
+    return reinterpret_cast<void*>(&runtimeHook<name, kind, Returns, Arguments...>);
+}
+
+// A watched import: where it comes from, its name, its hook, and where the hook finds what
+// the entry held.
 struct Watched {
+    Library library;
     const char* name;
     void* hook;
     void** original;
 };
 
-template <class Hook, class Original>
-Watched watched(const char* name, Hook hook, Original& original) {
-    return {name, reinterpret_cast<void*>(hook), reinterpret_cast<void**>(&original)};
+// `Function` is the function's type, which gives the hook its convention and arguments.
+template <ImportName name, Kind kind, class Function>
+Watched watch(Library library) noexcept {
+    return {library, name.text, hookFor<name, kind>(static_cast<Function>(nullptr)),
+            &originalOf<name>};
 }
 
-const Watched* findWatched(const char* name) {
+using CAllocate = void*(__cdecl*)(std::size_t);
+using CRelease = void(__cdecl*)(void*);
+using CSizedRelease = void(__cdecl*)(void*, std::size_t);
+
+const Watched* findWatched(const char* library, const char* name) {
+    using enum Library;
     static const Watched list[] = {
-        watched("malloc", &hook_malloc, original_malloc),
-        watched("calloc", &hook_calloc, original_calloc),
-        watched("realloc", &hook_realloc, original_realloc),
-        watched("free", &hook_free, original_free),
-        watched("_aligned_malloc", &hook_alignedMalloc, original_alignedMalloc),
-        watched("_aligned_realloc", &hook_alignedRealloc, original_alignedRealloc),
-        watched("_aligned_free", &hook_alignedFree, original_alignedFree),
-        watched("_strdup", &hook_strdup, original_strdup),
-        watched("strdup", &hook_strdup, original_strdup),
-        watched("_Znwj", &hook_gnuNew, original_gnuNew),
-        watched("_Znaj", &hook_gnuNewArray, original_gnuNewArray),
-        watched("_ZdlPv", &hook_gnuDelete, original_gnuDelete),
-        watched("_ZdaPv", &hook_gnuDeleteArray, original_gnuDeleteArray),
-        watched("_ZdlPvj", &hook_gnuSizedDelete, original_gnuSizedDelete),
-        watched("_ZdaPvj", &hook_gnuSizedDeleteArray, original_gnuSizedDeleteArray),
-        watched("??2@YAPAXI@Z", &hook_msNew, original_msNew),
-        watched("??_U@YAPAXI@Z", &hook_msNewArray, original_msNewArray),
-        watched("??3@YAXPAX@Z", &hook_msDelete, original_msDelete),
-        watched("??_V@YAXPAX@Z", &hook_msDeleteArray, original_msDeleteArray),
-        watched("HeapAlloc", &hook_heapAlloc, original_heapAlloc),
-        watched("HeapReAlloc", &hook_heapReAlloc, original_heapReAlloc),
-        watched("HeapFree", &hook_heapFree, original_heapFree),
-        watched("LocalAlloc", &hook_localAlloc, original_localAlloc),
-        watched("GlobalAlloc", &hook_globalAlloc, original_globalAlloc),
-        watched("VirtualAlloc", &hook_virtualAlloc, original_virtualAlloc),
-        watched("VirtualFree", &hook_virtualFree, original_virtualFree),
-        watched("VirtualProtect", &hook_virtualProtect, original_virtualProtect),
-        watched("EnterCriticalSection", &hook_enterCriticalSection, original_enterCriticalSection),
-        watched("TryEnterCriticalSection", &hook_tryEnterCriticalSection,
-                original_tryEnterCriticalSection),
-        watched("AcquireSRWLockExclusive", &hook_acquireSrwExclusive, original_acquireSrwExclusive),
-        watched("AcquireSRWLockShared", &hook_acquireSrwShared, original_acquireSrwShared),
-        watched("TryAcquireSRWLockExclusive", &hook_tryAcquireSrwExclusive,
-                original_tryAcquireSrwExclusive),
-        watched("TryAcquireSRWLockShared", &hook_tryAcquireSrwShared, original_tryAcquireSrwShared),
-        watched("WaitForSingleObject", &hook_waitForSingleObject, original_waitForSingleObject),
-        watched("WaitForSingleObjectEx", &hook_waitForSingleObjectEx,
-                original_waitForSingleObjectEx),
-        watched("WaitForMultipleObjects", &hook_waitForMultipleObjects,
-                original_waitForMultipleObjects),
-        watched("WaitForMultipleObjectsEx", &hook_waitForMultipleObjectsEx,
-                original_waitForMultipleObjectsEx),
-        watched("SleepConditionVariableCS", &hook_sleepConditionCs, original_sleepConditionCs),
-        watched("SleepConditionVariableSRW", &hook_sleepConditionSrw, original_sleepConditionSrw),
-        watched("Sleep", &hook_sleep, original_sleep),
-        watched("SleepEx", &hook_sleepEx, original_sleepEx),
-        watched("SwitchToThread", &hook_switchToThread, original_switchToThread),
-        watched("ReadFile", &hook_readFile, original_readFile),
-        watched("WriteFile", &hook_writeFile, original_writeFile),
-        watched("CreateFileA", &hook_createFileA, original_createFileA),
-        watched("CreateFileW", &hook_createFileW, original_createFileW),
+        // The C runtime's allocator.
+        watch<"malloc", Kind::Allocation, decltype(&std::malloc)>(CRuntime),
+        watch<"calloc", Kind::Allocation, decltype(&std::calloc)>(CRuntime),
+        watch<"realloc", Kind::Allocation, decltype(&std::realloc)>(CRuntime),
+        watch<"free", Kind::Release, decltype(&std::free)>(CRuntime),
+        watch<"_aligned_malloc", Kind::Allocation, decltype(&_aligned_malloc)>(CRuntime),
+        watch<"_aligned_realloc", Kind::Allocation, decltype(&_aligned_realloc)>(CRuntime),
+        watch<"_aligned_free", Kind::Release, decltype(&_aligned_free)>(CRuntime),
+        watch<"_strdup", Kind::Allocation, decltype(&_strdup)>(CRuntime),
+        watch<"strdup", Kind::Allocation, decltype(&_strdup)>(CRuntime),
+        // operator new and delete, when the plug-in imports them from a C++ runtime library
+        // rather than carrying its own (which calls malloc and free): the GNU and the
+        // Microsoft names.
+        watch<"_Znwj", Kind::Allocation, CAllocate>(CppRuntime),
+        watch<"_Znaj", Kind::Allocation, CAllocate>(CppRuntime),
+        watch<"_ZdlPv", Kind::Release, CRelease>(CppRuntime),
+        watch<"_ZdaPv", Kind::Release, CRelease>(CppRuntime),
+        watch<"_ZdlPvj", Kind::Release, CSizedRelease>(CppRuntime),
+        watch<"_ZdaPvj", Kind::Release, CSizedRelease>(CppRuntime),
+        watch<"??2@YAPAXI@Z", Kind::Allocation, CAllocate>(CppRuntime),
+        watch<"??_U@YAPAXI@Z", Kind::Allocation, CAllocate>(CppRuntime),
+        watch<"??3@YAXPAX@Z", Kind::Release, CRelease>(CppRuntime),
+        watch<"??_V@YAXPAX@Z", Kind::Release, CRelease>(CppRuntime),
+        // The kernel's heaps and memory map.
+        watch<"HeapAlloc", Kind::Allocation, decltype(&HeapAlloc)>(Kernel),
+        watch<"HeapReAlloc", Kind::Allocation, decltype(&HeapReAlloc)>(Kernel),
+        watch<"HeapFree", Kind::Release, decltype(&HeapFree)>(Kernel),
+        watch<"LocalAlloc", Kind::Allocation, decltype(&LocalAlloc)>(Kernel),
+        watch<"GlobalAlloc", Kind::Allocation, decltype(&GlobalAlloc)>(Kernel),
+        watch<"VirtualAlloc", Kind::Mapping, decltype(&VirtualAlloc)>(Kernel),
+        watch<"VirtualFree", Kind::Mapping, decltype(&VirtualFree)>(Kernel),
+        watch<"VirtualProtect", Kind::Mapping, decltype(&VirtualProtect)>(Kernel),
+        // Locks, one-time initialisation (which waits for the thread that runs it), and the
+        // tries that return at once.
+        watch<"EnterCriticalSection", Kind::Lock, decltype(&EnterCriticalSection)>(Kernel),
+        watch<"TryEnterCriticalSection", Kind::Try, decltype(&TryEnterCriticalSection)>(Kernel),
+        watch<"AcquireSRWLockExclusive", Kind::Lock, decltype(&AcquireSRWLockExclusive)>(Kernel),
+        watch<"AcquireSRWLockShared", Kind::Lock, decltype(&AcquireSRWLockShared)>(Kernel),
+        watch<"TryAcquireSRWLockExclusive", Kind::Try, decltype(&TryAcquireSRWLockExclusive)>(
+            Kernel),
+        watch<"TryAcquireSRWLockShared", Kind::Try, decltype(&TryAcquireSRWLockShared)>(Kernel),
+        watch<"InitOnceExecuteOnce", Kind::Lock, decltype(&InitOnceExecuteOnce)>(Kernel),
+        watch<"InitOnceBeginInitialize", Kind::Lock, decltype(&InitOnceBeginInitialize)>(Kernel),
+        // Waits.
+        watch<"WaitForSingleObject", Kind::Wait, decltype(&WaitForSingleObject)>(Kernel),
+        watch<"WaitForSingleObjectEx", Kind::Wait, decltype(&WaitForSingleObjectEx)>(Kernel),
+        watch<"WaitForMultipleObjects", Kind::Wait, decltype(&WaitForMultipleObjects)>(Kernel),
+        watch<"WaitForMultipleObjectsEx", Kind::Wait, decltype(&WaitForMultipleObjectsEx)>(Kernel),
+        watch<"SleepConditionVariableCS", Kind::Wait, decltype(&SleepConditionVariableCS)>(Kernel),
+        watch<"SleepConditionVariableSRW", Kind::Wait, decltype(&SleepConditionVariableSRW)>(
+            Kernel),
+        // Sleeps.
+        watch<"Sleep", Kind::Sleep, decltype(&Sleep)>(Kernel),
+        watch<"SleepEx", Kind::Sleep, decltype(&SleepEx)>(Kernel),
+        watch<"SwitchToThread", Kind::Sleep, decltype(&SwitchToThread)>(Kernel),
+        // File I/O.
+        watch<"ReadFile", Kind::InputOutput, decltype(&ReadFile)>(Kernel),
+        watch<"WriteFile", Kind::InputOutput, decltype(&WriteFile)>(Kernel),
+        watch<"CreateFileA", Kind::InputOutput, decltype(&CreateFileA)>(Kernel),
+        watch<"CreateFileW", Kind::InputOutput, decltype(&CreateFileW)>(Kernel),
     };
-    const auto found = std::find_if(std::begin(list), std::end(list), [name](const Watched& entry) {
-        return std::strcmp(entry.name, name) == 0;
+    const auto found = std::find_if(std::begin(list), std::end(list), [&](const Watched& entry) {
+        return std::strcmp(entry.name, name) == 0 && isLibrary(library, entry.library);
     });
     return found == std::end(list) ? nullptr : found;
+}
+
+const IMAGE_NT_HEADERS32& headersOf(const unsigned char* base) noexcept {
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+}
+
+// The name under which a loaded library exports the function of `ordinal`; none when the
+// function has only its ordinal.
+const char* exportName(HMODULE library, WORD ordinal) noexcept {
+    const auto* base = reinterpret_cast<const unsigned char*>(library);
+    const IMAGE_DATA_DIRECTORY table =
+        headersOf(base).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (table.VirtualAddress == 0) {
+        return nullptr;
+    }
+    const auto* exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + table.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+    for (DWORD index = 0; index < exports->NumberOfNames; ++index) {
+        if (exports->Base + ordinals[index] == ordinal) {
+            return reinterpret_cast<const char*>(base + names[index]);
+        }
+    }
+    return nullptr;
+}
+
+// The file name of a loaded library, without its folder; empty when unknown.
+void libraryFileName(HMODULE library, char (&file)[MAX_PATH]) noexcept {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(library, path, MAX_PATH);
+    file[0] = '\0';
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (*at == '\\' || *at == '/') {
+            name = at + 1;
+        }
+    }
+    std::strcpy(file, name);
+}
+
+// The watched function that `address`, named `name` in `library`, is; the one whose hook
+// takes its place. A second library's function of the same name keeps its own address,
+// unwatched, rather than be sent to the first one's.
+const Watched* watchedAs(const char* library, const char* name, void* address) noexcept {
+    const Watched* watch = name != nullptr ? findWatched(library, name) : nullptr;
+    if (watch == nullptr || address == nullptr || address == watch->hook) {
+        return nullptr;
+    }
+    if (*watch->original == nullptr) {
+        *watch->original = address;
+    }
+    return *watch->original == address ? watch : nullptr;
+}
+
+using LookUp = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+LookUp originalLookUp = nullptr;
+
+// GetProcAddress as the plug-in sees it: a watched function comes back as its hook, whether
+// asked for by name or by ordinal.
+[[gnu::force_align_arg_pointer]] FARPROC WINAPI lookUpHook(HMODULE library, LPCSTR name) {
+    const FARPROC found = originalLookUp(library, name);
+    if (found == nullptr) {
+        return found;
+    }
+    const bool byOrdinal = (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
+    const char* exported =
+        byOrdinal ? exportName(library, static_cast<WORD>(reinterpret_cast<uintptr_t>(name)))
+                  : name;
+    char file[MAX_PATH];
+    libraryFileName(library, file);
+    const Watched* watch = watchedAs(file, exported, reinterpret_cast<void*>(found));
+    return watch == nullptr ? found : reinterpret_cast<FARPROC>(watch->hook);
 }
 
 // Points one entry of the table at `hook`; the entry's page is made writable for it.
@@ -221,12 +274,25 @@ bool patch(void** entry, void* hook) noexcept {
     return true;
 }
 
+// The entry's hook, for the function `name` of `library` that it holds; none when it is not
+// watched. GetProcAddress is the watch's own.
+void* hookOfEntry(const char* library, const char* name, void* address) noexcept {
+    if (name != nullptr && std::strcmp(name, "GetProcAddress") == 0 &&
+        isLibrary(library, Library::Kernel)) {
+        if (address == reinterpret_cast<void*>(&lookUpHook)) {
+            return nullptr;
+        }
+        originalLookUp = reinterpret_cast<LookUp>(address);
+        return reinterpret_cast<void*>(&lookUpHook);
+    }
+    const Watched* watch = watchedAs(library, name, address);
+    return watch == nullptr ? nullptr : watch->hook;
+}
+
 bool patchImports(HMODULE module) noexcept {
     auto* base = reinterpret_cast<unsigned char*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY table =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        headersOf(base).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (table.VirtualAddress == 0) {
         return true;  // imports nothing: nothing it calls can block
     }
@@ -238,27 +304,30 @@ bool patchImports(HMODULE module) noexcept {
         if (library->OriginalFirstThunk == 0) {
             continue;
         }
+        const char* file = reinterpret_cast<const char*>(base + library->Name);
+        const HMODULE imported = GetModuleHandleA(file);
         const auto* names =
             reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + library->OriginalFirstThunk);
         auto** addresses = reinterpret_cast<void**>(base + library->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
+            // An import by ordinal is known by the name its library exports it under.
+            const char* name = nullptr;
             if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) {
-                continue;
+                name = imported == nullptr
+                           ? nullptr
+                           : exportName(imported,
+                                        static_cast<WORD>(IMAGE_ORDINAL32(names->u1.Ordinal)));
+            } else {
+                name = reinterpret_cast<const char*>(
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)
+                        ->Name);
             }
-            const auto* byName =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            const Watched* watch = findWatched(reinterpret_cast<const char*>(byName->Name));
-            if (watch == nullptr || *addresses == watch->hook) {
-                continue;
+            if (void* hook = hookOfEntry(file, name, *addresses)) {
+                patched = patch(addresses, hook) && patched;
+            } else if (const Watched* watch = name != nullptr ? findWatched(file, name) : nullptr;
+                       watch != nullptr && *addresses != watch->hook) {
+                patched = false;  // another library's function of a watched name: unwatched
             }
-            // One function, one original: a second library's function of the same name
-            // keeps its own entry, unwatched, rather than be sent to the first one's.
-            if (*watch->original != nullptr && *watch->original != *addresses) {
-                patched = false;
-                continue;
-            }
-            *watch->original = *addresses;
-            patched = patch(addresses, watch->hook) && patched;
         }
     }
     return patched;

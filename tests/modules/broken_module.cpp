@@ -3,24 +3,13 @@
 // audio outputs that carry the host's tempo times 0.1 and whether its transport plays. The
 // KX_SOUND_* builds do what a sound module may, which the validator must pass too.
 #include <malloc.h>
-#include <pthread.h>
-#include <sched.h>
-#include <semaphore.h>
-#include <threads.h>
-#include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <linux/futex.h>
 #include <new>
-#include <sys/mman.h>
-#include <sys/syscall.h>
 
 #include "common/boundary.h"
 #include "common/host_callback.h"
@@ -31,9 +20,11 @@
 #include "single_part/module_event.h"
 #include "single_part/module_record.h"
 
-// The builds that wait on a condition in their process call wake it from a thread of their own.
-#if defined(KX_BROKEN_BLOCKS_WITH_COND_WAIT) || defined(KX_BROKEN_BLOCKS_WITH_CND_WAIT)
-#define KX_WAKES_WAITERS 1
+// The locks, waits, sleeps and kernel calls are each system's own.
+#ifdef _WIN32
+#include "broken_module_calls_windows.h"
+#else
+#include "broken_module_calls_posix.h"
 #endif
 
 namespace kx {
@@ -50,22 +41,7 @@ struct BrokenModule {
     int32_t namings;  // how often pin 0's name was given
     float scale;      // the Scale input: the tempo output is scaled by it
     int32_t mode;     // the Mode input of the build that has one; nothing reads it
-    // Locks the process call tries, never waiting for them.
-    pthread_mutex_t mutex;
-    pthread_rwlock_t rwlock;
-    pthread_spinlock_t spin;
-    sem_t semaphore;
-    mtx_t plainMutex;
-    pthread_cond_t condition;
-    cnd_t plainCondition;
-    pthread_barrier_t barrier;
-#ifdef KX_WAKES_WAITERS
-    // A thread of the module's own that wakes every waiter on the conditions, over and over,
-    // until the instance closes: the process call's wait ends soon after it starts.
-    pthread_t waker;
-    bool wakerStarted;
-    std::atomic<bool> closing;
-#endif
+    Locks locks;
     float sampleRate;
     const ModuleEvent* keptEvent;         // the host's event record, kept past its call (broken)
     const PinDescriptor* keptDescriptor;  // the record the host lent, kept past its call
@@ -83,129 +59,6 @@ ModuleRecord* askingRecord(BrokenModule& module) noexcept {
     return firstRecord != nullptr ? firstRecord : &module.record;
 #else
     return &module.record;
-#endif
-}
-
-#ifdef KX_WAKES_WAITERS
-void* wakeWaiters(void* argument) noexcept {
-    auto& module = *static_cast<BrokenModule*>(argument);
-    while (!module.closing) {
-        pthread_cond_broadcast(&module.condition);
-        cnd_broadcast(&module.plainCondition);
-        const timespec pause{0, 100000};
-        nanosleep(&pause, nullptr);
-    }
-    return nullptr;
-}
-#endif
-
-void makeLocks(BrokenModule& module) noexcept {
-    pthread_mutex_init(&module.mutex, nullptr);
-    pthread_rwlock_init(&module.rwlock, nullptr);
-    pthread_spin_init(&module.spin, PTHREAD_PROCESS_PRIVATE);
-    sem_init(&module.semaphore, 0, 1);
-    mtx_init(&module.plainMutex, mtx_plain);
-    pthread_cond_init(&module.condition, nullptr);
-    cnd_init(&module.plainCondition);
-    pthread_barrier_init(&module.barrier, nullptr, 1);
-#ifdef KX_WAKES_WAITERS
-    module.wakerStarted = pthread_create(&module.waker, nullptr, &wakeWaiters, &module) == 0;
-#endif
-}
-
-void dropLocks(BrokenModule& module) noexcept {
-#ifdef KX_WAKES_WAITERS
-    module.closing = true;
-    if (module.wakerStarted) {
-        pthread_join(module.waker, nullptr);
-    }
-#endif
-    pthread_mutex_destroy(&module.mutex);
-    pthread_rwlock_destroy(&module.rwlock);
-    pthread_spin_destroy(&module.spin);
-    sem_destroy(&module.semaphore);
-    mtx_destroy(&module.plainMutex);
-    pthread_cond_destroy(&module.condition);
-    cnd_destroy(&module.plainCondition);
-    pthread_barrier_destroy(&module.barrier);
-}
-
-// What the process call does with the locks: tries each (a sound module may), or, broken,
-// waits for one.
-void useLocks([[maybe_unused]] BrokenModule& module) noexcept {
-#ifdef KX_SOUND_TRIES_LOCKS
-    if (pthread_mutex_trylock(&module.mutex) == 0) {
-        pthread_mutex_unlock(&module.mutex);
-    }
-    if (pthread_rwlock_tryrdlock(&module.rwlock) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-    if (pthread_rwlock_trywrlock(&module.rwlock) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-    if (pthread_spin_trylock(&module.spin) == 0) {
-        pthread_spin_unlock(&module.spin);
-    }
-    if (sem_trywait(&module.semaphore) == 0) {
-        sem_post(&module.semaphore);
-    }
-    if (mtx_trylock(&module.plainMutex) == thrd_success) {
-        mtx_unlock(&module.plainMutex);
-    }
-#endif
-#ifdef KX_BROKEN_LOCKS_IN_PROCESS
-    pthread_mutex_lock(&module.mutex);
-    pthread_mutex_unlock(&module.mutex);
-#endif
-}
-
-// What the process call does that can block, one way per broken build: through a library's
-// function, or straight as a system call. None of them waits long: each blocking call is made
-// so that it returns at once, as it would on a good day.
-void block([[maybe_unused]] BrokenModule& module) noexcept {
-#ifdef KX_BROKEN_WAITS_WITH_A_TIMEOUT
-    timespec past{};  // a deadline long gone: the wait times out at once
-    pthread_mutex_lock(&module.mutex);
-    pthread_cond_timedwait(&module.condition, &module.mutex, &past);
-    pthread_mutex_unlock(&module.mutex);
-#endif
-#ifdef KX_BROKEN_LOCKS_A_C11_MUTEX
-    mtx_lock(&module.plainMutex);
-    mtx_unlock(&module.plainMutex);
-#endif
-#ifdef KX_BROKEN_WAITS_ON_A_SEMAPHORE
-    sem_wait(&module.semaphore);
-    sem_post(&module.semaphore);
-#endif
-#ifdef KX_BROKEN_SLEEPS
-    const timespec none{0, 0};
-    nanosleep(&none, nullptr);
-#endif
-#ifdef KX_BROKEN_WAITS_ON_A_RAW_FUTEX
-    // The word is not the value waited for: the kernel returns at once.
-    int word = 0;
-    syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
-#endif
-#ifdef KX_BROKEN_WRITES_BY_SYSTEM_CALL
-    syscall(SYS_write, STDERR_FILENO, "", 0);
-#endif
-#ifdef KX_BROKEN_MAPS_MEMORY_BY_SYSTEM_CALL
-    void* page = reinterpret_cast<void*>(
-        syscall(SYS_mmap2, nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (page != MAP_FAILED) {
-        syscall(SYS_munmap, page, 4096);
-    }
-#endif
-#ifdef KX_BROKEN_MAKES_SYSTEM_CALL
-    // One raw system call, its number and arguments given by the build: arguments that the
-    // kernel refuses at once, or with which the call does nothing.
-    syscall(KX_BROKEN_MAKES_SYSTEM_CALL);
-#endif
-#ifdef KX_BROKEN_WRITES_A_FILE
-    if (FILE* file = std::fopen("/dev/null", "w")) {
-        std::fputs("a line", file);
-        std::fclose(file);
-    }
 #endif
 }
 
@@ -231,178 +84,17 @@ void spin([[maybe_unused]] const BrokenModule& module, [[maybe_unused]] int32_t 
     return block;
 }
 
-// A deadline a minute away, on the clock the timed calls measure by.
-[[maybe_unused]] timespec inAMinute() noexcept {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    now.tv_sec += 60;
-    return now;
-}
-
-// The sound builds' one try in every process call, chosen by KX_SOUND_TRIES_WITH_*: each
-// returns at once whether it got the lock or not.
-void tryingCall([[maybe_unused]] BrokenModule& module) noexcept {
-#if defined(KX_SOUND_TRIES_WITH_MUTEX_TRYLOCK)
-    if (pthread_mutex_trylock(&module.mutex) == 0) {
-        pthread_mutex_unlock(&module.mutex);
-    }
-#elif defined(KX_SOUND_TRIES_WITH_RWLOCK_TRYRDLOCK)
-    if (pthread_rwlock_tryrdlock(&module.rwlock) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-#elif defined(KX_SOUND_TRIES_WITH_RWLOCK_TRYWRLOCK)
-    if (pthread_rwlock_trywrlock(&module.rwlock) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-#elif defined(KX_SOUND_TRIES_WITH_SPIN_TRYLOCK)
-    if (pthread_spin_trylock(&module.spin) == 0) {
-        pthread_spin_unlock(&module.spin);
-    }
-#elif defined(KX_SOUND_TRIES_WITH_SEM_TRYWAIT)
-    if (sem_trywait(&module.semaphore) == 0) {
-        sem_post(&module.semaphore);
-    }
-#elif defined(KX_SOUND_TRIES_WITH_MTX_TRYLOCK)
-    if (mtx_trylock(&module.plainMutex) == thrd_success) {
-        mtx_unlock(&module.plainMutex);
-    }
-#endif
-}
-
-// The broken builds' one call in every process call that may wait or allocate, chosen by
-// KX_BROKEN_BLOCKS_WITH_*: here each returns at once, but on another day it waits for
-// another thread, the system's scheduler or the heap's lock.
-void blockingCall([[maybe_unused]] BrokenModule& module) noexcept {
-#if defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_RDLOCK)
-    pthread_rwlock_rdlock(&module.rwlock);
-    pthread_rwlock_unlock(&module.rwlock);
-#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_WRLOCK)
-    pthread_rwlock_wrlock(&module.rwlock);
-    pthread_rwlock_unlock(&module.rwlock);
-#elif defined(KX_BROKEN_BLOCKS_WITH_SPIN_LOCK)
-    pthread_spin_lock(&module.spin);
-    pthread_spin_unlock(&module.spin);
-#elif defined(KX_BROKEN_BLOCKS_WITH_SEM_WAIT)
-    sem_wait(&module.semaphore);
-    sem_post(&module.semaphore);
-#elif defined(KX_BROKEN_BLOCKS_WITH_MTX_LOCK)
-    mtx_lock(&module.plainMutex);
-    mtx_unlock(&module.plainMutex);
-#elif defined(KX_BROKEN_BLOCKS_WITH_MUTEX_TIMEDLOCK)
-    const timespec later = inAMinute();
-    if (pthread_mutex_timedlock(&module.mutex, &later) == 0) {
-        pthread_mutex_unlock(&module.mutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_MUTEX_CLOCKLOCK)
-    const timespec later = inAMinute();
-    if (pthread_mutex_clocklock(&module.mutex, CLOCK_REALTIME, &later) == 0) {
-        pthread_mutex_unlock(&module.mutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_TIMEDRDLOCK)
-    const timespec later = inAMinute();
-    if (pthread_rwlock_timedrdlock(&module.rwlock, &later) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_TIMEDWRLOCK)
-    const timespec later = inAMinute();
-    if (pthread_rwlock_timedwrlock(&module.rwlock, &later) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_CLOCKRDLOCK)
-    const timespec later = inAMinute();
-    if (pthread_rwlock_clockrdlock(&module.rwlock, CLOCK_REALTIME, &later) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_RWLOCK_CLOCKWRLOCK)
-    const timespec later = inAMinute();
-    if (pthread_rwlock_clockwrlock(&module.rwlock, CLOCK_REALTIME, &later) == 0) {
-        pthread_rwlock_unlock(&module.rwlock);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_SEM_TIMEDWAIT)
-    const timespec later = inAMinute();
-    if (sem_timedwait(&module.semaphore, &later) == 0) {
-        sem_post(&module.semaphore);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_SEM_CLOCKWAIT)
-    const timespec later = inAMinute();
-    if (sem_clockwait(&module.semaphore, CLOCK_REALTIME, &later) == 0) {
-        sem_post(&module.semaphore);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_MTX_TIMEDLOCK)
-    const timespec later = inAMinute();
-    if (mtx_timedlock(&module.plainMutex, &later) == thrd_success) {
-        mtx_unlock(&module.plainMutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_COND_TIMEDWAIT)
-    // The mutex taken by a try, which may not block: only the wait is a lock.
-    const timespec past{};
-    if (pthread_mutex_trylock(&module.mutex) == 0) {
-        pthread_cond_timedwait(&module.condition, &module.mutex, &past);
-        pthread_mutex_unlock(&module.mutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_COND_CLOCKWAIT)
-    const timespec past{};
-    if (pthread_mutex_trylock(&module.mutex) == 0) {
-        pthread_cond_clockwait(&module.condition, &module.mutex, CLOCK_MONOTONIC, &past);
-        pthread_mutex_unlock(&module.mutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_CND_TIMEDWAIT)
-    const timespec past{};
-    if (mtx_trylock(&module.plainMutex) == thrd_success) {
-        cnd_timedwait(&module.plainCondition, &module.plainMutex, &past);
-        mtx_unlock(&module.plainMutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_COND_WAIT)
-    // The mutex taken by a try, which may not block: only the wait is a lock.
-    if (pthread_mutex_trylock(&module.mutex) == 0) {
-        pthread_cond_wait(&module.condition, &module.mutex);
-        pthread_mutex_unlock(&module.mutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_CND_WAIT)
-    if (mtx_trylock(&module.plainMutex) == thrd_success) {
-        cnd_wait(&module.plainCondition, &module.plainMutex);
-        mtx_unlock(&module.plainMutex);
-    }
-#elif defined(KX_BROKEN_BLOCKS_WITH_PTHREAD_JOIN)
-    // A join of the calling thread itself is refused at once; another day's join waits.
-    pthread_join(pthread_self(), nullptr);
-#elif defined(KX_BROKEN_BLOCKS_WITH_TIMEDJOIN_NP)
-    const timespec later = inAMinute();
-    pthread_timedjoin_np(pthread_self(), nullptr, &later);
-#elif defined(KX_BROKEN_BLOCKS_WITH_CLOCKJOIN_NP)
-    const timespec later = inAMinute();
-    pthread_clockjoin_np(pthread_self(), nullptr, CLOCK_REALTIME, &later);
-#elif defined(KX_BROKEN_BLOCKS_WITH_THRD_JOIN)
-    thrd_join(thrd_current(), nullptr);
-#elif defined(KX_BROKEN_BLOCKS_WITH_BARRIER_WAIT)
-    pthread_barrier_wait(&module.barrier);  // a barrier of one: it opens at once
-#elif defined(KX_BROKEN_BLOCKS_WITH_PTHREAD_ONCE)
-    static pthread_once_t once = PTHREAD_ONCE_INIT;
-    pthread_once(&once, [] {});
-#elif defined(KX_BROKEN_BLOCKS_WITH_CALL_ONCE)
-    static once_flag once = ONCE_FLAG_INIT;
-    call_once(&once, [] {});
-#elif defined(KX_BROKEN_BLOCKS_WITH_THRD_SLEEP)
-    const timespec none{0, 0};
-    thrd_sleep(&none, nullptr);
-#elif defined(KX_BROKEN_BLOCKS_WITH_NANOSLEEP)
-    const timespec none{0, 0};
-    nanosleep(&none, nullptr);
-#elif defined(KX_BROKEN_BLOCKS_WITH_CLOCK_NANOSLEEP)
-    const timespec none{0, 0};
-    clock_nanosleep(CLOCK_MONOTONIC, 0, &none, nullptr);
-#elif defined(KX_BROKEN_BLOCKS_WITH_USLEEP)
-    usleep(0);
-#elif defined(KX_BROKEN_BLOCKS_WITH_SLEEP)
-    sleep(0);
-#elif defined(KX_BROKEN_BLOCKS_WITH_SCHED_YIELD)
-    sched_yield();
-#elif defined(KX_BROKEN_BLOCKS_WITH_MALLOC)
+// The broken builds' one call in every process call that allocates, chosen by
+// KX_BROKEN_BLOCKS_WITH_*: on another day it waits for the heap's lock.
+void allocatingCall() noexcept {
+#if defined(KX_BROKEN_BLOCKS_WITH_MALLOC)
     std::free(kept(std::malloc(64)));
 #elif defined(KX_BROKEN_BLOCKS_WITH_CALLOC)
     std::free(kept(std::calloc(16, 4)));
 #elif defined(KX_BROKEN_BLOCKS_WITH_REALLOC)
     std::free(kept(std::realloc(kept(std::malloc(16)), 64)));  // a real block, not malloc's twin
+#elif defined(KX_BROKEN_BLOCKS_WITH_ALIGNED_ALLOC) && defined(_WIN32)
+    _aligned_free(kept(_aligned_malloc(64, 64)));  // the C runtime's aligned allocator
 #elif defined(KX_BROKEN_BLOCKS_WITH_ALIGNED_ALLOC)
     std::free(kept(std::aligned_alloc(64, 64)));
 #elif defined(KX_BROKEN_BLOCKS_WITH_POSIX_MEMALIGN)
@@ -560,7 +252,7 @@ int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t
 #endif
         return 0;
     case ModuleOpcode::Close:
-        dropLocks(module);
+        dropLocks(module.locks);
         delete &module;
         return 1;
     case ModuleOpcode::GetPinDescriptor:
@@ -670,11 +362,12 @@ void KX_ENTRY KX_CDECL process(ModuleRecord* record, int32_t start, int32_t coun
         return;
     }
 #endif
-    useLocks(module);
-    block(module);
+    useLocks(module.locks);
+    block(module.locks);
     spin(module, count);
-    blockingCall(module);
-    tryingCall(module);
+    blockingCall(module.locks);
+    allocatingCall();
+    tryingCall(module.locks);
 #ifdef KX_BROKEN_HANGS_ON_ONE_SAMPLE
     while (count == 1) {
         asm volatile("");  // a loop that never ends, kept by the compiler
@@ -727,6 +420,7 @@ extern "C" KX_EXPORT int32_t KX_ENTRY KX_CDECL brokenVersion() noexcept { return
 // program's own entry: the function carries it as its symbol name only.
 extern "C" KX_EXPORT kx::ModuleRecord* KX_ENTRY KX_CDECL
 brokenMain(kx::HostCallback hostCallback) noexcept KX_ELF_SYMBOL("main");
+KX_ELF_OWN_NAME(brokenMain, "main");
 
 kx::ModuleRecord* KX_ENTRY KX_CDECL brokenMain(kx::HostCallback hostCallback) noexcept {
     auto* module = new (std::nothrow) kx::BrokenModule{};
@@ -738,7 +432,7 @@ kx::ModuleRecord* KX_ENTRY KX_CDECL brokenMain(kx::HostCallback hostCallback) no
     module->record.process = &kx::process;
     module->host = hostCallback;
     module->scale = 1.0f;
-    kx::makeLocks(*module);
+    kx::makeLocks(module->locks);
     if (kx::firstRecord == nullptr) {
         kx::firstRecord = &module->record;
     }

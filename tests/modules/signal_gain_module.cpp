@@ -1,9 +1,18 @@
 // A gain of 0.5 from its audio input to its audio output, which the validator must pass,
-// built once per fault with one KX_GAIN_* definition that breaks it on purpose.
+// built once per fault with one KX_GAIN_* definition that breaks it on purpose. On Windows
+// the same gain also makes one system call in every process call (windows_calls.h), keeps
+// memory per instance that nothing frees (KX_LEAKS_PER_INSTANCE), or never returns from a
+// process call of one sample (KX_HANGS_ON_ONE_SAMPLE): the probes of those faults differ
+// there.
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "single_part/module_base.h"
 #include "single_part/module_entries.h"
+#ifdef _WIN32
+#include "windows_calls.h"
+#endif
 
 namespace kx::test {
 namespace {
@@ -23,6 +32,9 @@ class SignalGain final : public ModuleBase {
 public:
     explicit SignalGain(HostCallback host) noexcept : ModuleBase(host) {
         setProcessFunction(&SignalGain::generate);
+#ifdef KX_LEAKS_PER_INSTANCE
+        leaked_ = std::malloc(256);
+#endif
     }
 
     bool getModuleProperties(ModuleProperties& properties) noexcept override {
@@ -48,6 +60,14 @@ public:
     }
 
     void generate(int32_t start, int32_t count) noexcept {
+#ifdef _WIN32
+        calls_.make();
+#endif
+#ifdef KX_HANGS_ON_ONE_SAMPLE
+        while (count == 1) {
+            spins_ = spins_ + 1;
+        }
+#endif
         for (int32_t j = start; j < start + count; ++j) {
 #ifdef KX_GAIN_FOLLOWS_ENVELOPE
             // An envelope follower without a flush: after seconds of silence its falling
@@ -77,6 +97,15 @@ private:
     float* out_ = nullptr;
 #ifdef KX_GAIN_FOLLOWS_ENVELOPE
     float envelope_ = 0.0f;
+#endif
+#ifdef _WIN32
+    WindowsCalls calls_;
+#endif
+#ifdef KX_LEAKS_PER_INSTANCE
+    void* volatile leaked_ = nullptr;
+#endif
+#ifdef KX_HANGS_ON_ONE_SAMPLE
+    volatile int64_t spins_ = 0;
 #endif
 };
 

@@ -42,6 +42,28 @@ std::set<std::string> allowedImports() {
     return allowed;
 }
 
+// A test module broken on purpose whose fault is a call that came with Vista (the SRW
+// locks, condition variables, one-time initialisation; the C runtime's aligned allocator)
+// imports it: its fault is its own, and no other module may.
+bool laterCallOfABrokenModule(const fs::path& plugin, const PeImport& import) {
+    static const std::set<std::string> later = {"kernel32.dll AcquireSRWLockExclusive",
+                                                "kernel32.dll AcquireSRWLockShared",
+                                                "kernel32.dll ReleaseSRWLockExclusive",
+                                                "kernel32.dll ReleaseSRWLockShared",
+                                                "kernel32.dll TryAcquireSRWLockExclusive",
+                                                "kernel32.dll TryAcquireSRWLockShared",
+                                                "kernel32.dll SleepConditionVariableCS",
+                                                "kernel32.dll SleepConditionVariableSRW",
+                                                "kernel32.dll WakeAllConditionVariable",
+                                                "kernel32.dll InitOnceExecuteOnce",
+                                                "msvcrt.dll _aligned_malloc",
+                                                "msvcrt.dll _aligned_free"};
+    const std::string name = plugin.filename().string();
+    return plugin.parent_path() == fs::path(KX_TEST_MODULE_FOLDER) &&
+           (name.starts_with("broken_") || name.starts_with("sound_tries_")) &&
+           later.contains(import.library + " " + import.function);
+}
+
 TEST(WindowsPlugins, ImportOnlyFunctionsThatWindowsXpSp3Exports) {
     const std::set<std::string> allowed = allowedImports();
     const std::vector<fs::path> plugins = builtPlugins();
@@ -49,7 +71,8 @@ TEST(WindowsPlugins, ImportOnlyFunctionsThatWindowsXpSp3Exports) {
     std::vector<std::string> outside;
     for (const fs::path& plugin : plugins) {
         for (const PeImport& import : readPe(plugin.string()).imports) {
-            if (!allowed.contains(import.library + " " + import.function)) {
+            if (!allowed.contains(import.library + " " + import.function) &&
+                !laterCallOfABrokenModule(plugin, import)) {
                 outside.push_back(plugin.filename().string() + ": " + import.library + " " +
                                   import.function);
             }

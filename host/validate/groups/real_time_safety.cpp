@@ -14,13 +14,14 @@ namespace {
 namespace singlePart {
 
 void realtimeSafety(Session& session, const std::string& path) {
+    // Watched from before the module's first entry, so that a function it looks up while it
+    // makes its instance is watched too.
     SinglePartRig rig(session, path);
-    rig.make();
     if (!realtime::watchImportsOf(path)) {
         session.fail("the allocation and lock hooks are not linked into this program");
-        rig.close();
         return;
     }
+    rig.make();
     rig.setSampleRate(BudgetSampleRate);
     // A host that restores a patch sends its pin values before open.
     for (const int32_t pin : rig.inputs()) {
@@ -71,12 +72,11 @@ namespace split {
 
 void realtimeSafety(Session& session, const std::string& path) {
     SplitRig rig(session, path);
-    rig.make();
     if (!realtime::watchImportsOf(path)) {
         session.fail("the allocation and lock hooks are not linked into this program");
-        rig.close();
         return;
     }
+    rig.make();
     rig.processingDispatch(ProcessOpcode::SetSampleRate, 0, 0, 0, BudgetSampleRate);
     rig.openProcessor();
     rig.openEditor(false);
