@@ -1,5 +1,6 @@
 # One row of caught_faults.table under Wine: kxhost.exe validates the Windows build of the
-# module at strictness 10, seed 7, and must find the row's groups failing with its words; and
+# module at strictness 10, seed 7, and must find the row's groups failing with its words
+# (each of its parts, joined by " && "); and
 # where Linux has the module too, exactly the groups that the Linux kxhost finds failing for
 # its Linux build.
 #   -D WINE=... -D KXHOST_EXE=... -D WINDOWS_BUILD=... -D LINUX_BUILD=...
@@ -75,10 +76,13 @@ if(GROUPS STREQUAL "passes" AND failed)
 endif()
 if(first)
   string(MAKE_C_IDENTIFIER "${first}" key)
-  string(FIND "${verdict_${key}}" "${WINDOWS_VERDICT}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${MODULE}: ${first} said '${verdict_${key}}', without '${WINDOWS_VERDICT}'")
-  endif()
+  string(REPLACE " && " ";" parts "${WINDOWS_VERDICT}")
+  foreach(part IN LISTS parts)
+    string(FIND "${verdict_${key}}" "${part}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${MODULE}: ${first} said '${verdict_${key}}', without '${part}'")
+    endif()
+  endforeach()
 endif()
 message(STATUS "${MODULE}: failed '${failed}' on Windows, as the table says")
 

@@ -97,15 +97,22 @@ std::string verdictIn(const ValidationReport& report, const std::string& group) 
     return "";
 }
 
+// Each of the row's parts of the verdict, joined by " && ", is in the verdict.
+void expectParts(const std::string& verdict, const std::string& parts) {
+    for (const std::string& part : split(parts, "&&")) {
+        EXPECT_THAT(verdict, HasSubstr(part));
+    }
+}
+
 class CaughtFaults : public testing::TestWithParam<TableRow> {};
 
 TEST_P(CaughtFaults, ByTheSameGroupsOnEverySystem) {
     const TableRow& row = GetParam();
     ASSERT_FALSE(row.groups.empty()) << row.module;
-    if (SanitizedBuild && row.systems == "both, unsanitized") {
+    if (SanitizedBuild && row.systems.ends_with(", unsanitized")) {
         GTEST_SKIP() << "the address sanitizer reports the fault before any test runs";
     }
-    if (row.systems == "both, kernel" && !host::realtime::systemCallsWatchable()) {
+    if (row.systems.ends_with(", kernel") && !host::realtime::systemCallsWatchable()) {
         GTEST_SKIP() << "this program cannot watch system calls";
     }
     const std::string path = std::string(KX_TEST_MODULES_DIR "/") + row.module +
@@ -122,7 +129,7 @@ TEST_P(CaughtFaults, ByTheSameGroupsOnEverySystem) {
     if (row.groups == "audio") {
         EXPECT_THAT(failed, testing::IsSupersetOf({"processing", "lifecycle"}));
         EXPECT_THAT(failed, testing::Not(testing::Contains("description")));
-        EXPECT_THAT(verdictIn(report, "processing"), HasSubstr(row.verdict));
+        expectParts(verdictIn(report, "processing"), row.verdict);
         return;
     }
     const std::vector<std::string> groups = split(row.groups, "+");
@@ -133,7 +140,7 @@ TEST_P(CaughtFaults, ByTheSameGroupsOnEverySystem) {
     } else {
         EXPECT_EQ(failed, groups);
     }
-    EXPECT_THAT(verdictIn(report, groups.front()), HasSubstr(row.verdict));
+    expectParts(verdictIn(report, groups.front()), row.verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(BrokenModules, CaughtFaults, testing::ValuesIn(linuxRows()),
