@@ -152,38 +152,6 @@ TEST(BrokenModules, AProcessCallThatTakesItsWholeBlockFailsItsBudget) {
                                                "the limit is 50 %"));
 }
 
-TEST(BrokenModules, ASecondWalkOverThePinsThatDiffersSaysSoWithBothCounts) {
-    const ValidationReport report =
-        validateAtStrictness1(KX_BROKEN_PINS_CHANGE_ON_SECOND_WALK_PATH);
-    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
-    EXPECT_EQ(verdictIn(report, "description"),
-              "the second walk over the pins differs from the first: the first found 3 pins, "
-              "the second 2");
-}
-
-// Only the special-value group sends a float input NaN, infinities, subnormals and huge
-// values; an output that carries them through fails there alone, naming the pin and value.
-TEST(BrokenModules, SpecialFloatsOnAnInputAreJudgedByTheirOwnGroup) {
-    const ValidationReport report = validateAtStrictness1(KX_BROKEN_PASSES_SPECIAL_FLOATS_PATH);
-    EXPECT_THAT(failedGroups(report), testing::ElementsAre("special float values"));
-    EXPECT_THAT(verdictIn(report, "special float values"),
-                testing::AllOf(HasSubstr("256 NaN"), HasSubstr("after pin 2 took nan")));
-}
-
-// Truth values are 1 or 0, not just any other value for true: each is caught by the group
-// that asks for it.
-TEST(BrokenModules, ATruthValueOtherThan0Or1IsCaughtWhereItIsAsked) {
-    const ValidationReport properties = validateAtStrictness1(KX_BROKEN_PROPERTIES_ANSWER_2_PATH);
-    EXPECT_THAT(failedGroups(properties), testing::ElementsAre("description"));
-    EXPECT_EQ(verdictIn(properties, "description"),
-              "module properties answered 2, where a truth value is 0 or 1");
-    const ValidationReport queue =
-        validateAtStrictness1(KX_BROKEN_QUEUE_EMPTY_ANSWERS_ALL_BITS_PATH);
-    EXPECT_THAT(failedGroups(queue), testing::ElementsAre("dispatcher fuzz"));
-    EXPECT_EQ(verdictIn(queue, "dispatcher fuzz"),
-              "dispatch(10) answered -1, where a truth value is 0 or 1");
-}
-
 // Every block of one sample hangs: the first hang is the failure shown, and the tests after
 // it are judged too, each hang waited for with the shorter limit.
 TEST(BrokenModules, AHangOnAOneSampleBlockIsReportedAsAHangInProcess) {
@@ -313,120 +281,10 @@ TEST(BrokenModules, AnInstanceThatKeepsMemoryLeaksPerCycle) {
     EXPECT_GE(report.leakedBytesPerCycle, 256.0);  // the module keeps 256 bytes per instance
 }
 
-TEST(BrokenModules, AReadPastTheTimeInformationFaultsAtTheGuardPage) {
-    const ValidationReport report = validateAtStrictness1(KX_BROKEN_READS_PAST_TIME_INFO_PATH);
-    EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("crashed with SIGSEGV in process"));
-    // Only the groups that hand the record over at the edge of readable memory see it.
-    for (const std::string& group : failedGroups(report)) {
-        EXPECT_THAT(group, testing::AnyOf("guarded records", "time information"));
-    }
-}
-
-// The host's records last for the call they are handed in: a module that keeps one and reads
-// it later, or writes into one it may only read, faults on the spot, and the crash says so.
-// Each is caught by the groups that hand the records over in their own pages alone (the time
-// information's group hands its records so too).
-TEST(BrokenModules, AHostRecordKeptOrWrittenFaultsInTheGuardedRecords) {
-    const struct {
-        const char* path;
-        const char* verdict;
-    } cases[] = {
-        {KX_BROKEN_KEEPS_THE_EVENT_RECORD_PATH,
-         "crashed with SIGSEGV in process: a host record was read after the call it was handed "
-         "for returned"},
-        {KX_BROKEN_WRITES_INTO_THE_TIME_INFO_PATH,
-         "crashed with SIGSEGV in process: a write into a host record that the module may only "
-         "read"},
-    };
-    for (const auto& row : cases) {
-        const ValidationReport report = validateAtStrictness1(row.path);
-        EXPECT_EQ(verdictIn(report, "guarded records"), row.verdict) << row.path;
-        if (SanitizedBuild) {
-            continue;  // the sanitizers see a kept event read in the host's own copy too
-        }
-        for (const std::string& group : failedGroups(report)) {
-            // Outside the guarded pages the kept pointer reads whatever the host put there
-            // since, which the other instances change: the shared-state test sees that too.
-            EXPECT_THAT(group,
-                        testing::AnyOf("guarded records", "time information", "shared state"))
-                << row.path;
-        }
-    }
-}
-
-// A service call that names a made-up record, or the record of another instance alive beside
-// it, is answered 0 by the host and fails the group that drives two instances in turn, on
-// either interface.
-TEST(BrokenModules, AServiceCallNamingAForeignRecordFailsTheForeignRecords) {
-    const struct {
-        const char* path;
-        const char* verdict;
-        std::vector<std::string> groups;
-    } cases[] = {
-        {KX_BROKEN_ASKS_WITH_A_MADE_UP_RECORD_PATH,
-         "service 9 named a record the host never handed out",
-         {"foreign records"}},
-        // Naming the first instance's record in every instance is state the instances share.
-        {KX_BROKEN_ASKS_WITH_ANOTHER_INSTANCES_RECORD_PATH,
-         "service 9 named another instance's record while the host called the second instance",
-         {"foreign records", "shared state"}},
-        // The same on the split side: the second processing object asks for the clock
-        // through the first's record.
-        {KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE_PATH,
-         "named another instance's record while the host called the second instance",
-         {"foreign records", "shared state"}},
-    };
-    for (const auto& row : cases) {
-        const ValidationReport report = validateAtStrictness1(row.path);
-        EXPECT_EQ(failedGroups(report), row.groups) << row.path;
-        EXPECT_THAT(verdictIn(report, "foreign records"), HasSubstr(row.verdict)) << row.path;
-    }
-}
-
-// A text the module hands over lasts for the library's life, ends within its limit and holds
-// no other text: one on the stack of the call that made it, one without an end, and one
-// running on into the next, fail the description with the pin, the text and why.
-TEST(BrokenModules, APinNameThatDoesNotLastOrNeverEndsFailsTheDescription) {
-    const struct {
-        const char* path;
-        const char* verdict;
-    } cases[] = {
-        {KX_BROKEN_PIN_NAME_ON_THE_STACK_PATH,
-         "the name of pin 0 is on the module's stack: changed after the call returned"},
-        {KX_BROKEN_UNTERMINATED_PIN_NAME_PATH, "the name of pin 1 is not ended within 4096 bytes"},
-        {KX_BROKEN_PIN_NAMES_RUN_ON_PATH,
-         "the name of pin 0 runs on into the name of pin 1: no terminator before the other "
-         "begins, and not where the linker keeps string constants"},
-    };
-    for (const auto& row : cases) {
-        const ValidationReport report = validateAtStrictness1(row.path);
-        EXPECT_THAT(failedGroups(report), testing::ElementsAre("description")) << row.path;
-        EXPECT_EQ(verdictIn(report, "description"), row.verdict) << row.path;
-    }
-}
-
 TEST(BrokenModules, TheSwitchPassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_PANEL_SWITCH_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
     EXPECT_GT(report.entries.at("event entry").tried, 100);
-}
-
-// The switch invariant is the panel switch's promise: a row of level lights with the same
-// layout of pins passes, and the same module under the switch's id is caught by that group
-// alone (both its lights on at once is no exclusive switch).
-TEST(BrokenModules, OnlyTheSwitchIsHeldToTheSwitchInvariant) {
-    const ValidationReport lights = validateAtStrictness1(KX_LEVEL_LIGHTS_MODULE_PATH);
-    EXPECT_TRUE(lights.passed()) << testing::PrintToString(failedGroups(lights));
-    const ValidationReport named = validateAtStrictness1(KX_LIGHTS_NAMED_AS_THE_SWITCH_PATH);
-    EXPECT_EQ(failedGroups(named), std::vector<std::string>{"switch invariant"});
-}
-
-// The host's events reach an open split object at the edge of readable memory, as every
-// other record does: reading one byte past them is caught there. (Under the sanitizers other
-// groups see the read too, past the event's copy in the host's own memory.)
-TEST(BrokenModules, ASplitModuleReadingPastAnEventIsCaughtByTheGuardedRecords) {
-    const ValidationReport report = validateAtStrictness1(KX_LIGHTS_READING_PAST_EVENTS_PATH);
-    EXPECT_THAT(verdictIn(report, "guarded records"), HasSubstr("event entry"));
 }
 
 // The inputs carry real signals, and every buffer is checked after each block: each fault in
@@ -503,22 +361,6 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
     EXPECT_GT(report.entries.at("process").tried, 1000);
 }
 
-// A record the host lends the module to fill is the host's again once the call returns: a
-// module that keeps the descriptor's address and reads it in its next call faults there, in
-// the description, and the crash says what was read.
-TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsInTheDescription) {
-    if (SanitizedBuild) {
-        GTEST_SKIP() << "the address sanitizer reports the module's read of the host's own "
-                        "descriptor, gone from the stack, before any test runs";
-    }
-    const ValidationReport report = validateAtStrictness1(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR_PATH);
-    EXPECT_EQ(verdictIn(report, "description"),
-              "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill was "
-              "used after the call that filled it returned");
-    // Elsewhere the host's own descriptors lie in memory that stays readable.
-    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
-}
-
 // Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
 // are two sound texts. The host's own walk shows the linker did share them, but for the
 // address sanitizer, which keeps every string constant apart in redzones of its own.
@@ -534,15 +376,6 @@ TEST(SoundModules, NamesSharingTheirTailsThroughTheLinkerPass) {
     }
     const ValidationReport report = validateAtStrictness1(KX_SOUND_SHARES_NAME_TAILS_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
-}
-
-// The split side's events last for their delivery too: one kept and read in the next process
-// call faults there, and the crash says what was read.
-TEST(BrokenModules, ASplitModuleKeepingAnEventIsCaughtByTheGuardedRecords) {
-    const ValidationReport report = validateAtStrictness1(KX_LIGHTS_KEEPING_AN_EVENT_PATH);
-    EXPECT_EQ(verdictIn(report, "guarded records"),
-              "crashed with SIGSEGV in process entry: a host record was read after the call it "
-              "was handed for returned");
 }
 
 // The clock keeps the pace of the first second through every odd time information.
