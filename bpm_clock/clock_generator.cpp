@@ -66,7 +66,9 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
 // Run change only at the tick that takes the host's record, at most once a call: they are
 // written as runs before and after that sample, most often one run each for the whole call.
 // At a tick the run behind it is written after the tick's work, so that its stores go on
-// while the host's answer and the phase correction are worked out.
+// while the host's answer and the phase correction are worked out (written before, the
+// divide-24 call measured about a tenth of the floor slower). Once the call has its half
+// period, a tick needs only the reload and the level: those are done here, in registers.
 void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
     CallTime call;
     float* const pulseOut = pulseOut_;
@@ -87,22 +89,32 @@ void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
         // One sample by the per-sample rule: the tick's, or one the plain count cannot take.
         left = countDown(left);
         if (isTick(left)) {
-            const float tempo = tempoValue_;
-            const float transport = transportValue_;
             const float before = level;
-            countdown_ = left;
-            pulseLevel_ = level;
-            tick(j, call);
-            left = countdown_;
-            level = pulseLevel_;
+            if (call.haveHostTime) {
+                // A later tick of the call: tick's rule with the half period the call took.
+                left = reloaded(left, call.halfPeriod);
+                if (risesAtTick(level)) {
+                    ++pulseCount_;
+                }
+                level = levelAfterTick(level);
+            } else {
+                const float tempo = tempoValue_;
+                const float transport = transportValue_;
+                countdown_ = left;
+                pulseLevel_ = level;
+                tick(j, call);
+                left = countdown_;
+                level = pulseLevel_;
+                if (std::bit_cast<uint32_t>(tempo) != std::bit_cast<uint32_t>(tempoValue_) ||
+                    std::bit_cast<uint32_t>(transport) !=
+                        std::bit_cast<uint32_t>(transportValue_)) {
+                    fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom,
+                            tempo, transport);
+                    steadyFrom = j;
+                }
+            }
             fillOne(pulseOut + runFrom, j - runFrom, before);
             runFrom = j;
-            if (std::bit_cast<uint32_t>(tempo) != std::bit_cast<uint32_t>(tempoValue_) ||
-                std::bit_cast<uint32_t>(transport) != std::bit_cast<uint32_t>(transportValue_)) {
-                fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom, tempo,
-                        transport);
-                steadyFrom = j;
-            }
         }
         if (++j == end) {
             break;

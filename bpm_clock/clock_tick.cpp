@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bpm_clock/bpm_clock.h"
+#include "bpm_clock/clock_count.h"
 #include "common/time_info.h"
 #include "single_part/interface_codes.h"
 
@@ -27,8 +28,6 @@ constexpr double WrapLimit = 0.5;           // the error is taken the shorter wa
 constexpr double WrapStep = 1.0;
 constexpr float CorrectionGain = 0.8f;
 constexpr float TempoScale = 0.1f;
-constexpr float PulseHigh = 0.5f;
-constexpr float PulseLow = 0.0f;
 constexpr float TransportPlaying = 1.0f;
 constexpr float TransportStopped = 0.0f;
 
@@ -81,13 +80,11 @@ void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
         call.haveHostTime = takeHostTime(sample, call.halfPeriod);
     }
     const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
-    countdown_ = single(static_cast<double>(countdown_) + static_cast<double>(reload));
-    if (pulseLevel_ != PulseLow) {
-        pulseLevel_ = PulseLow;
-    } else {
-        pulseLevel_ = PulseHigh;
+    countdown_ = reloaded(countdown_, reload);
+    if (risesAtTick(pulseLevel_)) {
         ++pulseCount_;
     }
+    pulseLevel_ = levelAfterTick(pulseLevel_);
 }
 
 // Measures where in the beat the clock stands against the host at this tick and moves the

@@ -13,6 +13,11 @@ namespace bpm_clock {
 // vector stores into all three, which pays the loop once; plain stores for the last few.
 // Every way writes the values' bits unchanged, at any alignment of the buffers.
 inline constexpr int32_t StringStoresFrom = 512;
+// A single run (Pulse Out between ticks) takes the string store from a shorter length: its
+// vector loop pays its exit at a length that changes from run to run, which the string
+// store does not. Measured with the clock at divide 24, where runs are about 459 long:
+// string stores from 256 and from 128 beat 512; from 1024 or 2048 lost.
+inline constexpr int32_t OneRunStringStoresFrom = 256;
 
 // The string store, whose microcode writes whole lines for long runs.
 // The pointer is written through by the instruction, which the static checks cannot see.
@@ -71,7 +76,7 @@ inline void fillUnalignedVectors(float* out, int32_t count, float value) noexcep
 // One run in one buffer (count 0 or more), and the same run length in two.
 inline void fillOne(float* out, int32_t count, float value) noexcept {
     constexpr int32_t VectorFloats = 4;
-    if (count >= StringStoresFrom) {
+    if (count >= OneRunStringStoresFrom) {
         fillByStringStores(out, count, value);
         return;
     }
