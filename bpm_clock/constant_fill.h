@@ -16,7 +16,7 @@ inline constexpr int32_t StringStoresFrom = 512;
 // A single run (Pulse Out between ticks) takes the string store from a shorter length: its
 // vector loop pays its exit at a length that changes from run to run, which the string
 // store does not. Measured with the clock at divide 24, where runs are about 459 long:
-// string stores from 256 and from 128 beat 512; from 1024 or 2048 lost.
+// string stores from 256 beat those from 64, 128, 512, 1024 and 2048.
 inline constexpr int32_t OneRunStringStoresFrom = 256;
 
 // The string store, whose microcode writes whole lines for long runs.
