@@ -104,6 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtFault{"PropertiesWithAControlCharacter",
                     KX_BROKEN_ABOUT_ENDS_IN_A_CARRIAGE_RETURN_PATH, "description",
                     "module properties: a text is not valid"},
+        // A host record is the host's again once the call it was handed in returns, whichever
+        // entry that was; elsewhere the kept address reads the host's own copy, or what replaced it.
+        CaughtFault{"AnEventKeptAndReadInTheNextDispatcherCall",
+                    KX_BROKEN_READS_A_KEPT_EVENT_IN_DISPATCH_PATH, "guarded records",
+                    "crashed with SIGSEGV in dispatch 10: a host record was read after the call it "
+                    "was handed for returned"},
+        CaughtFault{"APinDescriptorFromTheWalkKeptAndReadInProcess",
+                    KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS_PATH, "guarded records",
+                    "crashed with SIGSEGV in process: a record the host lent the module to fill was "
+                    "used after the call that filled it returned"},
         // One call in each of the group's 200 blocks at strictness 1.
         CaughtFault{"AReadLockInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_rdlock.so", "real-time safety",
@@ -614,18 +624,22 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
 
 // A record the host lends the module to fill is the host's again once the call returns: a
 // module that keeps the descriptor's address and reads it in its next call faults there, in
-// the description, and the crash says what was read.
-TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsInTheDescription) {
+// the description's own asks and in the guarded records' walk, and the crash says what was
+// read.
+TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsWhereRecordsAreLent) {
     if (SanitizedBuild) {
         GTEST_SKIP() << "the address sanitizer reports the module's read of the host's own "
                         "descriptor, gone from the stack, before any test runs";
     }
     const ValidationReport report = validateAtStrictness1(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR_PATH);
-    EXPECT_EQ(verdictIn(report, "description"),
-              "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill was "
-              "used after the call that filled it returned");
+    for (const char* group : {"description", "guarded records"}) {
+        EXPECT_EQ(verdictIn(report, group),
+                  "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill "
+                  "was used after the call that filled it returned")
+            << group;
+    }
     // Elsewhere the host's own descriptors lie in memory that stays readable.
-    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description", "guarded records"));
 }
 
 // Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
