@@ -68,6 +68,9 @@ public:
     // Once a call of the module's dispatcher has returned: what the host handed for it is
     // the host's again.
     virtual void dispatched() noexcept {}
+    // Before the host answers a service call of the module (call.result not yet set): false
+    // has the host answer 0 without reading anything the call points to.
+    virtual bool admits(const HostCall& /*call*/) noexcept { return true; }
     // One service call of the module as the host answered it (call.result), before the log
     // takes it.
     virtual void answered(HostCall& /*call*/) noexcept {}

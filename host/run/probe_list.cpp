@@ -42,6 +42,11 @@ void ProbeList::answered(HostCall& call) const noexcept {
     }
 }
 
+bool ProbeList::admits(const HostCall& call) const noexcept {
+    return std::all_of(probes_.begin(), probes_.end(),
+                       [&call](HostProbe* probe) { return probe->admits(call); });
+}
+
 void ProbeList::dispatched() const noexcept {
     for (HostProbe* probe : probes_) {
         probe->dispatched();

@@ -21,6 +21,8 @@ public:
     // The first misalignment a probe asks for; 0 when none does.
     unsigned misalignment() const noexcept;
     const void* handOver(const void* record, std::size_t size, Handover kind) const noexcept;
+    // Whether every probe lets the host answer the call.
+    bool admits(const HostCall& call) const noexcept;
     void answered(HostCall& call) const noexcept;
     void dispatched() const noexcept;
     void beforeBlock(AudioBlock& block) const;

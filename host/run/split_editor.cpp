@@ -152,7 +152,10 @@ int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
 
 int32_t SplitEditor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     const ProbeList::HostSide hostSide(probes_);
-    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a, b, p, f), 0};
+    HostCall call{opcode, a, b, p, f, 0, 0};
+    if (probes_.admits(call)) {
+        call.result = ownAnswer(opcode, a, b, p, f);
+    }
     probes_.answered(call);
     log_.record(call);
     // A write's notice goes out from inside the write, once the write itself is logged, so

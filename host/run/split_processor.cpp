@@ -254,7 +254,10 @@ int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcep
 
 int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     const ProbeList::HostSide hostSide(probes_);
-    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a, p), clock_};
+    HostCall call{opcode, a, b, p, f, 0, clock_};
+    if (probes_.admits(call)) {
+        call.result = ownAnswer(opcode, a, p);
+    }
     probes_.answered(call);
     log_.record(call);
     return call.result;

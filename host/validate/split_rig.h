@@ -13,6 +13,7 @@
 #include "host/probe/misaligned_calls.h"
 #include "host/run/split_host.h"
 #include "host/validate/guarding.h"
+#include "host/validate/service_texts.h"
 #include "host/validate/session.h"
 #include "host/validate/split_audio.h"
 #include "host/validate/test_case.h"
@@ -50,21 +51,25 @@ public:
         }
         if (guarding == Guarding::HandedAndLent) {
             processorProbes_.lent = std::make_unique<LentWalk>(*processor_);
+            processorProbes_.texts = std::make_unique<ServiceTexts>(*processor_);
         }
         const auto& pins = session_.call("processing dispatch 6", "describe every pin",
                                          [&] { return processor_->describePins(); });
         processorProbes_.audio = std::make_unique<SplitAudio>(session_, *processor_);
         store_ = SplitPinStore(pins);
         descriptors_ = pins;
-        makeEditor(guarding != Guarding::None);
+        makeEditor(guarding);
     }
 
-    void makeEditor(bool guarded = false) {
+    void makeEditor(Guarding guarding = Guarding::None) {
         dropEditor();
         editor_ = session_.call("makeModule", "makeModule(0, 2)",
                                 [&] { return std::make_unique<SplitEditor>(plugin_, store_); });
-        if (guarded) {
+        if (guarding != Guarding::None) {
             editorProbes_.guarded = std::make_unique<GuardedRecords>(*editor_);
+        }
+        if (guarding == Guarding::HandedAndLent) {
+            editorProbes_.texts = std::make_unique<ServiceTexts>(*editor_);
         }
     }
 
@@ -134,6 +139,15 @@ public:
         store_.setFloat(pin, value);
         notify(pin);
     }
+    // Fails the test when either object handed the host, in a service call, a text or an event
+    // it cannot read (only with every record guarded); close() asks too.
+    void judgeServiceTexts() {
+        for (Probes* probes : {&processorProbes_, &editorProbes_}) {
+            if (probes->texts) {
+                probes->texts->judge(session_);
+            }
+        }
+    }
     void close() {
         if (editor_ && !editor_->closed()) {
             editorDispatch(EditorOpcode::Close, 0, 0, 0, 0.0f);
@@ -141,6 +155,7 @@ public:
         if (processor_ && !processor_->closed()) {
             processingDispatch(ProcessOpcode::Close, 0, 0, 0, 0.0f);
         }
+        judgeServiceTexts();
         dropEditor();
         processorProbes_ = {};
         processor_.reset();
@@ -160,6 +175,7 @@ private:
         std::unique_ptr<AudioPathWatch> watch;
         std::unique_ptr<GuardedRecords> guarded;
         std::unique_ptr<LentWalk> lent;  // on the processing object only
+        std::unique_ptr<ServiceTexts> texts;
         std::unique_ptr<MisalignedCalls> misaligned;
         std::unique_ptr<SplitAudio> audio;  // on the processing object only
     };

@@ -3,7 +3,9 @@
 // "Level" input stands at one half or more; its processing side counts the updates of its
 // level pin, posts one to itself every fourth block and reports the count's parity as an
 // output change.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 #include "common/module_properties.h"
@@ -32,6 +34,15 @@ void lightClosedEditor() noexcept {
         keptEditorHost(closedEditorRecord, kx::EditorService::SetValue, 1, 1, 0, 0.0f);
     }
 }
+#endif
+
+#ifdef KX_FOLLOWER_LABELS_WITHOUT_AN_END
+// The level's label as a fixed array of letters that the host is handed as a text: its end
+// comes only after the array, further on than any text may run.
+struct {
+    char letters[5000];
+    char end;
+} unendedLabel;
 #endif
 
 bool describeFollower(kx::ModuleProperties& properties) noexcept {
@@ -148,8 +159,14 @@ private:
 #ifdef KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE
         target = pinCount();
 #endif
+#ifdef KX_FOLLOWER_POSTS_AN_UNREADABLE_EVENT
+        // The event's address made up: nothing can be read there.
+        static_cast<void>(target);
+        callHost(kx::ProcessService::PostEvent, 0, 0, 16);
+#else
         postEvent(now, kx::ProcessEventType::PinUpdate, kx::ProcessPinState::ChangedOnce, 0,
                   target);
+#endif
         callHost(kx::ProcessService::OutputChanged, LevelPin, state.updates & 1,
                  static_cast<intptr_t>(now));
     }
@@ -215,6 +232,11 @@ private:
         if (changed.index == LevelPin) {
             const float level = changed.getFloat();
             keepLabel(level);
+#ifdef KX_FOLLOWER_LABELS_WITHOUT_AN_END
+            std::fill(std::begin(unendedLabel.letters), std::end(unendedLabel.letters), 'x');
+            callHost(kx::EditorService::SetText, LevelPin, 0,
+                     reinterpret_cast<intptr_t>(unendedLabel.letters));
+#endif
             show(level);
         }
 #endif

@@ -104,16 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtFault{"PropertiesWithAControlCharacter",
                     KX_BROKEN_ABOUT_ENDS_IN_A_CARRIAGE_RETURN_PATH, "description",
                     "module properties: a text is not valid"},
-        // A host record is the host's again once the call it was handed in returns, whichever
-        // entry that was; elsewhere the kept address reads the host's own copy, or what replaced it.
-        CaughtFault{"AnEventKeptAndReadInTheNextDispatcherCall",
-                    KX_BROKEN_READS_A_KEPT_EVENT_IN_DISPATCH_PATH, "guarded records",
-                    "crashed with SIGSEGV in dispatch 10: a host record was read after the call it "
-                    "was handed for returned"},
-        CaughtFault{"APinDescriptorFromTheWalkKeptAndReadInProcess",
-                    KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS_PATH, "guarded records",
-                    "crashed with SIGSEGV in process: a record the host lent the module to fill was "
-                    "used after the call that filled it returned"},
+        // A text handed in a service call is judged before the host reads it; elsewhere the
+        // host copies all 5000 letters.
+        CaughtFault{"AnEditorTextWithoutAnEnd", KX_FOLLOWER_LABELS_WITHOUT_AN_END_PATH,
+                    "guarded records",
+                    "editor service 6: the text for pin 0 is not ended within 4096 bytes"},
         // One call in each of the group's 200 blocks at strictness 1.
         CaughtFault{"AReadLockInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_rdlock.so", "real-time safety",
@@ -473,6 +468,33 @@ TEST(BrokenModules, AHostRecordKeptOrWrittenFaultsInTheGuardedRecords) {
     }
 }
 
+// A host record is the host's again once the call it was handed in returns, whichever entry
+// that was: an event kept and read in the next dispatcher call, before any block, and a pin
+// descriptor of the host's own walk kept and read in a process call, fault there. Elsewhere
+// the kept address reads the host's own copy, or what replaced it, and nothing fails; under
+// the sanitizers that read of the host's stack is seen in other groups too.
+TEST(BrokenModules, AHostRecordKeptForALaterCallFaultsThereInTheGuardedRecordsAlone) {
+    const struct {
+        const char* path;
+        const char* verdict;
+    } cases[] = {
+        {KX_BROKEN_READS_A_KEPT_EVENT_IN_DISPATCH_PATH,
+         "crashed with SIGSEGV in dispatch 10: a host record was read after the call it was "
+         "handed for returned"},
+        {KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS_PATH,
+         "crashed with SIGSEGV in process: a record the host lent the module to fill was used "
+         "after the call that filled it returned"},
+    };
+    for (const auto& row : cases) {
+        const ValidationReport report = validateAtStrictness1(row.path);
+        EXPECT_EQ(verdictIn(report, "guarded records"), row.verdict) << row.path;
+        if (!SanitizedBuild) {
+            EXPECT_EQ(failedGroups(report), std::vector<std::string>{"guarded records"})
+                << row.path;
+        }
+    }
+}
+
 // A service call that names a made-up record, or the record of another instance alive beside
 // it, is answered 0 by the host and fails the group that drives two instances in turn, on
 // either interface.
@@ -657,6 +679,21 @@ TEST(SoundModules, NamesSharingTheirTailsThroughTheLinkerPass) {
     }
     const ValidationReport report = validateAtStrictness1(KX_SOUND_SHARES_NAME_TAILS_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
+
+// An event posted from memory that cannot be read is caught before the host reads it, and
+// answered 0; every other group's host reads it and the test crashes in the process entry.
+TEST(BrokenModules, AnUnreadableEventPostedIsNamedBeforeTheHostReadsIt) {
+    const ValidationReport report =
+        validateAtStrictness1(KX_FOLLOWER_POSTS_AN_UNREADABLE_EVENT_PATH);
+    EXPECT_THAT(verdictIn(report, "guarded records"),
+                HasSubstr("processing service 19: the event cannot be read whole, 24 bytes (at "
+                          "0x00000010, "));
+    for (const auto& test : report.tests) {
+        if (!test.passed && test.group != "guarded records") {
+            EXPECT_THAT(test.verdict, HasSubstr("crashed with SIGSEGV")) << test.group;
+        }
+    }
 }
 
 // The split side's events last for their delivery too: one kept and read in the next process
