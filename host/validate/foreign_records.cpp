@@ -69,7 +69,8 @@ void singlePartForeignRecords(Session& session, const std::string& path) {
     const Driven turns[] = {{first, firstCalls, secondCalls, "the first instance"},
                             {second, secondCalls, firstCalls, "the second instance"}};
     const auto judge = [&session](const Driven& turn, const std::string& doing) {
-        failOnUnheldCalls(session, "while the host called " + std::string(turn.name) + ": " + doing);
+        failOnUnheldCalls(session,
+                          "while the host called " + std::string(turn.name) + ": " + doing);
         failOnOthersCalls(session, turn.other, turn.name, doing);
     };
     for (const Driven& turn : turns) {

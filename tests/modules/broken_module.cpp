@@ -449,7 +449,8 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     module.walks += index == 0 ? 1 : 0;
     pins = module.walks <= 1 ? 3 : 2;
 #endif
-#if defined(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR) || defined(KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS)
+#if defined(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR) || \
+    defined(KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS)
     module.keptDescriptor = &descriptor;
 #endif
     bool refused = index < 0 || index >= pins;
