@@ -44,8 +44,9 @@ void ServiceTexts::judge(Session& session) {
         return;
     }
     char address[24];
-    std::snprintf(address, sizeof address, "0x%08llX",
-                  static_cast<unsigned long long>(static_cast<uintptr_t>(first_->address)));
+    static_cast<void>(
+        std::snprintf(address, sizeof address, "0x%08X",
+                      static_cast<unsigned>(static_cast<uintptr_t>(first_->address))));
     const std::string where = std::string(" (at ") + address + ", " +
                               (faults_ == 1 ? "once" : std::to_string(faults_) + " such calls") +
                               "); the host answered 0 without reading it";
