@@ -62,8 +62,9 @@ struct BrokenModule {
     std::atomic<bool> closing;
 #endif
     float sampleRate;
-    const ModuleEvent* keptEvent;         // the host's event record, kept past its call (broken)
-    const PinDescriptor* keptDescriptor;  // the record the host lent, kept past its call
+    const ModuleEvent* keptEvent;            // the host's event record, kept past its call (broken)
+    const PinDescriptor* keptDescriptor;     // the record the host lent, kept past its call
+    const ModuleProperties* keptProperties;  // the same for the module's properties
 };
 
 // The record the first instance was made with: a broken build asks the host through it in
@@ -551,6 +552,9 @@ int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t
             return 0;
         }
         auto& properties = *reinterpret_cast<ModuleProperties*>(p);
+#ifdef KX_BROKEN_READS_KEPT_PROPERTIES_IN_PROCESS
+        module.keptProperties = &properties;
+#endif
 #ifdef KX_BROKEN_CLEARS_PROPERTIES_RECORD
         properties = ModuleProperties{};  // the host's fields cleared with the module's
 #endif
@@ -671,6 +675,13 @@ void KX_ENTRY KX_CDECL process(ModuleRecord* record, int32_t start, int32_t coun
     if (module.keptEvent != nullptr) {
         running +=
             static_cast<float>(*static_cast<volatile const int32_t*>(&module.keptEvent->type));
+    }
+#endif
+#ifdef KX_BROKEN_READS_KEPT_PROPERTIES_IN_PROCESS
+    // The interface version the host gave, read where the properties were lent.
+    if (module.keptProperties != nullptr) {
+        static_cast<void>(
+            *static_cast<volatile const int32_t*>(&module.keptProperties->interfaceVersion));
     }
 #endif
 #ifdef KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS

@@ -45,7 +45,16 @@ struct {
 } unendedLabel;
 #endif
 
+#ifdef KX_FOLLOWER_READS_KEPT_PROPERTIES
+// The record the host lent for the library's properties, kept past the call: every process
+// call reads it.
+const kx::ModuleProperties* keptProperties = nullptr;
+#endif
+
 bool describeFollower(kx::ModuleProperties& properties) noexcept {
+#ifdef KX_FOLLOWER_READS_KEPT_PROPERTIES
+    keptProperties = &properties;
+#endif
     properties.name = "Level Follower";
     properties.id = "Test Level Follower";
     properties.about = "a light that follows a level";
@@ -100,6 +109,12 @@ private:
     }
 
     bool getPinDescriptor(int32_t index, kx::PinDescriptor& descriptor) noexcept override {
+#ifdef KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR
+        // The first record asked for is the host's, through dispatcher opcode 6 before open.
+        if (keptDescriptor_ == nullptr) {
+            keptDescriptor_ = &descriptor;
+        }
+#endif
         if (index == LevelPin) {
             descriptor = {
                 &level_, kx::PinDirection::Input, kx::PinDatatype::Float, "Level", "0", nullptr, 0,
@@ -141,6 +156,17 @@ private:
     void process() noexcept {
         Counts& state = counts();
         ++state.blocks;
+#ifdef KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR
+        if (keptDescriptor_ != nullptr) {
+            static_cast<void>(*static_cast<const char* const volatile*>(&keptDescriptor_->name));
+        }
+#endif
+#ifdef KX_FOLLOWER_READS_KEPT_PROPERTIES
+        if (keptProperties != nullptr) {
+            static_cast<void>(
+                *static_cast<volatile const int32_t*>(&keptProperties->interfaceVersion));
+        }
+#endif
 #ifdef KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE
         // The clock asked for through the first object's record, whichever object this is.
         if (firstProcess != nullptr && firstProcess != this) {
@@ -186,6 +212,9 @@ private:
 
     float level_ = 0.0f;
     Counts counts_;
+#ifdef KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR
+    const kx::PinDescriptor* keptDescriptor_ = nullptr;
+#endif
 };
 
 class FollowerEditor final : public kx::EditorModuleBase {

@@ -470,7 +470,8 @@ TEST(BrokenModules, AHostRecordKeptOrWrittenFaultsInTheGuardedRecords) {
 
 // A host record is the host's again once the call it was handed in returns, whichever entry
 // that was: an event kept and read in the next dispatcher call, before any block, and a pin
-// descriptor of the host's own walk kept and read in a process call, fault there. Elsewhere
+// descriptor of the host's own walk, or the properties it asked for (on either interface),
+// kept and read in a process call, fault there. Elsewhere
 // the kept address reads the host's own copy, or what replaced it, and nothing fails; under
 // the sanitizers that read of the host's stack is seen in other groups too.
 TEST(BrokenModules, AHostRecordKeptForALaterCallFaultsThereInTheGuardedRecordsAlone) {
@@ -484,6 +485,16 @@ TEST(BrokenModules, AHostRecordKeptForALaterCallFaultsThereInTheGuardedRecordsAl
         {KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS_PATH,
          "crashed with SIGSEGV in process: a record the host lent the module to fill was used "
          "after the call that filled it returned"},
+        {KX_BROKEN_READS_KEPT_PROPERTIES_IN_PROCESS_PATH,
+         "crashed with SIGSEGV in process: a record the host lent the module to fill was used "
+         "after the call that filled it returned"},
+        // The same on the split side, where the properties come from the library's export.
+        {KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR_PATH,
+         "crashed with SIGSEGV in process entry: a record the host lent the module to fill was "
+         "used after the call that filled it returned"},
+        {KX_FOLLOWER_READS_KEPT_PROPERTIES_PATH,
+         "crashed with SIGSEGV in process entry: a record the host lent the module to fill was "
+         "used after the call that filled it returned"},
     };
     for (const auto& row : cases) {
         const ValidationReport report = validateAtStrictness1(row.path);

@@ -1,4 +1,5 @@
 // The guarded records group: every record the host hands over ends where readable memory ends.
+#include "common/module_properties.h"
 #include "host/run/unheld_calls.h"
 #include "host/validate/foreign_records.h"
 #include "host/validate/groups/registry.h"
@@ -17,6 +18,9 @@ namespace singlePart {
 void guardedRecords(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
     rig.make(Guarding::HandedAndLent);
+    ModuleProperties properties{};
+    session.call("dispatch 9", "dispatch(9, module properties)",
+                 [&] { return rig.instance().moduleProperties(properties); });
     rig.open();
     rig.sendDefaults();
     rig.instance().transport().start();
