@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtFault{"PropertiesWithAControlCharacter",
                     KX_BROKEN_ABOUT_ENDS_IN_A_CARRIAGE_RETURN_PATH, "description",
                     "module properties: a text is not valid"},
+        // A text handed in a service call is judged before the host reads it; elsewhere the
+        // host copies all 5000 letters.
+        CaughtFault{"AnEditorTextWithoutAnEnd", KX_FOLLOWER_LABELS_WITHOUT_AN_END_PATH,
+                    "guarded records",
+                    "editor service 6: the text for pin 0 is not ended within 4096 bytes"},
         // One call in each of the group's 200 blocks at strictness 1.
         CaughtFault{"AReadLockInProcess",
                     KX_TEST_MODULES_DIR "/broken_blocks_with_rwlock_rdlock.so", "real-time safety",
@@ -590,6 +595,44 @@ TEST(BrokenModules, AHostRecordKeptOrWrittenFaultsInTheGuardedRecords) {
     }
 }
 
+// A host record is the host's again once the call it was handed in returns, whichever entry
+// that was: an event kept and read in the next dispatcher call, before any block, and a pin
+// descriptor of the host's own walk, or the properties it asked for (on either interface),
+// kept and read in a process call, fault there. Elsewhere
+// the kept address reads the host's own copy, or what replaced it, and nothing fails; under
+// the sanitizers that read of the host's stack is seen in other groups too.
+TEST(BrokenModules, AHostRecordKeptForALaterCallFaultsThereInTheGuardedRecordsAlone) {
+    const struct {
+        const char* path;
+        const char* verdict;
+    } cases[] = {
+        {KX_BROKEN_READS_A_KEPT_EVENT_IN_DISPATCH_PATH,
+         "crashed with SIGSEGV in dispatch 10: a host record was read after the call it was "
+         "handed for returned"},
+        {KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS_PATH,
+         "crashed with SIGSEGV in process: a record the host lent the module to fill was used "
+         "after the call that filled it returned"},
+        {KX_BROKEN_READS_KEPT_PROPERTIES_IN_PROCESS_PATH,
+         "crashed with SIGSEGV in process: a record the host lent the module to fill was used "
+         "after the call that filled it returned"},
+        // The same on the split side, where the properties come from the library's export.
+        {KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR_PATH,
+         "crashed with SIGSEGV in process entry: a record the host lent the module to fill was "
+         "used after the call that filled it returned"},
+        {KX_FOLLOWER_READS_KEPT_PROPERTIES_PATH,
+         "crashed with SIGSEGV in process entry: a record the host lent the module to fill was "
+         "used after the call that filled it returned"},
+    };
+    for (const auto& row : cases) {
+        const ValidationReport report = validateAtStrictness1(row.path);
+        EXPECT_EQ(verdictIn(report, "guarded records"), row.verdict) << row.path;
+        if (!SanitizedBuild) {
+            EXPECT_EQ(failedGroups(report), std::vector<std::string>{"guarded records"})
+                << row.path;
+        }
+    }
+}
+
 // A service call that names a made-up record, or the record of another instance alive beside
 // it, is answered 0 by the host and fails the group that drives two instances in turn, on
 // either interface.
@@ -741,18 +784,22 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
 
 // A record the host lends the module to fill is the host's again once the call returns: a
 // module that keeps the descriptor's address and reads it in its next call faults there, in
-// the description, and the crash says what was read.
-TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsInTheDescription) {
+// the description's own asks and in the guarded records' walk, and the crash says what was
+// read.
+TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsWhereRecordsAreLent) {
     if (SanitizedBuild) {
         GTEST_SKIP() << "the address sanitizer reports the module's read of the host's own "
                         "descriptor, gone from the stack, before any test runs";
     }
     const ValidationReport report = validateAtStrictness1(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR_PATH);
-    EXPECT_EQ(verdictIn(report, "description"),
-              "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill was "
-              "used after the call that filled it returned");
+    for (const char* group : {"description", "guarded records"}) {
+        EXPECT_EQ(verdictIn(report, group),
+                  "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill "
+                  "was used after the call that filled it returned")
+            << group;
+    }
     // Elsewhere the host's own descriptors lie in memory that stays readable.
-    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description"));
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description", "guarded records"));
 }
 
 // Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
@@ -770,6 +817,21 @@ TEST(SoundModules, NamesSharingTheirTailsThroughTheLinkerPass) {
     }
     const ValidationReport report = validateAtStrictness1(KX_SOUND_SHARES_NAME_TAILS_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
+
+// An event posted from memory that cannot be read is caught before the host reads it, and
+// answered 0; every other group's host reads it and the test crashes in the process entry.
+TEST(BrokenModules, AnUnreadableEventPostedIsNamedBeforeTheHostReadsIt) {
+    const ValidationReport report =
+        validateAtStrictness1(KX_FOLLOWER_POSTS_AN_UNREADABLE_EVENT_PATH);
+    EXPECT_THAT(verdictIn(report, "guarded records"),
+                HasSubstr("processing service 19: the event cannot be read whole, 24 bytes (at "
+                          "0x00000010, "));
+    for (const auto& test : report.tests) {
+        if (!test.passed && test.group != "guarded records") {
+            EXPECT_THAT(test.verdict, HasSubstr("crashed with SIGSEGV")) << test.group;
+        }
+    }
 }
 
 // The split side's events last for their delivery too: one kept and read in the next process
