@@ -56,13 +56,6 @@ protected:
     float usableHalfPeriod_ = 0.0f;  // 0 until the host has given a usable record
 
 private:
-    // The host's record as far as one tick needs it.
-    struct HostTime {
-        double beatPosition;
-        double tempo;
-        bool playing;
-    };
-
     // generate's work for a call with a tick in it (or a countdown the plain count cannot
     // take): runs up to each tick, and the tick's sample by the per-sample rule.
     [[gnu::noinline]] void generateAcrossTicks(int32_t start, int32_t count) noexcept;
@@ -73,13 +66,13 @@ private:
         int16_t divide;
         bool known;
         float halfPeriod;
+        float tempoOut;
         double beatsPerSample;
     };
 
-    static HostTime readHostTime(const void* record) noexcept;
     bool takeHostTime(int32_t tick, float& halfPeriod) noexcept;
     const Pace& paceFor(double tempo, float sampleRate) noexcept;
-    void correctPhase(const HostTime& host, double beatsPerSample, int32_t tick,
+    void correctPhase(double beatPosition, double beatsPerSample, int32_t tick,
                       float halfPeriod) noexcept;
     float fallbackHalfPeriod() const noexcept;
     void announce(int32_t pinIndex) noexcept;

@@ -10,6 +10,21 @@ inline float countDown(float countdown) noexcept {
 // A sample whose countdown came to 0 or below is a tick.
 inline bool isTick(float countdown) noexcept { return countdown <= 0.0f; }
 
+// Pulse Out's two levels. At a tick it falls from high and rises from low.
+inline constexpr float PulseHigh = 0.5f;
+inline constexpr float PulseLow = 0.0f;
+
+inline bool risesAtTick(float level) noexcept { return level == PulseLow; }
+inline float levelAfterTick(float level) noexcept {
+    return risesAtTick(level) ? PulseHigh : PulseLow;
+}
+
+// A tick reloads the countdown with the half period: the sum formed in double, rounded to
+// single.
+inline float reloaded(float countdown, float halfPeriod) noexcept {
+    return static_cast<float>(static_cast<double>(countdown) + static_cast<double>(halfPeriod));
+}
+
 // From a countdown c with 1 <= c <= 2^24 every step c - 1, c - 2, ... down to the tick is
 // exact in single precision, so the tick falls ceil(c) samples on and the countdown there
 // is c - ceil(c). Outside that range (and for a countdown that is not a number) the

@@ -61,54 +61,67 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
     countdown_ = left - static_cast<float>(count);  // exact: every step on the way was
 }
 
-// Only Pulse Out changes at every tick. Tempo Out and Transport Run change only where a
-// tick takes the host's record, at most a few times a call: the walk writes Pulse Out, and
-// the two others are written as runs between the samples where they changed, most often
-// one run each for the whole call.
+// Only Pulse Out changes at every tick, and a tick's own sample starts the run of the new
+// level: Pulse Out is written as one run from each tick to the next. Tempo Out and Transport
+// Run change only at the tick that takes the host's record, at most once a call: they are
+// written as runs before and after that sample, most often one run each for the whole call.
+// At a tick the run behind it is written after the tick's work, so that its stores go on
+// while the host's answer and the phase correction are worked out (written before, the
+// divide-24 call measured about a tenth of the floor slower). Once the call has its half
+// period, a tick needs only the reload and the level: those are done here, in registers.
 void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
     CallTime call;
     float* const pulseOut = pulseOut_;
+    const int32_t end = start + count;
     float left = countdown_;
     float level = pulseLevel_;
+    int32_t runFrom = start;     // where the run of the current Pulse Out level began
     int32_t steadyFrom = start;  // where the run of the current Tempo Out and Transport Run began
 
     int32_t j = start;
-    int32_t remaining = count;
     for (;;) {
-        const int32_t quiet = quietSamples(left, remaining);
-        if (quiet > 0) {
-            fillOne(pulseOut + j, quiet, level);
-            left -= static_cast<float>(quiet);  // exact: every step on the way was
-            j += quiet;
-            remaining -= quiet;
-            if (remaining == 0) {
-                break;
-            }
+        const int32_t quiet = quietSamples(left, end - j);
+        left -= static_cast<float>(quiet);  // exact: every step on the way was
+        j += quiet;
+        if (j == end) {
+            break;
         }
         // One sample by the per-sample rule: the tick's, or one the plain count cannot take.
         left = countDown(left);
         if (isTick(left)) {
-            const float tempo = tempoValue_;
-            const float transport = transportValue_;
-            countdown_ = left;
-            pulseLevel_ = level;
-            tick(j, call);
-            left = countdown_;
-            level = pulseLevel_;
-            if (std::bit_cast<uint32_t>(tempo) != std::bit_cast<uint32_t>(tempoValue_) ||
-                std::bit_cast<uint32_t>(transport) != std::bit_cast<uint32_t>(transportValue_)) {
-                fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom, tempo,
-                        transport);
-                steadyFrom = j;
+            const float before = level;
+            if (call.haveHostTime) {
+                // A later tick of the call: tick's rule with the half period the call took.
+                left = reloaded(left, call.halfPeriod);
+                if (risesAtTick(level)) {
+                    ++pulseCount_;
+                }
+                level = levelAfterTick(level);
+            } else {
+                const float tempo = tempoValue_;
+                const float transport = transportValue_;
+                countdown_ = left;
+                pulseLevel_ = level;
+                tick(j, call);
+                left = countdown_;
+                level = pulseLevel_;
+                if (std::bit_cast<uint32_t>(tempo) != std::bit_cast<uint32_t>(tempoValue_) ||
+                    std::bit_cast<uint32_t>(transport) !=
+                        std::bit_cast<uint32_t>(transportValue_)) {
+                    fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom,
+                            tempo, transport);
+                    steadyFrom = j;
+                }
             }
+            fillOne(pulseOut + runFrom, j - runFrom, before);
+            runFrom = j;
         }
-        pulseOut[j] = level;
-        ++j;
-        if (--remaining == 0) {
+        if (++j == end) {
             break;
         }
     }
-    fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, j - steadyFrom, tempoValue_,
+    fillOne(pulseOut + runFrom, end - runFrom, level);
+    fillTwo(tempoOut_ + steadyFrom, transportRun_ + steadyFrom, end - steadyFrom, tempoValue_,
             transportValue_);
     countdown_ = left;
     pulseLevel_ = level;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bpm_clock/bpm_clock.h"
+#include "bpm_clock/clock_count.h"
 #include "common/time_info.h"
 #include "single_part/interface_codes.h"
 
@@ -27,8 +28,6 @@ constexpr double WrapLimit = 0.5;           // the error is taken the shorter wa
 constexpr double WrapStep = 1.0;
 constexpr float CorrectionGain = 0.8f;
 constexpr float TempoScale = 0.1f;
-constexpr float PulseHigh = 0.5f;
-constexpr float PulseLow = 0.0f;
 constexpr float TransportPlaying = 1.0f;
 constexpr float TransportStopped = 0.0f;
 
@@ -51,6 +50,29 @@ float halfPeriodFor(double tempo, float sampleRate, int16_t divide) {
     return single(static_cast<double>(HalfPulse) / static_cast<double>(pulseRate));
 }
 
+// What Tempo Out shows for the host's tempo.
+float tempoOutFor(double tempo) {
+    const float value =
+        single(static_cast<double>(single(tempo)) * static_cast<double>(TempoScale));
+    // A tempo this close to 0 would put a subnormal value on every sample of Tempo Out,
+    // which slows every module that reads it; it shows as the 0 it practically is.
+    return std::fpclassify(value) == FP_SUBNORMAL ? 0.0f : value;
+}
+
+// The host's record is read as far as the interface gives it: two doubles and the flags
+// byte. The record's size is the host's; the byte after the flags may not be readable. Each
+// field is read where it is used, as a value of its own.
+double recordDouble(const void* record, std::size_t offset) {
+    double value = 0.0;
+    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+    return value;
+}
+
+bool recordSaysPlaying(const void* record) {
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    return (bytes[offsetof(TimeInfo, flags)] & TimeInfoFlags::TransportPlaying) != 0;
+}
+
 }  // namespace
 
 void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
@@ -58,106 +80,21 @@ void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
         call.haveHostTime = takeHostTime(sample, call.halfPeriod);
     }
     const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
-    countdown_ = single(static_cast<double>(countdown_) + static_cast<double>(reload));
-    if (pulseLevel_ != PulseLow) {
-        pulseLevel_ = PulseLow;
-    } else {
-        pulseLevel_ = PulseHigh;
+    countdown_ = reloaded(countdown_, reload);
+    if (risesAtTick(pulseLevel_)) {
         ++pulseCount_;
     }
-}
-
-// The host's record, read as far as the interface gives it: two doubles and the flags byte.
-// The record's size is the host's; the byte after the flags may not be readable.
-BpmClock::HostTime BpmClock::readHostTime(const void* record) noexcept {
-    const auto* bytes = static_cast<const unsigned char*>(record);
-    HostTime host{};
-    std::memcpy(&host.beatPosition, bytes + offsetof(TimeInfo, beatPosition),
-                sizeof host.beatPosition);
-    std::memcpy(&host.tempo, bytes + offsetof(TimeInfo, tempo), sizeof host.tempo);
-    host.playing = (bytes[offsetof(TimeInfo, flags)] & TimeInfoFlags::TransportPlaying) != 0;
-    return host;
-}
-
-// The first tick of a call, and every further one until the host answers: reduces the pulse
-// counter, asks the host, and takes from its record what it can give. The transport and the
-// tempo it states are always taken (Tempo Out only as a finite value, a subnormal one as 0);
-// the half period and the phase correction only when the tempo gives a half period the
-// countdown can count, otherwise the pulses keep the last usable pace. False when the host
-// gave no record.
-bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
-    if (pulseDivide_ > 0) {
-        usableDivide_ = pulseDivide_;  // a divide of 0 or below never reaches the division
-    }
-    if (pulseCount_ < 0 || pulseCount_ >= usableDivide_) {
-        pulseCount_ %= usableDivide_;  // a counter already in range (the common case) needs none
-    }
-
-    const auto* record = reinterpret_cast<const void*>(
-        static_cast<intptr_t>(callHost(ModuleService::TimeInfo, 0, TimeInfoRequest)));
-    if (record == nullptr) {
-        return false;
-    }
-    const HostTime host = readHostTime(record);
-    const Pace& pace = paceFor(host.tempo, getSampleRate());
-    const float candidate = pace.halfPeriod;
-    const bool usable = isUsable(candidate);
-    if (usable) {
-        usableHalfPeriod_ = candidate;
-    }
-    halfPeriod = usable ? candidate : fallbackHalfPeriod();
-
-    float newTransport = TransportStopped;
-    if (host.playing) {
-        newTransport = TransportPlaying;
-        if (usable) {
-            correctPhase(host, pace.beatsPerSample, tick, halfPeriod);
-        }
-    }
-    float newTempo =
-        single(static_cast<double>(single(host.tempo)) * static_cast<double>(TempoScale));
-    if (std::fpclassify(newTempo) == FP_SUBNORMAL) {
-        // A tempo this close to 0 would put a subnormal value on every sample of Tempo Out,
-        // which slows every module that reads it; it shows as the 0 it practically is.
-        newTempo = 0.0f;
-    }
-    if (std::isfinite(newTempo) && newTempo != tempoValue_) {
-        tempoValue_ = newTempo;
-        announce(Pin::TempoOut);
-    }
-    if (newTransport != transportValue_) {
-        transportValue_ = newTransport;
-        announce(Pin::TransportRun);
-    }
-    return true;
-}
-
-// The half period and the beats per sample for the host's tempo at the sample rate and the
-// usable divide: worked out again only when one of them changed since the last tick that
-// asked (compared by their bits, so that a changed sign or a NaN counts as a change). The
-// host's tempo seldom changes, and these divisions are most of a tick's work.
-const BpmClock::Pace& BpmClock::paceFor(double tempo, float sampleRate) noexcept {
-    const auto tempoBits = std::bit_cast<uint64_t>(tempo);
-    const auto rateBits = std::bit_cast<uint32_t>(sampleRate);
-    if (!pace_.known || pace_.tempoBits != tempoBits || pace_.rateBits != rateBits ||
-        pace_.divide != usableDivide_) {
-        const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
-        pace_ = Pace{tempoBits,
-                     rateBits,
-                     usableDivide_,
-                     true,
-                     halfPeriodFor(tempo, sampleRate, usableDivide_),
-                     tempo / perMinute};
-    }
-    return pace_;
+    pulseLevel_ = levelAfterTick(pulseLevel_);
 }
 
 // Measures where in the beat the clock stands against the host at this tick and moves the
 // coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
-// shortens the coming half period, a negative one lengthens it.
-void BpmClock::correctPhase(const HostTime& host, double beatsPerSample, int32_t tick,
-                            float halfPeriod) noexcept {
-    const double hostPosition = host.beatPosition + static_cast<double>(tick) * beatsPerSample;
+// shortens the coming half period, a negative one lengthens it. Inline in the one tick that
+// asks, so that the record's position reaches it in a register.
+[[gnu::always_inline]] inline void BpmClock::correctPhase(double beatPosition,
+                                                          double beatsPerSample, int32_t tick,
+                                                          float halfPeriod) noexcept {
+    const double hostPosition = beatPosition + static_cast<double>(tick) * beatsPerSample;
     if (!std::isfinite(hostPosition)) {
         return;  // no position to lock to; the pulses run on as they stand
     }
@@ -191,6 +128,77 @@ void BpmClock::correctPhase(const HostTime& host, double beatsPerSample, int32_t
     }
     phaseError_ = wrapped;
     countdown_ = corrected;
+}
+
+// The first tick of a call, and every further one until the host answers: reduces the pulse
+// counter, asks the host, and takes from its record what it can give. The transport and the
+// tempo it states are always taken (Tempo Out only as a finite value, a subnormal one as 0);
+// the half period and the phase correction only when the tempo gives a half period the
+// countdown can count, otherwise the pulses keep the last usable pace. False when the host
+// gave no record.
+bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
+    if (pulseDivide_ > 0) {
+        usableDivide_ = pulseDivide_;  // a divide of 0 or below never reaches the division
+    }
+    if (pulseCount_ < 0 || pulseCount_ >= usableDivide_) {
+        pulseCount_ %= usableDivide_;  // a counter already in range (the common case) needs none
+    }
+
+    const auto* record = reinterpret_cast<const void*>(
+        static_cast<intptr_t>(callHost(ModuleService::TimeInfo, 0, TimeInfoRequest)));
+    if (record == nullptr) {
+        return false;
+    }
+    // The rate is read before the record: a call between reading the position and the
+    // correction would have it stored and read back around the call.
+    const float sampleRate = getSampleRate();
+    const Pace& pace = paceFor(recordDouble(record, offsetof(TimeInfo, tempo)), sampleRate);
+    const float candidate = pace.halfPeriod;
+    const bool usable = isUsable(candidate);
+    if (usable) {
+        usableHalfPeriod_ = candidate;
+    }
+    halfPeriod = usable ? candidate : fallbackHalfPeriod();
+
+    float newTransport = TransportStopped;
+    if (recordSaysPlaying(record)) {
+        newTransport = TransportPlaying;
+        if (usable) {
+            correctPhase(recordDouble(record, offsetof(TimeInfo, beatPosition)),
+                         pace.beatsPerSample, tick, halfPeriod);
+        }
+    }
+    const float newTempo = pace.tempoOut;
+    if (std::isfinite(newTempo) && newTempo != tempoValue_) {
+        tempoValue_ = newTempo;
+        announce(Pin::TempoOut);
+    }
+    if (newTransport != transportValue_) {
+        transportValue_ = newTransport;
+        announce(Pin::TransportRun);
+    }
+    return true;
+}
+
+// The half period, Tempo Out's value and the beats per sample for the host's tempo at the
+// sample rate and the usable divide: worked out again only when one of them changed since the
+// last tick that asked (compared by their bits, so that a changed sign or a NaN counts as a
+// change). The host's tempo seldom changes, and these divisions are most of a tick's work.
+const BpmClock::Pace& BpmClock::paceFor(double tempo, float sampleRate) noexcept {
+    const auto tempoBits = std::bit_cast<uint64_t>(tempo);
+    const auto rateBits = std::bit_cast<uint32_t>(sampleRate);
+    if (!pace_.known || pace_.tempoBits != tempoBits || pace_.rateBits != rateBits ||
+        pace_.divide != usableDivide_) {
+        const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
+        pace_ = Pace{tempoBits,
+                     rateBits,
+                     usableDivide_,
+                     true,
+                     halfPeriodFor(tempo, sampleRate, usableDivide_),
+                     tempoOutFor(tempo),
+                     tempo / perMinute};
+    }
+    return pace_;
 }
 
 // What a tick without a usable record adds to the countdown: the last usable half period,

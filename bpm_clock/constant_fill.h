@@ -13,6 +13,11 @@ namespace bpm_clock {
 // vector stores into all three, which pays the loop once; plain stores for the last few.
 // Every way writes the values' bits unchanged, at any alignment of the buffers.
 inline constexpr int32_t StringStoresFrom = 512;
+// A single run (Pulse Out between ticks) takes the string store from a shorter length: its
+// vector loop pays its exit at a length that changes from run to run, which the string
+// store does not. Measured with the clock at divide 24, where runs are about 459 long:
+// string stores from 256 beat those from 64, 128, 512, 1024 and 2048.
+inline constexpr int32_t OneRunStringStoresFrom = 256;
 
 // The string store, whose microcode writes whole lines for long runs.
 // The pointer is written through by the instruction, which the static checks cannot see.
@@ -25,11 +30,62 @@ inline void fillByStringStores(float* out, int32_t count, float value) noexcept 
                  : "memory");
 }
 
+// A run of 16 or more (below the string stores) in vector stores, with one loop whose exit
+// depends on the length: the first and last four unaligned, and between them 16-byte aligned
+// stores from the first boundary after out, the last three of them placed back from the end
+// boundary without a test, overlapping what the loop wrote. Only for a buffer of 4-byte
+// alignment, so that an aligned store still covers whole values.
+inline void fillAlignedVectors(float* out, int32_t count, float value) noexcept {
+    constexpr uintptr_t VectorBytes = 16;
+    const __m128 values = _mm_set1_ps(value);
+    float* const end = out + count;
+    _mm_storeu_ps(out, values);
+    auto* p = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(out) + VectorBytes) &
+                                       ~(VectorBytes - 1));
+    auto* const last =
+        reinterpret_cast<float*>(reinterpret_cast<uintptr_t>(end) & ~(VectorBytes - 1));
+    for (; p + 16 <= last; p += 16) {
+        _mm_store_ps(p, values);
+        _mm_store_ps(p + 4, values);
+        _mm_store_ps(p + 8, values);
+        _mm_store_ps(p + 12, values);
+    }
+    // Fewer than 16 values are left before last; from 16 on, last - 12 lies after out.
+    _mm_store_ps(last - 12, values);
+    _mm_store_ps(last - 8, values);
+    _mm_store_ps(last - 4, values);
+    _mm_storeu_ps(end - 4, values);
+}
+
+// The same without alignment: unaligned stores, the last sixteen placed back from the end.
+inline void fillUnalignedVectors(float* out, int32_t count, float value) noexcept {
+    const __m128 values = _mm_set1_ps(value);
+    for (int32_t i = 0; i + 16 <= count; i += 16) {
+        _mm_storeu_ps(out + i, values);
+        _mm_storeu_ps(out + i + 4, values);
+        _mm_storeu_ps(out + i + 8, values);
+        _mm_storeu_ps(out + i + 12, values);
+    }
+    float* const end = out + count;
+    _mm_storeu_ps(end - 16, values);
+    _mm_storeu_ps(end - 12, values);
+    _mm_storeu_ps(end - 8, values);
+    _mm_storeu_ps(end - 4, values);
+}
+
 // One run in one buffer (count 0 or more), and the same run length in two.
 inline void fillOne(float* out, int32_t count, float value) noexcept {
     constexpr int32_t VectorFloats = 4;
-    if (count >= StringStoresFrom) {
+    if (count >= OneRunStringStoresFrom) {
         fillByStringStores(out, count, value);
+        return;
+    }
+    if (count >= 4 * VectorFloats) {
+        if ((reinterpret_cast<uintptr_t>(out) & (sizeof(float) - 1)) == 0) {
+            fillAlignedVectors(out, count, value);
+        } else {
+            fillUnalignedVectors(out, count, value);
+        }
         return;
     }
     if (count < VectorFloats) {
@@ -38,20 +94,14 @@ inline void fillOne(float* out, int32_t count, float value) noexcept {
         }
         return;
     }
-    // Four stores a round, so that the loop's own count does not hold the stores back.
-    constexpr int32_t RoundFloats = 4 * VectorFloats;
+    // 4 to 15: the first and last eight, or four, overlapping.
     const __m128 values = _mm_set1_ps(value);
-    int32_t i = 0;
-    for (; i + RoundFloats <= count; i += RoundFloats) {
-        _mm_storeu_ps(out + i, values);
-        _mm_storeu_ps(out + i + VectorFloats, values);
-        _mm_storeu_ps(out + i + 2 * VectorFloats, values);
-        _mm_storeu_ps(out + i + 3 * VectorFloats, values);
+    _mm_storeu_ps(out, values);
+    _mm_storeu_ps(out + count - VectorFloats, values);
+    if (count > 2 * VectorFloats) {
+        _mm_storeu_ps(out + VectorFloats, values);
+        _mm_storeu_ps(out + count - 2 * VectorFloats, values);
     }
-    for (; i + VectorFloats <= count; i += VectorFloats) {
-        _mm_storeu_ps(out + i, values);
-    }
-    _mm_storeu_ps(out + count - VectorFloats, values);  // the tail, overlapping: one value
 }
 
 inline void fillTwo(float* first, float* second, int32_t count, float firstValue,

@@ -112,4 +112,9 @@ void GuardedRecords::audioPath(AudioEntry entry, bool entering) noexcept {
     lastEvent_ = -1;
 }
 
+void GuardedRecords::dispatched() noexcept {
+    takeBack(-1);
+    lastEvent_ = -1;
+}
+
 }  // namespace kx::host

@@ -16,10 +16,10 @@ namespace kx::host {
 // call it was handed for has returned: a module that writes into one, or keeps its address
 // and reads it later, faults at once.
 //
-// When a record goes: the time information and the split side's events when the audio-path
-// call they were handed in or for returns; a single-part event, handed before the dispatcher
-// call that queues it, when the next audio-path call begins; every record when the next text
-// is handed, since a text is the host's and copied at once.
+// When a record goes: when the call it was handed in or for returns, whichever entry it was
+// (the time information after the call that asked for it, an event after the dispatcher call
+// that queues it or the delivery it was handed for); every record when the next text is
+// handed, since a text is the host's and copied at once.
 class GuardedRecords final : public HostProbe {
 public:
     // Throws HostError when the pages cannot be mapped.
@@ -33,6 +33,7 @@ public:
 
     const void* handOver(const void* record, std::size_t size, Handover kind) noexcept override;
     void audioPath(AudioEntry entry, bool entering) noexcept override;
+    void dispatched() noexcept override;
 
     // What a fault at `address` did, when it lies in a page that a GuardedRecords of this
     // process handed over: read a record taken back, or write one the module may only read.

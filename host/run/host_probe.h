@@ -59,6 +59,18 @@ public:
                                  Handover /*kind*/) noexcept {
         return record;
     }
+    // Where the module fills a record the host lends it (a pin descriptor, the module's
+    // properties): `size` bytes that hold what the host put there; by default the host's own.
+    // A probe that gives another place is told with lentBack once the host has taken what
+    // the module wrote from there.
+    virtual void* lend(void* record, std::size_t /*size*/) noexcept { return record; }
+    virtual void lentBack(void* /*placed*/) noexcept {}
+    // Once a call of the module's dispatcher has returned: what the host handed for it is
+    // the host's again.
+    virtual void dispatched() noexcept {}
+    // Before the host answers a service call of the module (call.result not yet set): false
+    // has the host answer 0 without reading anything the call points to.
+    virtual bool admits(const HostCall& /*call*/) noexcept { return true; }
     // One service call of the module as the host answered it (call.result), before the log
     // takes it.
     virtual void answered(HostCall& /*call*/) noexcept {}

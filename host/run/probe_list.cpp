@@ -1,6 +1,7 @@
 #include "host/run/probe_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx::host {
 
@@ -38,6 +39,36 @@ const void* ProbeList::handOver(const void* record, std::size_t size,
 void ProbeList::answered(HostCall& call) const noexcept {
     for (HostProbe* probe : probes_) {
         probe->answered(call);
+    }
+}
+
+bool ProbeList::admits(const HostCall& call) const noexcept {
+    return std::all_of(probes_.begin(), probes_.end(),
+                       [&call](HostProbe* probe) { return probe->admits(call); });
+}
+
+void ProbeList::dispatched() const noexcept {
+    for (HostProbe* probe : probes_) {
+        probe->dispatched();
+    }
+}
+
+ProbeList::Lending::Lending(const ProbeList& list, void* record, std::size_t size) noexcept
+    : record_(record), size_(size), placed_(record) {
+    // One place for the module to fill: the first probe that gives one lends it.
+    for (HostProbe* probe : list.probes_) {
+        if (void* placed = probe->lend(record, size); placed != record) {
+            lender_ = probe;
+            placed_ = placed;
+            return;
+        }
+    }
+}
+
+ProbeList::Lending::~Lending() {
+    if (lender_ != nullptr) {
+        std::memcpy(record_, placed_, size_);
+        lender_->lentBack(placed_);
     }
 }
 

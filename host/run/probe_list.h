@@ -21,7 +21,10 @@ public:
     // The first misalignment a probe asks for; 0 when none does.
     unsigned misalignment() const noexcept;
     const void* handOver(const void* record, std::size_t size, Handover kind) const noexcept;
+    // Whether every probe lets the host answer the call.
+    bool admits(const HostCall& call) const noexcept;
     void answered(HostCall& call) const noexcept;
+    void dispatched() const noexcept;
     void beforeBlock(AudioBlock& block) const;
     // Whether any probe fills the output buffers itself.
     bool fillsOutputs() const noexcept;
@@ -38,6 +41,25 @@ public:
     private:
         const ProbeList& list_;
         AudioEntry entry_;
+    };
+
+    // A record the host lends the module to fill while one lives: the module fills it at
+    // address(), which a probe may place elsewhere; when it goes, what the module wrote there
+    // is copied into the host's record.
+    class Lending {
+    public:
+        Lending(const ProbeList& list, void* record, std::size_t size) noexcept;
+        Lending(const Lending&) = delete;
+        Lending& operator=(const Lending&) = delete;
+        ~Lending();
+
+        void* address() const noexcept { return placed_; }
+
+    private:
+        void* record_;
+        std::size_t size_;
+        HostProbe* lender_ = nullptr;
+        void* placed_;
     };
 
     // Tells the probes that the host answers the module, on its own behalf, while one lives.

@@ -20,7 +20,7 @@ constexpr RecordFamily Instances{ModuleOpcode::Close, "the instance is closed",
 SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
     : library_(plugin.library()), record_(Instances, plugin.file()) {
     ModuleRecord* record = callPlugin(record_.file(), PluginEntry::Main, -1, -1, [&plugin] {
-        return plugin.mainEntry()(&answerByRecord<SinglePartInstance>);
+        return plugin.mainEntry()(&answerByRecord<SinglePartInstance, CalledKind::SinglePart>);
     });
     if (record == nullptr) {
         throw HostError(plugin.path() + ": main made no instance");
@@ -32,17 +32,21 @@ SinglePartInstance::SinglePartInstance(const SinglePartPlugin& plugin)
 SinglePartInstance::~SinglePartInstance() { record_.closeQuietly(); }
 
 int32_t SinglePartInstance::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    return record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
+    const int32_t result = record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
+    probes_.dispatched();
+    return result;
 }
 
 bool SinglePartInstance::moduleProperties(ModuleProperties& properties) {
+    const ProbeList::Lending lent(probes_, &properties, sizeof properties);
     return dispatch(ModuleOpcode::GetModuleProperties, 0, 0,
-                    reinterpret_cast<intptr_t>(&properties)) != 0;
+                    reinterpret_cast<intptr_t>(lent.address())) != 0;
 }
 
 bool SinglePartInstance::pinDescriptor(int32_t index, PinDescriptor& descriptor) {
+    const ProbeList::Lending lent(probes_, &descriptor, sizeof descriptor);
     return dispatch(ModuleOpcode::GetPinDescriptor, index, 0,
-                    reinterpret_cast<intptr_t>(&descriptor)) != 0;
+                    reinterpret_cast<intptr_t>(lent.address())) != 0;
 }
 
 void SinglePartInstance::setSampleRate(float sampleRate) {

@@ -17,7 +17,7 @@ constexpr RecordFamily Editors{EditorOpcode::Close, "the editor object is closed
                                PluginEntry::EditorDispatcher};
 
 // The host's callback for editor objects.
-constexpr HostCallback AnswerEditor = &answerByRecord<SplitEditor>;
+constexpr HostCallback AnswerEditor = &answerByRecord<SplitEditor, CalledKind::Editor>;
 
 // Notices nested inside writes caused by notices: beyond this depth the host stops echoing.
 constexpr int32_t MaxEchoDepth = 8;
@@ -40,7 +40,9 @@ SplitEditor::SplitEditor(const SplitPlugin& plugin, SplitPinStore& pins,
 SplitEditor::~SplitEditor() { record_.closeQuietly(); }
 
 int32_t SplitEditor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) {
-    return record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
+    const int32_t result = record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
+    probes_.dispatched();
+    return result;
 }
 
 void SplitEditor::open(bool restoreFromPins) {
@@ -150,7 +152,10 @@ int32_t SplitEditor::ownAnswer(int32_t opcode, int32_t a, int32_t b, intptr_t p,
 
 int32_t SplitEditor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     const ProbeList::HostSide hostSide(probes_);
-    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a, b, p, f), 0};
+    HostCall call{opcode, a, b, p, f, 0, 0};
+    if (probes_.admits(call)) {
+        call.result = ownAnswer(opcode, a, b, p, f);
+    }
     probes_.answered(call);
     log_.record(call);
     // A write's notice goes out from inside the write, once the write itself is logged, so

@@ -18,7 +18,7 @@ constexpr RecordFamily Processors{ProcessOpcode::Close, "the processing object i
 
 // The host's callback for processing objects; the editor side has its own, since the same
 // opcode means a different service there.
-constexpr HostCallback AnswerProcessor = &answerByRecord<SplitProcessor>;
+constexpr HostCallback AnswerProcessor = &answerByRecord<SplitProcessor, CalledKind::Processor>;
 
 // Time order on the sample clock's circle, seen from `origin`.
 int32_t offsetFrom(uint32_t origin, uint32_t time) noexcept {
@@ -57,6 +57,7 @@ int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t 
         }
     }
     const int32_t result = record_.dispatch(opcode, a, b, p, f, probes_.misalignment());
+    probes_.dispatched();
     if (closed()) {
         opened_ = false;
         pending_.clear();
@@ -65,8 +66,9 @@ int32_t SplitProcessor::dispatch(int32_t opcode, int32_t a, int32_t b, intptr_t 
 }
 
 bool SplitProcessor::pinDescriptor(int32_t index, PinDescriptor& descriptor) {
+    const ProbeList::Lending lent(probes_, &descriptor, sizeof descriptor);
     return dispatch(ProcessOpcode::GetPinDescriptor, index, 0,
-                    reinterpret_cast<intptr_t>(&descriptor)) != 0;
+                    reinterpret_cast<intptr_t>(lent.address())) != 0;
 }
 
 const std::vector<PinDescriptor>& SplitProcessor::describePins() {
@@ -252,7 +254,10 @@ int32_t SplitProcessor::ownAnswer(int32_t opcode, int32_t a, intptr_t p) noexcep
 
 int32_t SplitProcessor::answer(int32_t opcode, int32_t a, int32_t b, intptr_t p, float f) noexcept {
     const ProbeList::HostSide hostSide(probes_);
-    HostCall call{opcode, a, b, p, f, ownAnswer(opcode, a, p), clock_};
+    HostCall call{opcode, a, b, p, f, 0, clock_};
+    if (probes_.admits(call)) {
+        call.result = ownAnswer(opcode, a, p);
+    }
     probes_.answered(call);
     log_.record(call);
     return call.result;

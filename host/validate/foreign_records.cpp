@@ -4,7 +4,7 @@
 
 #include "host/run/host_probe.h"
 #include "host/run/probe_list.h"
-#include "host/run/stray_calls.h"
+#include "host/run/unheld_calls.h"
 #include "host/validate/single_part_rig.h"
 #include "host/validate/split_pair.h"
 
@@ -42,13 +42,13 @@ void failOnOthersCalls(Session& session, IdleCalls& other, const std::string& tu
 
 }  // namespace
 
-void failOnStrayCalls(Session& session, const std::string& during) {
-    if (StrayCalls::seen() > 0) {
-        session.fail("service " + std::to_string(StrayCalls::lastOpcode()) +
+void failOnUnheldCalls(Session& session, const std::string& during) {
+    if (UnheldCalls::seen() > 0) {
+        session.fail("service " + std::to_string(UnheldCalls::lastOpcode()) +
                      " named a record the host never handed out (" +
-                     std::to_string(StrayCalls::seen()) + " such calls, " + during +
+                     std::to_string(UnheldCalls::seen()) + " such calls, " + during +
                      "); the host answered 0");
-        StrayCalls::reset();
+        UnheldCalls::reset();
     }
 }
 
@@ -59,7 +59,7 @@ void singlePartForeignRecords(Session& session, const std::string& path) {
     second.make();
     IdleCalls firstCalls(first.instance());
     IdleCalls secondCalls(second.instance());
-    StrayCalls::reset();
+    UnheldCalls::reset();
     struct Driven {
         SinglePartRig& rig;
         IdleCalls& own;
@@ -69,7 +69,8 @@ void singlePartForeignRecords(Session& session, const std::string& path) {
     const Driven turns[] = {{first, firstCalls, secondCalls, "the first instance"},
                             {second, secondCalls, firstCalls, "the second instance"}};
     const auto judge = [&session](const Driven& turn, const std::string& doing) {
-        failOnStrayCalls(session, "while the host called " + std::string(turn.name) + ": " + doing);
+        failOnUnheldCalls(session,
+                          "while the host called " + std::string(turn.name) + ": " + doing);
         failOnOthersCalls(session, turn.other, turn.name, doing);
     };
     for (const Driven& turn : turns) {
@@ -118,19 +119,19 @@ void splitForeignRecords(Session& session, const std::string& path) {
         }
     };
     const auto judge = [&session](Watched& own, Watched& other, const std::string& doing) {
-        failOnStrayCalls(session, "while the host called " + std::string(own.name) + ": " + doing);
+        failOnUnheldCalls(session, "while the host called " + std::string(own.name) + ": " + doing);
         failOnOthersCalls(session, other.processor, own.name, doing);
         failOnOthersCalls(session, other.editor, own.name, doing);
     };
     // Each instance is made and opened before the next is made, as a host adds modules one
     // by one; what an object does while it is made is the editor-while-closed group's.
     Watched first(session, plugin, "the first instance");
-    StrayCalls::reset();
+    UnheldCalls::reset();
     first.pair.open();
-    failOnStrayCalls(session, "while the host opened the first instance");
+    failOnUnheldCalls(session, "while the host opened the first instance");
     first.idle(true);
     Watched second(session, plugin, "the second instance");
-    StrayCalls::reset();
+    UnheldCalls::reset();
     second.pair.open();
     judge(second, first, "open");
     const std::pair<Watched*, Watched*> turns[] = {{&first, &second}, {&second, &first}};

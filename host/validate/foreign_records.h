@@ -8,7 +8,7 @@ namespace kx::host::validate {
 
 // Fails when a service call since the last check named a record the host never handed out
 // (or one already closed); `during` says what the test was doing.
-void failOnStrayCalls(Session& session, const std::string& during);
+void failOnUnheldCalls(Session& session, const std::string& during);
 
 // Two single-part instances alive at once, driven in turn: each service call must name the
 // record of the instance being called, never the other's, nor a made-up one.

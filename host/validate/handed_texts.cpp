@@ -36,8 +36,13 @@ std::string textFault(const char* text) {
         return changed ? "on the module's stack: changed after the call returned"
                        : "on the module's stack, which is gone once the call returns";
     }
+    return unendedText(findTextEnd(text));
+}
+
+TextEnd findTextEnd(const char* text) noexcept {
     // Read a page's worth at most at a time, so that a text ending just before memory that
     // cannot be read is still read whole.
+    const auto at = reinterpret_cast<uintptr_t>(text);
     const std::size_t page = pageSize();
     char chunk[256];
     std::size_t length = 0;
@@ -46,18 +51,29 @@ std::string textFault(const char* text) {
         const std::size_t toPageEnd = page - (from % page);
         const std::size_t size = toPageEnd < sizeof chunk ? toPageEnd : sizeof chunk;
         if (!readSafely(text + length, chunk, size)) {
-            return "not ended before memory that cannot be read, " + std::to_string(length) +
-                   " bytes on";
+            return {TextEnd::Kind::Unreadable, length};
         }
         const void* end = std::memchr(chunk, '\0', size);
         if (end != nullptr) {
             length += static_cast<std::size_t>(static_cast<const char*>(end) - chunk);
-            break;
+            return {length <= LongestText ? TextEnd::Kind::Ended : TextEnd::Kind::TooLong, length};
         }
         length += size;
     }
-    return length <= LongestText ? ""
-                                 : "not ended within " + std::to_string(LongestText) + " bytes";
+    return {TextEnd::Kind::TooLong, length};
+}
+
+std::string unendedText(const TextEnd& end) {
+    switch (end.kind) {
+    case TextEnd::Kind::Unreadable:
+        return "not ended before memory that cannot be read, " + std::to_string(end.length) +
+               " bytes on";
+    case TextEnd::Kind::TooLong:
+        return "not ended within " + std::to_string(LongestText) + " bytes";
+    case TextEnd::Kind::Ended:
+        break;
+    }
+    return "";
 }
 
 void checkHandedText(Session& session, const std::string& what, const char* text) {

@@ -11,6 +11,18 @@ namespace kx::host::validate {
 // none of its own; no name, default, choice list or about text needs more.
 inline constexpr std::size_t LongestText = 4096;
 
+// Where a text ends, read only where memory can be read: `length` bytes before its
+// terminator, or where the reading stopped without one.
+struct TextEnd {
+    enum class Kind { Ended, Unreadable, TooLong };
+    Kind kind;
+    std::size_t length;
+};
+TextEnd findTextEnd(const char* text) noexcept;
+// Why a text that did not end is no text ("not ended within 4096 bytes"); empty for one that
+// did.
+std::string unendedText(const TextEnd& end);
+
 // Why a text a module handed over cannot be used for the library's life: not ended within
 // LongestText bytes, running into memory that cannot be read, or lying on the stack (where
 // the module's call kept it, and which the call's return gave back). Empty for null or a

@@ -27,15 +27,18 @@ std::string describeEvent(const ModuleEvent& event) {
 SinglePartRig::SinglePartRig(Session& session, const std::string& path)
     : session_(session), plugin_(path) {}
 
-void SinglePartRig::make(bool guardedRecords) {
+void SinglePartRig::make(Guarding guarding) {
     probes_ = {};
     instance_.reset();
     instance_ = session_.call("main", "main(host callback)",
                               [&] { return std::make_unique<SinglePartInstance>(plugin_); });
     probes_.watch = std::make_unique<AudioPathWatch>(*instance_);
     probes_.timeInfo = std::make_unique<TimeInfoOverride>(*instance_);
-    if (guardedRecords) {
+    if (guarding != Guarding::None) {
         probes_.guarded = std::make_unique<GuardedRecords>(*instance_);
+    }
+    if (guarding == Guarding::HandedAndLent) {
+        probes_.lent = std::make_unique<LentWalk>(*instance_);
     }
     // The signals come before the check, which copies the inputs as they carry them.
     probes_.signals = std::make_unique<InputSignals>(*instance_, session_.random()());

@@ -13,9 +13,11 @@
 #include "host/probe/block_checker.h"
 #include "host/probe/guarded_records.h"
 #include "host/probe/input_signals.h"
+#include "host/probe/lent_walk.h"
 #include "host/probe/misaligned_calls.h"
 #include "host/probe/time_info_override.h"
 #include "host/run/single_part_host.h"
+#include "host/validate/guarding.h"
 #include "host/validate/session.h"
 
 namespace kx::host::validate {
@@ -26,8 +28,8 @@ class SinglePartRig {
 public:
     SinglePartRig(Session& session, const std::string& path);
 
-    // A new instance (main), described pin by pin, with guarded records when asked.
-    void make(bool guardedRecords = false);
+    // A new instance (main), described pin by pin, its records guarded as asked.
+    void make(Guarding guarding = Guarding::None);
     // Every later entry call with the stack this many bytes past a 16-byte boundary.
     void misalign(unsigned misalignment);
     SinglePartInstance& instance() { return *instance_; }
@@ -74,6 +76,7 @@ private:
         std::unique_ptr<AudioPathWatch> watch;
         std::unique_ptr<TimeInfoOverride> timeInfo;
         std::unique_ptr<GuardedRecords> guarded;
+        std::unique_ptr<LentWalk> lent;
         std::unique_ptr<InputSignals> signals;
         std::unique_ptr<BlockChecker> check;
         std::unique_ptr<MisalignedCalls> misaligned;

@@ -16,8 +16,8 @@ std::string times(int32_t count) { return count == 1 ? "once" : std::to_string(c
 
 // The editors' writes from records the host does not hold, so far.
 int32_t unheldWrites() noexcept {
-    return UnheldCalls<SplitEditor>::count(EditorService::SetValue) +
-           UnheldCalls<SplitEditor>::count(EditorService::SetText);
+    return UnheldCalls::count(CalledKind::Editor, EditorService::SetValue) +
+           UnheldCalls::count(CalledKind::Editor, EditorService::SetText);
 }
 
 // Counts an editor's writes while the host has not opened it.

@@ -9,8 +9,11 @@
 #include "common/pin_descriptor.h"
 #include "host/probe/audio_path_watch.h"
 #include "host/probe/guarded_records.h"
+#include "host/probe/lent_walk.h"
 #include "host/probe/misaligned_calls.h"
 #include "host/run/split_host.h"
+#include "host/validate/guarding.h"
+#include "host/validate/service_texts.h"
 #include "host/validate/session.h"
 #include "host/validate/split_audio.h"
 #include "host/validate/test_case.h"
@@ -25,34 +28,48 @@ class SplitRig {
 public:
     SplitRig(Session& session, const std::string& path) : session_(session), plugin_(path) {}
 
-    void make(bool guarded = false) {
+    void make(Guarding guarding = Guarding::None) {
         dropEditor();
         processorProbes_ = {};
         processor_.reset();
         ModuleProperties properties{};
+        // Guarded, the module fills the properties in a page that is unreadable once read.
+        void* const lent = guarding == Guarding::HandedAndLent
+                               ? lentProperties_.lend(sizeof properties, 0)
+                               : nullptr;
+        auto* const filled = lent != nullptr ? static_cast<ModuleProperties*>(lent) : &properties;
         session_.call("getModuleProperties", "getModuleProperties(0)",
-                      [&] { return plugin_.getModuleProperties(0, &properties); });
+                      [&] { return plugin_.getModuleProperties(0, filled); });
+        properties = *filled;
+        lentProperties_.takeBack();
         id_ = properties.id != nullptr && validText(properties.id) ? properties.id : "";
         processor_ = session_.call("makeModule", "makeModule(0, 1)",
                                    [&] { return std::make_unique<SplitProcessor>(plugin_); });
         processorProbes_.watch = std::make_unique<AudioPathWatch>(*processor_);
-        if (guarded) {
+        if (guarding != Guarding::None) {
             processorProbes_.guarded = std::make_unique<GuardedRecords>(*processor_);
+        }
+        if (guarding == Guarding::HandedAndLent) {
+            processorProbes_.lent = std::make_unique<LentWalk>(*processor_);
+            processorProbes_.texts = std::make_unique<ServiceTexts>(*processor_);
         }
         const auto& pins = session_.call("processing dispatch 6", "describe every pin",
                                          [&] { return processor_->describePins(); });
         processorProbes_.audio = std::make_unique<SplitAudio>(session_, *processor_);
         store_ = SplitPinStore(pins);
         descriptors_ = pins;
-        makeEditor(guarded);
+        makeEditor(guarding);
     }
 
-    void makeEditor(bool guarded = false) {
+    void makeEditor(Guarding guarding = Guarding::None) {
         dropEditor();
         editor_ = session_.call("makeModule", "makeModule(0, 2)",
                                 [&] { return std::make_unique<SplitEditor>(plugin_, store_); });
-        if (guarded) {
+        if (guarding != Guarding::None) {
             editorProbes_.guarded = std::make_unique<GuardedRecords>(*editor_);
+        }
+        if (guarding == Guarding::HandedAndLent) {
+            editorProbes_.texts = std::make_unique<ServiceTexts>(*editor_);
         }
     }
 
@@ -122,6 +139,15 @@ public:
         store_.setFloat(pin, value);
         notify(pin);
     }
+    // Fails the test when either object handed the host, in a service call, a text or an event
+    // it cannot read (only with every record guarded); close() asks too.
+    void judgeServiceTexts() {
+        for (Probes* probes : {&processorProbes_, &editorProbes_}) {
+            if (probes->texts) {
+                probes->texts->judge(session_);
+            }
+        }
+    }
     void close() {
         if (editor_ && !editor_->closed()) {
             editorDispatch(EditorOpcode::Close, 0, 0, 0, 0.0f);
@@ -129,6 +155,7 @@ public:
         if (processor_ && !processor_->closed()) {
             processingDispatch(ProcessOpcode::Close, 0, 0, 0, 0.0f);
         }
+        judgeServiceTexts();
         dropEditor();
         processorProbes_ = {};
         processor_.reset();
@@ -147,6 +174,8 @@ private:
     struct Probes {
         std::unique_ptr<AudioPathWatch> watch;
         std::unique_ptr<GuardedRecords> guarded;
+        std::unique_ptr<LentWalk> lent;  // on the processing object only
+        std::unique_ptr<ServiceTexts> texts;
         std::unique_ptr<MisalignedCalls> misaligned;
         std::unique_ptr<SplitAudio> audio;  // on the processing object only
     };
@@ -158,6 +187,7 @@ private:
 
     Session& session_;
     SplitPlugin plugin_;
+    LentRecords lentProperties_;
     std::unique_ptr<SplitProcessor> processor_;
     Probes processorProbes_;
     SplitPinStore store_;

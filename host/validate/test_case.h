@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "host/probe/lent_records.h"
 #include "host/probe/realtime_watch.h"
 #include "host/validate/groups/registry.h"
-#include "host/validate/lent_records.h"
 #include "host/validate/session.h"
 
 namespace kx::host::validate {

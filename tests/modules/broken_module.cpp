@@ -43,8 +43,9 @@ struct BrokenModule {
     int32_t mode;     // the Mode input of the build that has one; nothing reads it
     Locks locks;
     float sampleRate;
-    const ModuleEvent* keptEvent;         // the host's event record, kept past its call (broken)
-    const PinDescriptor* keptDescriptor;  // the record the host lent, kept past its call
+    const ModuleEvent* keptEvent;            // the host's event record, kept past its call (broken)
+    const PinDescriptor* keptDescriptor;     // the record the host lent, kept past its call
+    const ModuleProperties* keptProperties;  // the same for the module's properties
 };
 
 // The record the first instance was made with: a broken build asks the host through it in
@@ -168,7 +169,8 @@ bool describe(BrokenModule& module, int32_t index, PinDescriptor& descriptor) no
     module.walks += index == 0 ? 1 : 0;
     pins = module.walks <= 1 ? 3 : 2;
 #endif
-#ifdef KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR
+#if defined(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR) || \
+    defined(KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS)
     module.keptDescriptor = &descriptor;
 #endif
     bool refused = index < 0 || index >= pins;
@@ -243,6 +245,13 @@ int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t
             *static_cast<volatile const int32_t*>(static_cast<const void*>(module.keptDescriptor)));
     }
 #endif
+#ifdef KX_BROKEN_READS_A_KEPT_EVENT_IN_DISPATCH
+    // The type of the last event, read where the host handed it over, in whatever dispatcher
+    // call comes next: before any process call, when one follows another.
+    if (module.keptEvent != nullptr) {
+        static_cast<void>(*static_cast<volatile const int32_t*>(&module.keptEvent->type));
+    }
+#endif
     switch (opcode) {
     case ModuleOpcode::Open:
         module.opened = true;
@@ -262,6 +271,9 @@ int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t
             return 0;
         }
         auto& properties = *reinterpret_cast<ModuleProperties*>(p);
+#ifdef KX_BROKEN_READS_KEPT_PROPERTIES_IN_PROCESS
+        module.keptProperties = &properties;
+#endif
 #ifdef KX_BROKEN_CLEARS_PROPERTIES_RECORD
         properties = ModuleProperties{};  // the host's fields cleared with the module's
 #endif
@@ -283,7 +295,7 @@ int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t
         if (p != 0) {
             ModuleEvent event{};
             std::memcpy(&event, reinterpret_cast<const void*>(p), HostEventSize);
-#ifdef KX_BROKEN_KEEPS_THE_EVENT_RECORD
+#if defined(KX_BROKEN_KEEPS_THE_EVENT_RECORD) || defined(KX_BROKEN_READS_A_KEPT_EVENT_IN_DISPATCH)
             module.keptEvent = reinterpret_cast<const ModuleEvent*>(p);
 #endif
             if (event.type == 0 && event.target == ScalePin) {
@@ -385,6 +397,21 @@ void KX_ENTRY KX_CDECL process(ModuleRecord* record, int32_t start, int32_t coun
     if (module.keptEvent != nullptr) {
         running +=
             static_cast<float>(*static_cast<volatile const int32_t*>(&module.keptEvent->type));
+    }
+#endif
+#ifdef KX_BROKEN_READS_KEPT_PROPERTIES_IN_PROCESS
+    // The interface version the host gave, read where the properties were lent.
+    if (module.keptProperties != nullptr) {
+        static_cast<void>(
+            *static_cast<volatile const int32_t*>(&module.keptProperties->interfaceVersion));
+    }
+#endif
+#ifdef KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS
+    // The first bytes of the last pin descriptor the host asked for, read where it was lent;
+    // what they hold changes nothing.
+    if (module.keptDescriptor != nullptr) {
+        static_cast<void>(
+            *static_cast<volatile const int32_t*>(static_cast<const void*>(module.keptDescriptor)));
     }
 #endif
     int32_t end = start + count;

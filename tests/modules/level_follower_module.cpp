@@ -3,7 +3,9 @@
 // "Level" input stands at one half or more; its processing side counts the updates of its
 // level pin, posts one to itself every fourth block and reports the count's parity as an
 // output change.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 #include "common/module_properties.h"
@@ -34,7 +36,25 @@ void lightClosedEditor() noexcept {
 }
 #endif
 
+#ifdef KX_FOLLOWER_LABELS_WITHOUT_AN_END
+// The level's label as a fixed array of letters that the host is handed as a text: its end
+// comes only after the array, further on than any text may run.
+struct {
+    char letters[5000];
+    char end;
+} unendedLabel;
+#endif
+
+#ifdef KX_FOLLOWER_READS_KEPT_PROPERTIES
+// The record the host lent for the library's properties, kept past the call: every process
+// call reads it.
+const kx::ModuleProperties* keptProperties = nullptr;
+#endif
+
 bool describeFollower(kx::ModuleProperties& properties) noexcept {
+#ifdef KX_FOLLOWER_READS_KEPT_PROPERTIES
+    keptProperties = &properties;
+#endif
     properties.name = "Level Follower";
     properties.id = "Test Level Follower";
     properties.about = "a light that follows a level";
@@ -89,6 +109,12 @@ private:
     }
 
     bool getPinDescriptor(int32_t index, kx::PinDescriptor& descriptor) noexcept override {
+#ifdef KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR
+        // The first record asked for is the host's, through dispatcher opcode 6 before open.
+        if (keptDescriptor_ == nullptr) {
+            keptDescriptor_ = &descriptor;
+        }
+#endif
         if (index == LevelPin) {
             descriptor = {
                 &level_, kx::PinDirection::Input, kx::PinDatatype::Float, "Level", "0", nullptr, 0,
@@ -130,6 +156,17 @@ private:
     void process() noexcept {
         Counts& state = counts();
         ++state.blocks;
+#ifdef KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR
+        if (keptDescriptor_ != nullptr) {
+            static_cast<void>(*static_cast<const char* const volatile*>(&keptDescriptor_->name));
+        }
+#endif
+#ifdef KX_FOLLOWER_READS_KEPT_PROPERTIES
+        if (keptProperties != nullptr) {
+            static_cast<void>(
+                *static_cast<volatile const int32_t*>(&keptProperties->interfaceVersion));
+        }
+#endif
 #ifdef KX_FOLLOWER_ASKS_THROUGH_ANOTHER_INSTANCE
         // The clock asked for through the first object's record, whichever object this is.
         if (firstProcess != nullptr && firstProcess != this) {
@@ -148,8 +185,14 @@ private:
 #ifdef KX_FOLLOWER_POSTS_OUTSIDE_PIN_TABLE
         target = pinCount();
 #endif
+#ifdef KX_FOLLOWER_POSTS_AN_UNREADABLE_EVENT
+        // The event's address made up: nothing can be read there.
+        static_cast<void>(target);
+        callHost(kx::ProcessService::PostEvent, 0, 0, 16);
+#else
         postEvent(now, kx::ProcessEventType::PinUpdate, kx::ProcessPinState::ChangedOnce, 0,
                   target);
+#endif
         callHost(kx::ProcessService::OutputChanged, LevelPin, state.updates & 1,
                  static_cast<intptr_t>(now));
     }
@@ -169,6 +212,9 @@ private:
 
     float level_ = 0.0f;
     Counts counts_;
+#ifdef KX_FOLLOWER_READS_A_KEPT_DESCRIPTOR
+    const kx::PinDescriptor* keptDescriptor_ = nullptr;
+#endif
 };
 
 class FollowerEditor final : public kx::EditorModuleBase {
@@ -215,6 +261,11 @@ private:
         if (changed.index == LevelPin) {
             const float level = changed.getFloat();
             keepLabel(level);
+#ifdef KX_FOLLOWER_LABELS_WITHOUT_AN_END
+            std::fill(std::begin(unendedLabel.letters), std::end(unendedLabel.letters), 'x');
+            callHost(kx::EditorService::SetText, LevelPin, 0,
+                     reinterpret_cast<intptr_t>(unendedLabel.letters));
+#endif
             show(level);
         }
 #endif

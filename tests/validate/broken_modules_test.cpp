@@ -361,6 +361,26 @@ TEST(SoundModules, AHalfGainPassesEveryTest) {
     EXPECT_GT(report.entries.at("process").tried, 1000);
 }
 
+// A record the host lends the module to fill is the host's again once the call returns: a
+// module that keeps the descriptor's address and reads it in its next call faults there, in
+// the description's own asks and in the guarded records' walk, and the crash says what was
+// read.
+TEST(BrokenModules, APinDescriptorKeptPastItsCallFaultsWhereRecordsAreLent) {
+    if (SanitizedBuild) {
+        GTEST_SKIP() << "the address sanitizer reports the module's read of the host's own "
+                        "descriptor, gone from the stack, before any test runs";
+    }
+    const ValidationReport report = validateAtStrictness1(KX_BROKEN_KEEPS_THE_PIN_DESCRIPTOR_PATH);
+    for (const char* group : {"description", "guarded records"}) {
+        EXPECT_EQ(verdictIn(report, group),
+                  "crashed with SIGSEGV in dispatch 6: a record the host lent the module to fill "
+                  "was used after the call that filled it returned")
+            << group;
+    }
+    // Elsewhere the host's own descriptors lie in memory that stays readable.
+    EXPECT_THAT(failedGroups(report), testing::ElementsAre("description", "guarded records"));
+}
+
 // Names stored by the linker inside one another ("Running" as the tail of "Tempo Running")
 // are two sound texts. The host's own walk shows the linker did share them, but for the
 // address sanitizer, which keeps every string constant apart in redzones of its own.
@@ -376,6 +396,21 @@ TEST(SoundModules, NamesSharingTheirTailsThroughTheLinkerPass) {
     }
     const ValidationReport report = validateAtStrictness1(KX_SOUND_SHARES_NAME_TAILS_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
+}
+
+// An event posted from memory that cannot be read is caught before the host reads it, and
+// answered 0; every other group's host reads it and the test crashes in the process entry.
+TEST(BrokenModules, AnUnreadableEventPostedIsNamedBeforeTheHostReadsIt) {
+    const ValidationReport report =
+        validateAtStrictness1(KX_FOLLOWER_POSTS_AN_UNREADABLE_EVENT_PATH);
+    EXPECT_THAT(verdictIn(report, "guarded records"),
+                HasSubstr("processing service 19: the event cannot be read whole, 24 bytes (at "
+                          "0x00000010, "));
+    for (const auto& test : report.tests) {
+        if (!test.passed && test.group != "guarded records") {
+            EXPECT_THAT(test.verdict, HasSubstr("crashed with SIGSEGV")) << test.group;
+        }
+    }
 }
 
 // The clock keeps the pace of the first second through every odd time information.

@@ -57,7 +57,7 @@ int64_t edgesOver(SinglePartRig& rig, int blocks) {
 
 void timeInformation(Session& session, const std::string& path) {
     SinglePartRig rig(session, path);
-    rig.make(true);
+    rig.make(Guarding::Handed);
     // The pace is compared between two seconds: the inputs carry the same in both.
     static constexpr Signal Silent[] = {Signal::Silence};
     rig.feedSignals(Silent);

@@ -1,8 +1,8 @@
-#include "host/validate/lent_records.h"
+#include "host/probe/lent_records.h"
 
 #include "host/probe/guarded_records.h"
 
-namespace kx::host::validate {
+namespace kx::host {
 
 LentRecords::~LentRecords() {
     for (const auto& page : pages_) {
@@ -30,4 +30,4 @@ void LentRecords::takeBack() noexcept {
     lentSinceTakeBack_ = 0;
 }
 
-}  // namespace kx::host::validate
+}  // namespace kx::host

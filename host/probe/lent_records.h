@@ -6,7 +6,7 @@
 
 #include "host/probe/guarded_page.h"
 
-namespace kx::host::validate {
+namespace kx::host {
 
 // Records the host lends the module to fill (pin descriptors, the module's properties), each
 // in a page of its own that ends where readable memory ends. Once the host has read what the
@@ -33,4 +33,4 @@ private:
     std::size_t lentSinceTakeBack_ = 0;
 };
 
-}  // namespace kx::host::validate
+}  // namespace kx::host
