@@ -8,6 +8,7 @@
 
 #include "host/describe/plugin_description.h"
 #include "tests/kxhost/json_keys.h"
+#include "tests/kxhost/text_patterns.h"
 #include "tests/kxhost/tool_process.h"
 #include "tools/kxhost/info_report.h"
 
@@ -33,10 +34,9 @@ TEST(KxhostInfo, TheClockAsATable) {
     EXPECT_THAT(lines, Contains("  name   BPM Clock"));
     EXPECT_THAT(lines, Contains("  id     Karvex BPM Clock"));
     EXPECT_THAT(run.out, HasSubstr("  pin  name           direction  datatype     default"));
-    EXPECT_THAT(lines, Contains(testing::MatchesRegex(" *3 +Pulse Divide +Input +Enumeration +4 +"
-                                                      "1=1,2=2,3=3,4=4,8=8,12=12,16=16,24=24 +-")));
-    EXPECT_THAT(lines,
-                Contains(testing::MatchesRegex(" *2 +Transport Run +Output +Audio +- +- +-")));
+    EXPECT_THAT(lines, Contains(MatchesPattern(" *3 +Pulse Divide +Input +Enumeration +4 +"
+                                               "1=1,2=2,3=3,4=4,8=8,12=12,16=16,24=24 +-")));
+    EXPECT_THAT(lines, Contains(MatchesPattern(" *2 +Transport Run +Output +Audio +- +- +-")));
 }
 
 TEST(KxhostInfo, TheClockAsJson) {
@@ -180,9 +180,8 @@ TEST(KxhostInfo, OneSchemaForEveryPlugin) {
             EXPECT_TRUE(pin["default"].is_null() || pin["default"].is_number());
             EXPECT_TRUE(pin["flags"].is_array());
             for (const char* named : {"direction", "datatype"}) {
-                EXPECT_TRUE(pin[named].is_null() ||
-                            testing::Value(pin[named].get<std::string>(),
-                                           testing::MatchesRegex("[a-z][a-z-]*")))
+                EXPECT_TRUE(pin[named].is_null() || testing::Value(pin[named].get<std::string>(),
+                                                                   MatchesPattern("[a-z][a-z-]*")))
                     << pin[named];
             }
         }
