@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "host/run/file_path.h"
 #include "host/run/load_failure.h"
 
 namespace kx::host {
@@ -58,12 +59,12 @@ uint64_t peReach(const std::vector<char>& file, std::size_t pe) {
 }  // namespace
 
 std::string loadFailure(const std::string& path, const char* loaderReason) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(filePath(path), std::ios::binary);
     if (!in) {
         return "No such file or directory";
     }
     std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
+    const uint64_t size = std::filesystem::file_size(filePath(path), error);
     // The headers are in the first pages; the sections' own bytes are not needed.
     std::vector<char> file(static_cast<std::size_t>(std::min<uint64_t>(size, 1U << 16)));
     in.read(file.data(), static_cast<std::streamsize>(file.size()));

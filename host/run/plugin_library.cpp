@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/run/file_path.h"
 #include "host/run/host_error.h"
 #include "host/run/load_failure.h"
 #include "host/run/plugin_calls.h"
@@ -54,8 +55,9 @@ void* openLibrary(const std::string& path, const std::string& fileName) {
     // instead of opening the file the caller named.
     std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
     std::replace(file.begin(), file.end(), '/', '\\');
+    const std::wstring wide = filePath(file).wstring();
     HMODULE module = callPlugin(fileName, PluginEntry::Load, -1, -1,
-                                [&file] { return LoadLibraryA(file.c_str()); });
+                                [&wide] { return LoadLibraryW(wide.c_str()); });
     if (module == nullptr) {
         const std::string reason = loaderErrorText(GetLastError());
         throw HostError(path + ": cannot load: " + loadFailure(path, reason.c_str()));

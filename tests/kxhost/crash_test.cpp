@@ -16,14 +16,16 @@ struct Way {
     std::string what;  // what kxhost says happened
 };
 
-// Windows has no signals: there a module faults or ends the process.
+// Windows has no signals: there the C runtime's abort ends the process with status 3. (No
+// Windows module throws: see tests/modules.)
 const Way Ways[] = {
     {"segfault", "crashed (" + FaultName + ")"},
-#if !defined(_WIN32)
-    {"abort", "crashed (aborted)"},
-#endif
+#if defined(_WIN32)
+    {"abort", "ended the process (exit status 3)"},
     {"exit", "ended the process (exit status 3)"},
-#if !defined(_WIN32)
+#else
+    {"abort", "crashed (aborted)"},
+    {"exit", "ended the process (exit status 3)"},
     {"throw", "threw an exception (the crashing module gives up)"},
 #endif
 };

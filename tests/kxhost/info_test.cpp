@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "host/describe/plugin_description.h"
+#include "host/run/file_path.h"
 #include "tests/kxhost/json_keys.h"
+#include "tests/kxhost/test_modules.h"
 #include "tests/kxhost/text_patterns.h"
 #include "tests/kxhost/tool_process.h"
 #include "tools/kxhost/info_report.h"
@@ -186,6 +189,30 @@ TEST(KxhostInfo, OneSchemaForEveryPlugin) {
             }
         }
     }
+}
+
+// A plug-in's path that is not ASCII is loaded and named as it was given: as UTF-8, which on
+// Windows the program takes from its wide command line and opens by wide names.
+TEST(KxhostInfo, APathThatIsNotAsciiIsLoadedAndNamedAsGiven) {
+    // "Hörproben ♫/Uhr äöü" and "スイッチ" in UTF-8.
+    const std::string folder = freshFolder("info-unicode") + "/H\xc3\xb6rproben \xe2\x99\xab";
+    std::filesystem::create_directories(host::filePath(folder));
+    const std::pair<std::string, std::string> copies[] = {
+        {KX_BPM_CLOCK_PATH, folder + "/Uhr \xc3\xa4\xc3\xb6\xc3\xbc" + LibrarySuffix},
+        {KX_PANEL_SWITCH_PATH, folder + "/\xe3\x82\xb9\xe3\x82\xa4\xe3\x83\x83\xe3\x83\x81.kxm"},
+    };
+    for (const auto& [built, copy] : copies) {
+        SCOPED_TRACE(copy);
+        std::filesystem::copy_file(built, host::filePath(copy));
+        const ToolRun table = runKxhost({"info", copy});
+        EXPECT_EQ(table.status, 0) << table.err;
+        EXPECT_THAT(table.out, testing::StartsWith(copy + ": "));
+        json copied = infoJson(copy);
+        EXPECT_EQ(copied["path"], copy);
+        copied["path"] = built;
+        EXPECT_EQ(copied, infoJson(built));
+    }
+    std::filesystem::remove_all(host::filePath(folder).parent_path());
 }
 
 TEST(KxhostInfo, TheTableNamesTheInterfaceAsTheJsonDoes) {

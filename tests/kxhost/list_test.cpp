@@ -17,11 +17,7 @@ namespace {
 using testing::HasSubstr;
 
 const std::string Clock = "bpm_clock" + LibrarySuffix;
-#if defined(_WIN32)
-const std::string Ends = "abandons" + LibrarySuffix;  // exits while it is loaded
-#else
 const std::string Ends = "aborts" + LibrarySuffix;
-#endif
 const std::string Cut = "cut" + LibrarySuffix;
 // Between the folders of KARVEX_MODULE_PATH: as between those of PATH.
 #if defined(_WIN32)
@@ -33,16 +29,15 @@ const std::string Separator = ":";
 class KxhostList : public testing::Test {
 protected:
     // A folder with both plug-ins, a text file, a library cut short, and one whose loading
-    // ends the process (aborts it; on Windows, which has no signals, exits).
+    // aborts the process.
     void SetUp() override {
         folder_ = freshFolder("list");
         std::filesystem::copy_file(KX_BPM_CLOCK_PATH, folder_ + "/" + Clock);
         std::filesystem::copy_file(KX_PANEL_SWITCH_PATH, folder_ + "/nivo_panel_switch_6.kxm");
+        std::filesystem::copy_file(testModule("crashing_load_abort"), folder_ + "/" + Ends);
 #if defined(_WIN32)
-        std::filesystem::copy_file(testModule("crashing_load_exit"), folder_ + "/" + Ends);
         std::ofstream(folder_ + "/" + Cut, std::ios::binary) << "MZ";
 #else
-        std::filesystem::copy_file(testModule("crashing_load_abort"), folder_ + "/" + Ends);
         std::ofstream(folder_ + "/" + Cut, std::ios::binary) << "\177ELF\1\1\1";
 #endif
         std::ofstream(folder_ + "/README") << "not a plug-in\n";

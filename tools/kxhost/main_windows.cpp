@@ -17,6 +17,7 @@
 #include "host/validate/child_run.h"
 #include "tools/kxhost/descriptor_output.h"
 #include "tools/kxhost/isolated_command.h"
+#include "tools/kxhost/windows_text.h"
 
 namespace {
 
@@ -39,10 +40,16 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The wide entry (-municode): the words as Windows keeps them, taken as UTF-8 here; the ANSI
+// code page's argv has no letter for most of a file name's.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> words;
+    for (int at = 1; at < argc; ++at) {
+        words.push_back(kx::tool::narrowText(argv[at]));
+    }
     // validate's tests each run in a child: this program, started again for one test.
-    if (argc == 3 && std::string(argv[1]) == kx::host::validate::ChildWord) {
-        return kx::host::validate::childMain(argv[2]);
+    if (words.size() == 2 && words[0] == kx::host::validate::ChildWord) {
+        return kx::host::validate::childMain(words[1].c_str());
     }
     std::ios::sync_with_stdio(false);
     // Bytes in and out as they are: a WAV on standard output, no CR added before LF, the
@@ -53,7 +60,6 @@ int main(int argc, char** argv) {
     // A crash is reported by a line, not by a dialog box that waits for a click.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(&reportCrash);
-    const std::vector<std::string> words(argv + 1, argv + argc);
     const bool terminal = _isatty(_fileno(stdin)) != 0;
     kx::tool::DescriptorOutput standardOutput(_fileno(stdout));
     std::ostream out(&standardOutput);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/run/file_path.h"
 #include "host/run/host_error.h"
 
 namespace kx::tool {
@@ -81,7 +82,7 @@ std::optional<uint64_t> elfReach(std::ifstream& file) {
 
 void checkPluginFile(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(host::filePath(path), error)) {
         throw host::HostError(path + ": is a directory, not a plug-in");
     }
 #if !defined(_WIN32)
