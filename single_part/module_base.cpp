@@ -31,10 +31,10 @@ int32_t poolNodesFor(int32_t blockSize) noexcept {
 ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostCallback) {
     std::memset(&record_, 0, sizeof record_);
     record_.magic = ModuleRecord::Magic;
-    record_.dispatch = &Entries::dispatchEntry;
+    record_.dispatch = Entries::dispatchEntry;
     record_.owner = this;
     record_.reserved28 = 1;
-    record_.process = &ModuleBase::processEntry;
+    record_.process = processEntry;
 }
 
 ModuleBase::~ModuleBase() {
@@ -62,7 +62,7 @@ void ModuleBase::runStoredOperation(ModuleBase& module, int32_t start, int32_t c
     (module.*module.process_)(start, count);
 }
 
-void ModuleBase::processEntry(ModuleRecord* record, int32_t start, int32_t count) noexcept {
+void ModuleBase::processInBlock(ModuleRecord* record, int32_t start, int32_t count) noexcept {
     if (ModuleBase* module = Entries::objectOf(record)) {
         module->processBlock(start, count);
     }
