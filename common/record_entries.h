@@ -42,7 +42,7 @@ class RecordEntries {
         }
         return result;
     }
-    static constexpr auto dispatchEntry = &AlignedEntry<&dispatchToObject>::entry;
+    static constexpr auto DispatchEntry = &AlignedEntry<&dispatchToObject>::entry;
 
     // An entry that the host calls with the object itself (the record's owner) and one
     // record of its own, which the member `Operation` receives by reference (the split event
@@ -54,7 +54,7 @@ class RecordEntries {
         }
     }
     template <auto Operation, class Argument>
-    static constexpr auto objectEntry = &AlignedEntry<&callObject<Operation, Argument>>::entry;
+    static constexpr auto ObjectEntry = &AlignedEntry<&callObject<Operation, Argument>>::entry;
 };
 
 }  // namespace kx

@@ -31,10 +31,10 @@ int32_t poolNodesFor(int32_t blockSize) noexcept {
 ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostCallback) {
     std::memset(&record_, 0, sizeof record_);
     record_.magic = ModuleRecord::Magic;
-    record_.dispatch = Entries::dispatchEntry;
+    record_.dispatch = Entries::DispatchEntry;
     record_.owner = this;
     record_.reserved28 = 1;
-    record_.process = processEntry;
+    record_.process = ProcessEntry;
 }
 
 ModuleBase::~ModuleBase() {

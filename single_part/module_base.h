@@ -134,8 +134,8 @@ public:
         run_ = &runOperation<Module, Operation>;
         // The record takes the first such entry only: a host may hold the address it read
         // once, so every entry the record has given stays right for every later binding.
-        constexpr ModuleProcessEntry OwnEntry = directProcessEntry<Module, Operation>;
-        if (record_.process == processEntry) {
+        constexpr ModuleProcessEntry OwnEntry = DirectProcessEntry<Module, Operation>;
+        if (record_.process == ProcessEntry) {
             record_.process = OwnEntry;
         }
         direct_ = record_.process == OwnEntry;
@@ -183,7 +183,7 @@ private:
     [[gnu::noinline]] KX_INTERNAL static void KX_CDECL processInBlock(ModuleRecord* record,
                                                                       int32_t start,
                                                                       int32_t count) noexcept;
-    static constexpr ModuleProcessEntry processEntry = &AlignedEntry<&processInBlock>::entry;
+    static constexpr ModuleProcessEntry ProcessEntry = &AlignedEntry<&processInBlock>::entry;
     // The process entry of one operation named at compile time: a block without events,
     // while that operation is bound, runs the operation from the entry, inlined where its
     // code is seen (what it keeps out of line stays a call); anything else goes to
@@ -212,7 +212,7 @@ private:
         module.sampleClock_ += static_cast<uint32_t>(count);
     }
     template <class Module, auto Operation>
-    static constexpr ModuleProcessEntry directProcessEntry =
+    static constexpr ModuleProcessEntry DirectProcessEntry =
         &AlignedEntry<&runDirectly<Module, Operation>>::entry;
 
     void doNothing(int32_t start, int32_t count) noexcept;
