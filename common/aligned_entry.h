@@ -11,9 +11,10 @@ namespace kx {
 // 16-byte boundary, and otherwise goes on to Body as it is. A host that keeps the alignment
 // then pays a test and a jump instead of the realigning frame at every call.
 //
-// The entry itself uses no stack slot that needs alignment: it reads the address of its
-// call frame and jumps on. Body is marked noinline where it is defined, so that none of its
-// code is merged into the entry.
+// The test comes first: on a misaligned stack the entry goes straight on to the realigning
+// frame, having used no stack slot that needs alignment. Body may be inlined into the
+// entry; what runs before the test is then at most the entry's prologue, which saves
+// general registers only (a 32-bit function keeps no vector register for its caller).
 template <auto Body>
 struct AlignedEntry;
 

@@ -188,11 +188,11 @@ private:
     // while that operation is bound, runs the operation from the entry, inlined where its
     // code is seen (what it keeps out of line stays a call); anything else goes to
     // processBlock. A block of 0 samples runs it with the count known, so that the compiler
-    // drops whatever the operation does only for samples, and the entry then needs no frame.
+    // drops whatever the operation does only for samples; inlined into its entry, that block
+    // then needs no frame and no further jump.
     template <class Module, auto Operation>
-    [[gnu::flatten, gnu::noinline]] static void KX_CDECL runDirectly(ModuleRecord* record,
-                                                                     int32_t start,
-                                                                     int32_t count) noexcept {
+    [[gnu::flatten]] static void KX_CDECL runDirectly(ModuleRecord* record, int32_t start,
+                                                      int32_t count) noexcept {
         ModuleBase* module = Entries::objectOf(record);
         if (module == nullptr) {
             return;
