@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <iterator>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <string>
@@ -126,6 +126,79 @@ std::vector<TimedCall> drainAfterBurst() {
     return calls;
 }
 
+// Runs the drains and prints, per drain, its calls' times and how many were over the bound,
+// with those the system preempted or that faulted a page in. Every drain does the same work
+// call by call, so the honest cost of call i is the median of its drains, which a slow
+// spell of the machine during one drain does not move: the target is judged by that.
+// KX_BURST_TIMES=<file> writes every call's time in each drain there, a line per call.
+void reportDrains(double bound) {
+    std::vector<std::vector<double>> secondsByDrain;
+    std::vector<bool> everOver;
+    for (int32_t drain = 0; drain < BurstDrains; ++drain) {
+        const std::vector<TimedCall> calls = drainAfterBurst();
+        std::vector<double> seconds;
+        std::size_t over = 0;
+        int preempted = 0;
+        int faulted = 0;
+        everOver.resize(calls.size(), false);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            seconds.push_back(calls[i].seconds);
+            if (calls[i].seconds * 1e9 > bound) {
+                ++over;
+                preempted += calls[i].preempted ? 1 : 0;
+                faulted += calls[i].faulted ? 1 : 0;
+                everOver[i] = true;
+            }
+        }
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf(
+            "  drain %d: first %.1f us, slowest %.1f us, 99.9th percentile %.1f us, "
+            "median %.1f us; %zu of %zu calls over the bound, of them %d preempted and "
+            "%d with a page fault\n",
+            drain + 1, seconds.front() * 1e6, sorted.back() * 1e6,
+            sorted[sorted.size() * 999 / 1000] * 1e6, sorted[sorted.size() / 2] * 1e6, over,
+            sorted.size(), preempted, faulted);
+        secondsByDrain.push_back(seconds);
+    }
+    const std::size_t callCount = secondsByDrain.front().size();
+    std::vector<double> medians;
+    std::size_t overByMedian = 0;
+    std::size_t slowest = 0;
+    for (std::size_t i = 0; i < callCount; ++i) {
+        std::vector<double> times;
+        for (const std::vector<double>& seconds : secondsByDrain) {
+            times.push_back(seconds[i]);
+        }
+        std::sort(times.begin(), times.end());
+        medians.push_back(times[times.size() / 2]);
+        overByMedian += medians.back() * 1e9 > bound ? 1U : 0U;
+        slowest = medians.back() > medians[slowest] ? i : slowest;
+    }
+    std::vector<double> sortedMedians = medians;
+    std::sort(sortedMedians.begin(), sortedMedians.end());
+    std::printf(
+        "  each call by the median of its %d drains: slowest %.1f us (call %zu), 99.9th "
+        "percentile %.1f us, median %.1f us; %zu of %zu calls over the bound (%s)\n",
+        BurstDrains, medians[slowest] * 1e6, slowest,
+        sortedMedians[sortedMedians.size() * 999 / 1000] * 1e6,
+        sortedMedians[sortedMedians.size() / 2] * 1e6, overByMedian, callCount,
+        overByMedian == 0 ? "met" : "not met");
+    std::printf("  raw: %zu calls over the bound in one drain at least\n",
+                static_cast<std::size_t>(std::count(everOver.begin(), everOver.end(), true)));
+    if (const char* path = std::getenv("KX_BURST_TIMES")) {
+        if (FILE* file = std::fopen(path, "w")) {
+            for (std::size_t i = 0; i < callCount; ++i) {
+                for (const std::vector<double>& seconds : secondsByDrain) {
+                    std::fprintf(file, "%.3f ", seconds[i] * 1e6);
+                }
+                std::fprintf(file, "\n");
+            }
+            std::fclose(file);
+        }
+    }
+}
+
 // Blocks with 100 000 events queued for far in the future (2^30 samples on), or none, and
 // in every block one event that arrives late (stamped inside the block, earlier than all
 // that wait), or none. Items are blocks.
@@ -212,40 +285,7 @@ int main(int argc, char** argv) {
         "\nAfter a burst of %d shuffled events, the %d process calls of %d samples "
         "(%d events each) that apply them, in %d drains:\n",
         BurstSize, BurstSize / BurstBlock, BurstBlock, BurstBlock, BurstDrains);
-    std::vector<std::vector<std::size_t>> overByDrain;
-    for (int32_t drain = 0; drain < BurstDrains; ++drain) {
-        const std::vector<TimedCall> calls = drainAfterBurst();
-        std::vector<double> times;
-        std::vector<std::size_t> over;
-        int preempted = 0;
-        int faulted = 0;
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            times.push_back(calls[i].seconds);
-            if (calls[i].seconds * 1e9 > bound) {
-                over.push_back(i);
-                preempted += calls[i].preempted ? 1 : 0;
-                faulted += calls[i].faulted ? 1 : 0;
-            }
-        }
-        std::sort(times.begin(), times.end());
-        std::printf(
-            "  drain %d: first %.1f us, slowest %.1f us, 99.9th percentile %.1f us, "
-            "median %.1f us; %zu of %zu calls over the bound (%s), of them %d preempted and "
-            "%d with a page fault\n",
-            drain + 1, calls.front().seconds * 1e6, times.back() * 1e6,
-            times[times.size() * 999 / 1000] * 1e6, times[times.size() / 2] * 1e6, over.size(),
-            calls.size(), over.empty() ? "met" : "not met", preempted, faulted);
-        overByDrain.push_back(over);
-    }
-    // The calls over the bound in every drain alike: those are the queue's own.
-    std::vector<std::size_t> everyDrain = overByDrain.front();
-    for (const std::vector<std::size_t>& over : overByDrain) {
-        std::vector<std::size_t> common;
-        std::set_intersection(everyDrain.begin(), everyDrain.end(), over.begin(), over.end(),
-                              std::back_inserter(common));
-        everyDrain = common;
-    }
-    std::printf("  calls over the bound in every drain: %zu\n", everyDrain.size());
+    reportDrains(bound);
     std::printf("  target: every call at most %.1f us (%d x 2 x %.1f ns in order + 50 us)\n",
                 bound / 1000.0, BurstBlock, perEvent);
     std::printf(

@@ -24,7 +24,8 @@
 
 // Marks a function that the host calls (an export, an entry in a record, a function handed to
 // the host): a 32-bit host keeps only 4-byte stack alignment at its calls, so such a function
-// realigns the stack to 16 bytes once, and the code it calls relies on that.
+// realigns the stack to 16 bytes once, and the code it calls relies on that. Entries called
+// at every block realign only when the stack needs it (kx::AlignedEntry, aligned_entry.h).
 #define KX_ENTRY __attribute__((force_align_arg_pointer))
 
 // Marks a function of a framework that is linked into each plug-in and never exported: a

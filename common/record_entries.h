@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/aligned_entry.h"
 #include "common/boundary.h"
 
 namespace kx {
@@ -27,8 +28,9 @@ class RecordEntries {
 
     // The record's dispatcher entry: forwards to the object's dispatch. Close then destroys
     // the object and answers 1; the record is not valid after that call returns.
-    KX_ENTRY static int32_t KX_CDECL dispatchEntry(Record* record, int32_t opcode, int32_t a,
-                                                   int32_t b, intptr_t p, float f) noexcept {
+    [[gnu::noinline]] static int32_t KX_CDECL dispatchToObject(Record* record, int32_t opcode,
+                                                               int32_t a, int32_t b, intptr_t p,
+                                                               float f) noexcept {
         Object* object = objectOf(record);
         if (object == nullptr) {
             return 0;
@@ -40,16 +42,19 @@ class RecordEntries {
         }
         return result;
     }
+    static constexpr auto DispatchEntry = &AlignedEntry<&dispatchToObject>::entry;
 
     // An entry that the host calls with the object itself (the record's owner) and one
     // record of its own, which the member `Operation` receives by reference (the split event
     // entry). Nothing happens when either address is null.
     template <auto Operation, class Argument>
-    KX_ENTRY static void KX_CDECL objectEntry(Object* object, Argument* argument) noexcept {
+    [[gnu::noinline]] static void KX_CDECL callObject(Object* object, Argument* argument) noexcept {
         if (object != nullptr && argument != nullptr) {
             (object->*Operation)(*argument);
         }
     }
+    template <auto Operation, class Argument>
+    static constexpr auto ObjectEntry = &AlignedEntry<&callObject<Operation, Argument>>::entry;
 };
 
 }  // namespace kx

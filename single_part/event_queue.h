@@ -50,9 +50,10 @@ public:
     // Queues a type-3 event stamped `time` that carries `call`.
     bool insertCall(uint32_t time, const DeferredCall& call) noexcept;
 
-    // The earliest event, or null.
-    ModuleEvent* front() noexcept { return length_ != 0 ? &heap_[0].node->event : nullptr; }
     bool empty() const noexcept { return length_ == 0; }
+    // The stamp of the earliest event, when there is one: read from the heap's root, so that
+    // a block finds where its next run ends without waiting for that event's node.
+    uint32_t frontTime() const noexcept { return heap_[0].time; }
 
     // Takes the earliest event out of the queue; the caller applies it and then hands it to
     // release().

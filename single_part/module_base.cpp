@@ -31,10 +31,10 @@ int32_t poolNodesFor(int32_t blockSize) noexcept {
 ModuleBase::ModuleBase(HostCallback hostCallback) noexcept : hostCallback_(hostCallback) {
     std::memset(&record_, 0, sizeof record_);
     record_.magic = ModuleRecord::Magic;
-    record_.dispatch = &Entries::dispatchEntry;
+    record_.dispatch = Entries::DispatchEntry;
     record_.owner = this;
     record_.reserved28 = 1;
-    record_.process = &ModuleBase::processEntry;
+    record_.process = ProcessEntry;
 }
 
 ModuleBase::~ModuleBase() {
@@ -62,7 +62,7 @@ void ModuleBase::runStoredOperation(ModuleBase& module, int32_t start, int32_t c
     (module.*module.process_)(start, count);
 }
 
-void ModuleBase::processEntry(ModuleRecord* record, int32_t start, int32_t count) noexcept {
+void ModuleBase::processInBlock(ModuleRecord* record, int32_t start, int32_t count) noexcept {
     if (ModuleBase* module = Entries::objectOf(record)) {
         module->processBlock(start, count);
     }
@@ -232,11 +232,11 @@ void ModuleBase::processBlock(int32_t start, int32_t count) noexcept {
 void ModuleBase::processAroundEvents(int32_t start, int32_t count) noexcept {
     const uint32_t end = sampleClock_ + static_cast<uint32_t>(count);
     int32_t remaining = count;
-    while (ModuleEvent* next = events_.front()) {
+    while (!events_.empty()) {
         // Stamps are measured from the clock by their signed distance, so a block across the
         // wrap of the 32-bit clock finds its events; one stamped before the clock is overdue
         // and applies at once.
-        const auto ahead = static_cast<int32_t>(next->time - sampleClock_);
+        const auto ahead = static_cast<int32_t>(events_.frontTime() - sampleClock_);
         int32_t run = remaining;
         if (ahead < remaining) {
             run = ahead < 0 ? 0 : ahead;

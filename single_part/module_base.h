@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/aligned_entry.h"
 #include "common/host_callback.h"
 #include "common/module_properties.h"
 #include "common/pin_descriptor.h"
@@ -133,8 +134,8 @@ public:
         run_ = &runOperation<Module, Operation>;
         // The record takes the first such entry only: a host may hold the address it read
         // once, so every entry the record has given stays right for every later binding.
-        constexpr ModuleProcessEntry OwnEntry = &directProcessEntry<Module, Operation>;
-        if (record_.process == &processEntry) {
+        constexpr ModuleProcessEntry OwnEntry = DirectProcessEntry<Module, Operation>;
+        if (record_.process == ProcessEntry) {
             record_.process = OwnEntry;
         }
         direct_ = record_.process == OwnEntry;
@@ -178,27 +179,41 @@ private:
     }
     static void runStoredOperation(ModuleBase& module, int32_t start, int32_t count) noexcept;
 
-    // The record's process entry: the object's processBlock, realigned once.
-    KX_ENTRY static void KX_CDECL processEntry(ModuleRecord* record, int32_t start,
-                                               int32_t count) noexcept;
-    // The process entry of one operation named at compile time: a block without events,
-    // while that operation is bound, runs the operation in the entry, inlined where its code
-    // is seen (what it keeps out of line stays a call); anything else goes to processBlock.
-    template <class Module, auto Operation>
-    [[gnu::flatten]] KX_ENTRY static void KX_CDECL directProcessEntry(ModuleRecord* record,
+    // The record's process entry, given an aligned stack: the object's processBlock.
+    [[gnu::noinline]] KX_INTERNAL static void KX_CDECL processInBlock(ModuleRecord* record,
                                                                       int32_t start,
-                                                                      int32_t count) noexcept {
+                                                                      int32_t count) noexcept;
+    static constexpr ModuleProcessEntry ProcessEntry = &AlignedEntry<&processInBlock>::entry;
+    // The process entry of one operation named at compile time: a block without events,
+    // while that operation is bound, runs the operation from the entry, inlined where its
+    // code is seen (what it keeps out of line stays a call); anything else goes to
+    // processBlock. A block of 0 samples runs it with the count known, so that the compiler
+    // drops whatever the operation does only for samples; inlined into its entry, that block
+    // then needs no frame and no further jump.
+    template <class Module, auto Operation>
+    [[gnu::flatten]] static void KX_CDECL runDirectly(ModuleRecord* record, int32_t start,
+                                                      int32_t count) noexcept {
         ModuleBase* module = Entries::objectOf(record);
         if (module == nullptr) {
             return;
         }
         if (!module->direct_ || count < 0 || !module->events_.empty()) {
             module->processBlock(start, count);
-            return;
+        } else if (count == 0) {
+            (static_cast<Module*>(module)->*Operation)(start, 0);
+        } else {
+            runSamples<Module, Operation>(*module, start, count);
         }
-        (static_cast<Module*>(module)->*Operation)(start, count);
-        module->sampleClock_ += static_cast<uint32_t>(count);
     }
+    template <class Module, auto Operation>
+    [[gnu::flatten, gnu::noinline]] static void runSamples(ModuleBase& module, int32_t start,
+                                                           int32_t count) noexcept {
+        (static_cast<Module&>(module).*Operation)(start, count);
+        module.sampleClock_ += static_cast<uint32_t>(count);
+    }
+    template <class Module, auto Operation>
+    static constexpr ModuleProcessEntry DirectProcessEntry =
+        &AlignedEntry<&runDirectly<Module, Operation>>::entry;
 
     void doNothing(int32_t start, int32_t count) noexcept;
     [[gnu::noinline]] void processAroundEvents(int32_t start, int32_t count) noexcept;

@@ -17,7 +17,7 @@ EditorModuleBase::EditorModuleBase(HostCallback hostCallback, uint32_t hostData)
     std::memset(&record_, 0, sizeof record_);
     record_.magic = EditorRecord::Magic;
     record_.version = 1;
-    record_.dispatch = &Entries::dispatchEntry;
+    record_.dispatch = Entries::DispatchEntry;
     record_.hostData = hostData;
     record_.owner = this;
 }

@@ -23,9 +23,9 @@ ProcessModuleBase::ProcessModuleBase(HostCallback hostCallback, uint32_t hostDat
     record_.version = 1;
     record_.hostData = hostData;
     record_.owner = this;
-    record_.dispatch = &Entries::dispatchEntry;
+    record_.dispatch = Entries::DispatchEntry;
     record_.process = &ProcessModuleBase::emptyProcess;
-    record_.event = &Entries::objectEntry<&ProcessModuleBase::onEvent, ProcessEvent>;
+    record_.event = Entries::ObjectEntry<&ProcessModuleBase::onEvent, ProcessEvent>;
     binding_ = ProcessBinding{&ProcessModuleBase::emptyProcess, 0, 0, 0};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/aligned_entry.h"
 #include "common/host_callback.h"
 #include "common/pin_descriptor.h"
 #include "common/record_entries.h"
@@ -28,15 +29,16 @@ struct MemberOwner<void (Class::*)()> {
 // The plain function that stands for the member function `Operation` (one without
 // arguments): it receives the object first and calls the member on it.
 template <auto Operation>
-KX_ENTRY void KX_CDECL objectThunk(ProcessModuleBase* object) noexcept {
+[[gnu::noinline]] void KX_CDECL callMember(ProcessModuleBase* object) noexcept {
     using Module = typename detail::MemberOwner<decltype(Operation)>::type;
     static_assert(std::is_base_of_v<ProcessModuleBase, Module>);
     (static_cast<Module*>(object)->*Operation)();
 }
 
+// The entry that the host calls for it, as a process function or a deferred call.
 template <auto Operation>
 constexpr ObjectFunction objectFunction() noexcept {
-    return &objectThunk<Operation>;
+    return &AlignedEntry<&callMember<Operation>>::entry;
 }
 
 // The base of every processing-side object of the split interface. It owns the record

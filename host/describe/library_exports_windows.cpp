@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/describe/library_exports.h"
+#include "host/run/file_path.h"
 
 // The export table read from the file itself, so that nothing of the library runs.
 namespace kx::host {
@@ -14,7 +15,7 @@ namespace {
 class ImageFile {
 public:
     explicit ImageFile(const std::string& path) : path_(path) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::FILE* file = _wfopen(filePath(path).c_str(), L"rb");
         if (file == nullptr) {
             throw std::runtime_error(path + ": cannot read the file");
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/run/file_path.h"
 #include "host/run/host_error.h"
 #include "host/run/load_failure.h"
 #include "host/run/plugin_calls.h"
@@ -28,9 +29,13 @@ const std::string& namedPath(const std::string& path) {
 
 #if defined(_WIN32)
 
-// The system's text for the last loader error, without its line break.
-std::string lastErrorText() {
-    const DWORD code = GetLastError();
+// The system's text for the loader's error, without its line break. The loader ends the
+// loading of a library whose own code faults while it loads, and says only that memory was
+// out of reach: the fault is named as the other entries' faults are.
+std::string loaderErrorText(DWORD code) {
+    if (code == ERROR_NOACCESS) {
+        return "it crashed (access violation) while it was loaded";
+    }
     char* text = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -50,10 +55,12 @@ void* openLibrary(const std::string& path, const std::string& fileName) {
     // instead of opening the file the caller named.
     std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
     std::replace(file.begin(), file.end(), '/', '\\');
+    const std::wstring wide = filePath(file).wstring();
     HMODULE module = callPlugin(fileName, PluginEntry::Load, -1, -1,
-                                [&file] { return LoadLibraryA(file.c_str()); });
+                                [&wide] { return LoadLibraryW(wide.c_str()); });
     if (module == nullptr) {
-        throw HostError(path + ": cannot load: " + lastErrorText());
+        const std::string reason = loaderErrorText(GetLastError());
+        throw HostError(path + ": cannot load: " + loadFailure(path, reason.c_str()));
     }
     return reinterpret_cast<void*>(module);
 }

@@ -12,6 +12,7 @@
 #include "host/run/host_error.h"
 #include "host/run/plugin_library.h"
 #include "host/validate/child_run.h"
+#include "host/validate/command_words.h"
 #include "host/validate/groups/platform_limits.h"
 #include "host/validate/groups/registry.h"
 #include "host/validate/module_checks/module_identity.h"
@@ -245,33 +246,17 @@ ValidationReport validate(const std::string& path, const ValidationOptions& opti
 
 namespace {
 
-// A word as a shell reads it back: quoted unless it is only letters, digits and / . _ - +.
-std::string shellWord(const std::string& word) {
-    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char letter) {
-        return std::isalnum(static_cast<unsigned char>(letter)) != 0 ||
-               std::strchr("/._-+", letter) != nullptr;
-    });
-    if (plain) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (const char letter : word) {
-        quoted += letter == '\'' ? std::string("'\\''") : std::string(1, letter);
-    }
-    return quoted + "'";
-}
-
 // The command line that runs `test` alone, with its run's seed: it fails the same way.
 std::string reproduceLine(const ValidationReport& report, const TestResult& test) {
-    std::string line = "kxhost validate " + shellWord(report.plugin) + " --strictness " +
-                       std::to_string(report.options.strictness) + " --seed " +
+    std::string line = std::string(ToolName) + " validate " + commandWord(report.plugin) +
+                       " --strictness " + std::to_string(report.options.strictness) + " --seed " +
                        std::to_string(test.runSeed);
     if (report.options.testTimeLimit != ValidationOptions{}.testTimeLimit) {
         line += " --timeout " +
                 describeFloat(static_cast<float>(
                     static_cast<double>(report.options.testTimeLimit.count()) / 1000.0));
     }
-    return line + " --only " + shellWord(test.group) + " --test " + shellWord(test.name);
+    return line + " --only " + commandWord(test.group) + " --test " + commandWord(test.name);
 }
 
 // Entry names in the order a reader looks for them: "dispatch 2" before "dispatch 10".

@@ -91,6 +91,8 @@ TEST(FrameworkEntries, EveryEntryKindRealignsBeforeTheCodeBehindIt) {
          }},
         {"single-part process",
          [&](unsigned m) { host::callEntry(module.process, m, &module, 0, 64); }},
+        {"single-part process, 0 samples",
+         [&](unsigned m) { host::callEntry(module.process, m, &module, 0, 0); }},
         {"single-part process, operation bound at run time",
          [&](unsigned m) { host::callEntry(runTimeModule.process, m, &runTimeModule, 0, 64); }},
         {"processing dispatcher",

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/kxhost/test_modules.h"
 #include "tests/kxhost/tool_process.h"
 
 namespace kx::test {
@@ -15,11 +16,18 @@ struct Way {
     std::string what;  // what kxhost says happened
 };
 
+// Windows has no signals: there the C runtime's abort ends the process with status 3. (No
+// Windows module throws: see tests/modules.)
 const Way Ways[] = {
-    {"segfault", "crashed (segmentation fault)"},
+    {"segfault", "crashed (" + FaultName + ")"},
+#if defined(_WIN32)
+    {"abort", "ended the process (exit status 3)"},
+    {"exit", "ended the process (exit status 3)"},
+#else
     {"abort", "crashed (aborted)"},
     {"exit", "ended the process (exit status 3)"},
     {"throw", "threw an exception (the crashing module gives up)"},
+#endif
 };
 
 struct Entry {
@@ -64,10 +72,9 @@ TEST(KxhostCrashingPlugin, OneLineNamingTheLibraryTheEntryAndWhatHappened) {
     const std::string folder = freshFolder("crash");
     for (const Way& way : Ways) {
         for (const Entry& entry : entries()) {
-            const bool split = entry.module.rfind("crashing_split_", 0) == 0;
-            const std::string file = entry.module + "_" + way.name + (split ? ".kxm" : ".so");
+            const std::string file = testModuleFile(entry.module + "_" + way.name);
             std::vector<std::string> words = entry.command;
-            words.push_back(std::string(KX_TEST_MODULES_DIR) + "/" + file);
+            words.push_back(testModule(entry.module + "_" + way.name));
             if (entry.command[0] == "render") {
                 words.insert(words.end(), {"--out", folder, "--no-picture", "--seconds", "1"});
             }
@@ -77,6 +84,14 @@ TEST(KxhostCrashingPlugin, OneLineNamingTheLibraryTheEntryAndWhatHappened) {
             SCOPED_TRACE(testing::PrintToString(words));
             const ToolRun run = runKxhost(words, "", PlainSignals);
             EXPECT_EQ(run.status, 1);
+#if defined(_WIN32)
+            // Windows' loader catches a fault of the library's own loading and refuses it.
+            if (std::string(way.name) == "segfault" && entry.phrase == "while it was loaded") {
+                EXPECT_EQ(run.err, "kxhost: " + words[1] + ": cannot load: it crashed (" +
+                                       FaultName + ") while it was loaded\n");
+                continue;
+            }
+#endif
             EXPECT_EQ(run.err,
                       "kxhost: " + file + " " + way.what + " " + entry.phrase + entry.after + "\n");
         }

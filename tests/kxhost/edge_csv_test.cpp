@@ -2,7 +2,6 @@
 #include "tools/kxhost/edge_csv.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +16,7 @@ namespace {
 TEST(EdgeCsv, NumbersOfAnySizeAreWrittenInFull) {
     const std::string path = freshFolder("csv") + "/edges.csv";
     {
-        tool::OutputLedger ledger(getpid());
+        tool::OutputLedger ledger(ownProcessId());
         tool::StagedFile file(ledger, path);
         tool::EdgeCsvWriter csv(file);
         csv.write({44100, true, 0.0, 0.0, false});
@@ -42,6 +41,7 @@ TEST(EdgeCsv, NumbersOfAnySizeAreWrittenInFull) {
     EXPECT_EQ(second, expected.str());
     EXPECT_EQ(second.find(",-0.125000000"), second.size() - 13);
     EXPECT_EQ(second.find('.') - second.find("falling,") - 8, 301u);
+    file.close();  // Windows removes no open file
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 

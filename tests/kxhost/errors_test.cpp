@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/kxhost/test_modules.h"
 #include "tests/kxhost/tool_process.h"
 
 namespace kx::test {
@@ -56,21 +57,47 @@ std::string headerStartingWith(const std::string& start, std::size_t size) {
     return header;
 }
 
-// Files that are not loadable libraries: text, the start of a 64-bit ELF object, a 32-bit
-// ELF header for ARM (machine 40), and the first bytes of a Windows library ("MZ", the rest
-// of its header left empty). "\177" is the ELF magic's first byte, 0x7f.
+#if defined(_WIN32)
+// A PE header (its offset at 0x3c, "PE\0\0", the machine) for `machine`, the rest empty.
+std::string peHeaderFor(uint16_t machine) {
+    std::string header = headerStartingWith("MZ", 512);
+    header[0x3c] = 0x40;
+    header.replace(0x40, 4, std::string("PE\0\0", 4));
+    header[0x44] = static_cast<char>(machine & 0xffU);
+    header[0x45] = static_cast<char>(machine >> 8U);
+    return header;
+}
+
+// Files that are not loadable libraries here: text, a 64-bit PE library, a 32-bit one for
+// ARM (machine 0x1c4), and the first bytes of a Linux library ("\177" is the ELF magic's
+// first byte, 0x7f).
+const std::string TextFile = fileWith("notes.dll", "these are notes, not a library\n");
+const std::string WideFile = fileWith("wide.dll", peHeaderFor(0x8664));
+const std::string ArmFile = fileWith("arm.dll", peHeaderFor(0x1c4));
+const std::string ArmMessage = "a library for another processor (PE machine 0x1c4)";
+const std::string OtherPlatformFile = fileWith("clock.so", headerStartingWith("\177ELF\1\1\1", 52));
+const std::string OtherPlatformMessage =
+    "a Linux library; on Windows the host loads a plug-in's Windows build";
+#else
+// Files that are not loadable libraries here: text, the start of a 64-bit ELF object, a
+// 32-bit ELF header for ARM (machine 40), and the first bytes of a Windows library ("MZ",
+// the rest of its header left empty). "\177" is the ELF magic's first byte, 0x7f.
 const std::string TextFile = fileWith("notes.so", "these are notes, not a library\n");
-const std::string Elf64File = fileWith("wide.so", headerStartingWith("\177ELF\2\1\1", 64));
+const std::string WideFile = fileWith("wide.so", headerStartingWith("\177ELF\2\1\1", 64));
 const std::string ArmFile = fileWith("arm.so", [] {
     std::string header = headerStartingWith("\177ELF\1\1\1", 52);
     header[16] = 3;  // a shared object
     header[18] = 40;
     return header;
 }());
-const std::string WindowsFile = fileWith("clock.dll", headerStartingWith("MZ", 64));
-const std::string Folder = freshFolder("errors-folder.so");
+const std::string ArmMessage = "a library for another processor (ELF machine 40)";
+const std::string OtherPlatformFile = fileWith("clock.dll", headerStartingWith("MZ", 64));
+const std::string OtherPlatformMessage =
+    "a Windows library; on Linux the host loads a plug-in's Linux build";
+#endif
+const std::string Folder = freshFolder("errors-folder" + LibrarySuffix);
 // The first 3000 bytes of the clock.
-const std::string CutShort = fileWith("cut.so", [] {
+const std::string CutShort = fileWith("cut" + LibrarySuffix, [] {
     std::ifstream clock(KX_BPM_CLOCK_PATH, std::ios::binary);
     std::string bytes(3000, '\0');
     clock.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -95,18 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"info", ""}, 1, "kxhost: no plug-in named: the file name is empty"},
         ErrorCase{{"render", "/nonexistent/clock.so"}, 1, "/nonexistent/clock.so: cannot load"},
         ErrorCase{{"info", TextFile}, 1, TextFile + ": cannot load: not a library"},
-        ErrorCase{{"info", Elf64File},
+        ErrorCase{{"info", WideFile},
                   1,
-                  Elf64File + ": cannot load: a 64-bit library; plug-ins are 32-bit x86"},
-        ErrorCase{{"switch", Elf64File}, 1, Elf64File + ": cannot load: a 64-bit library"},
-        ErrorCase{{"render", Elf64File}, 1, Elf64File + ": cannot load: a 64-bit library"},
-        ErrorCase{{"info", ArmFile},
+                  WideFile + ": cannot load: a 64-bit library; plug-ins are 32-bit x86"},
+        ErrorCase{{"switch", WideFile}, 1, WideFile + ": cannot load: a 64-bit library"},
+        ErrorCase{{"render", WideFile}, 1, WideFile + ": cannot load: a 64-bit library"},
+        ErrorCase{{"info", ArmFile}, 1, ArmFile + ": cannot load: " + ArmMessage},
+        ErrorCase{{"info", OtherPlatformFile},
                   1,
-                  ArmFile + ": cannot load: a library for another processor (ELF machine 40)"},
-        ErrorCase{{"info", WindowsFile},
-                  1,
-                  WindowsFile + ": cannot load: a Windows library; on Linux the host loads a "
-                                "plug-in's Linux build"},
+                  OtherPlatformFile + ": cannot load: " + OtherPlatformMessage},
         ErrorCase{{"info", KX_NO_ENTRY_MODULE_PATH},
                   1,
                   std::string(KX_NO_ENTRY_MODULE_PATH) +
@@ -215,28 +239,64 @@ TEST(KxhostStreams, AFullDiskAndAnUnreadableInputAreFailures) {
     // A folder as standard input cannot be read: not the end of the presses.
     const ToolRun unreadable = runKxhostOn({"switch", Panel}, folder, folder + "/out");
     EXPECT_EQ(unreadable.status, 1);
+#if defined(_WIN32)  // Windows' read of a folder's handle fails as a call it does not take
+    EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read: invalid argument\n");
+#else
     EXPECT_EQ(unreadable.err, "kxhost: standard input: cannot read: is a directory\n");
+#endif
     std::filesystem::remove_all(folder);
 }
 
 TEST(KxhostLoadErrors, NameTheFileOnce) {
-    // The loader's own message starts with the file too; kxhost says it once.
+    // The loader's own message starts with the file too; kxhost says it once. (On Windows
+    // the headers that reach furthest are the DOS header's 64 bytes.)
+#if defined(_WIN32)
+    const std::string truncated = fileWith("short.dll", "MZ\1\1\1\1\1");
+    const std::string reach = "64";
+    // A folder in the current one: the test's temporary folder may be on another drive.
+    const std::string relative = "kxhost-short-" + std::to_string(ownProcessId()) + "/short.dll";
+    std::filesystem::create_directories(std::filesystem::path(relative).parent_path());
+    std::filesystem::copy_file(truncated, relative);
+#else
     const std::string truncated = fileWith("short.so", "\177ELF\1\1\1");
+    const std::string reach = "52";
     const std::string relative = std::filesystem::relative(truncated).string();
+#endif
     const std::pair<std::string, std::string> cases[] = {
         {"/nonexistent/clock.so",
          "kxhost: /nonexistent/clock.so: cannot load: No such file or directory\n"},
-        {truncated,
-         "kxhost: " + truncated + ": cannot load: truncated (7 bytes; its headers reach 52)\n"},
-        {relative,
-         "kxhost: " + relative + ": cannot load: truncated (7 bytes; its headers reach 52)\n"},
+        {truncated, "kxhost: " + truncated +
+                        ": cannot load: truncated (7 bytes; its headers reach " + reach + ")\n"},
+        {relative, "kxhost: " + relative + ": cannot load: truncated (7 bytes; its headers reach " +
+                       reach + ")\n"},
     };
     for (const auto& [file, message] : cases) {
         EXPECT_EQ(runKxhost({"info", file}).err, message);
     }
     std::filesystem::remove_all(std::filesystem::path(truncated).parent_path());
+#if defined(_WIN32)
+    std::filesystem::remove_all(std::filesystem::path(relative).parent_path());
+#endif
 }
 
+#if defined(_WIN32)
+// Windows has no gnuplot of its own: the picture is optional, and a render without gnuplot
+// on the path writes the rest and its script, and says the picture is not drawn.
+TEST(KxhostToolErrors, AMissingGnuplotIsNamedAndTheRestIsWritten) {
+    const std::string folder = freshFolder("no-gnuplot");
+    const ToolRun run =
+        runKxhost({"render", Clock, "-o", folder, "--seconds", "2"}, "", {"PATH=/nonexistent"});
+    expectOneErrorLine(
+        run, 0,
+        testing::Eq("kxhost: warning: gnuplot is not installed: " +
+                    inFolder(folder, "bpm_clock.png") + " is not drawn; its script is written"));
+    for (const char* name : {"bpm_clock.wav", "bpm_clock-edges.csv", "bpm_clock.gp"}) {
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/bpm_clock.png"));
+    std::filesystem::remove_all(folder);
+}
+#else
 TEST(KxhostToolErrors, GnuplotsMessageFollowsKxhostsLine) {
     // A gnuplot that fails as gnuplot does, with a message naming the line.
     const std::string folder = freshFolder("gnuplot-fails");
@@ -262,6 +322,7 @@ TEST(KxhostToolErrors, AMissingGnuplotIsNamedByItsPackage) {
                                  "it; --no-picture renders without it)"));
     std::filesystem::remove_all(folder);
 }
+#endif
 
 TEST(KxhostHelp, EveryCommandExplainsItself) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "host/describe/plugin_description.h"
+#include "host/run/file_path.h"
 #include "tests/kxhost/json_keys.h"
+#include "tests/kxhost/test_modules.h"
+#include "tests/kxhost/text_patterns.h"
 #include "tests/kxhost/tool_process.h"
 #include "tools/kxhost/info_report.h"
 
@@ -33,10 +37,9 @@ TEST(KxhostInfo, TheClockAsATable) {
     EXPECT_THAT(lines, Contains("  name   BPM Clock"));
     EXPECT_THAT(lines, Contains("  id     Karvex BPM Clock"));
     EXPECT_THAT(run.out, HasSubstr("  pin  name           direction  datatype     default"));
-    EXPECT_THAT(lines, Contains(testing::MatchesRegex(" *3 +Pulse Divide +Input +Enumeration +4 +"
-                                                      "1=1,2=2,3=3,4=4,8=8,12=12,16=16,24=24 +-")));
-    EXPECT_THAT(lines,
-                Contains(testing::MatchesRegex(" *2 +Transport Run +Output +Audio +- +- +-")));
+    EXPECT_THAT(lines, Contains(MatchesPattern(" *3 +Pulse Divide +Input +Enumeration +4 +"
+                                               "1=1,2=2,3=3,4=4,8=8,12=12,16=16,24=24 +-")));
+    EXPECT_THAT(lines, Contains(MatchesPattern(" *2 +Transport Run +Output +Audio +- +- +-")));
 }
 
 TEST(KxhostInfo, TheClockAsJson) {
@@ -180,13 +183,36 @@ TEST(KxhostInfo, OneSchemaForEveryPlugin) {
             EXPECT_TRUE(pin["default"].is_null() || pin["default"].is_number());
             EXPECT_TRUE(pin["flags"].is_array());
             for (const char* named : {"direction", "datatype"}) {
-                EXPECT_TRUE(pin[named].is_null() ||
-                            testing::Value(pin[named].get<std::string>(),
-                                           testing::MatchesRegex("[a-z][a-z-]*")))
+                EXPECT_TRUE(pin[named].is_null() || testing::Value(pin[named].get<std::string>(),
+                                                                   MatchesPattern("[a-z][a-z-]*")))
                     << pin[named];
             }
         }
     }
+}
+
+// A plug-in's path that is not ASCII is loaded and named as it was given: as UTF-8, which on
+// Windows the program takes from its wide command line and opens by wide names.
+TEST(KxhostInfo, APathThatIsNotAsciiIsLoadedAndNamedAsGiven) {
+    // "Hörproben ♫/Uhr äöü" and "スイッチ" in UTF-8.
+    const std::string folder = freshFolder("info-unicode") + "/H\xc3\xb6rproben \xe2\x99\xab";
+    std::filesystem::create_directories(host::filePath(folder));
+    const std::pair<std::string, std::string> copies[] = {
+        {KX_BPM_CLOCK_PATH, folder + "/Uhr \xc3\xa4\xc3\xb6\xc3\xbc" + LibrarySuffix},
+        {KX_PANEL_SWITCH_PATH, folder + "/\xe3\x82\xb9\xe3\x82\xa4\xe3\x83\x83\xe3\x83\x81.kxm"},
+    };
+    for (const auto& [built, copy] : copies) {
+        SCOPED_TRACE(copy);
+        std::filesystem::copy_file(built, host::filePath(copy));
+        const ToolRun table = runKxhost({"info", copy});
+        EXPECT_EQ(table.status, 0) << table.err;
+        EXPECT_THAT(table.out, testing::StartsWith(copy + ": "));
+        json copied = infoJson(copy);
+        EXPECT_EQ(copied["path"], copy);
+        copied["path"] = built;
+        EXPECT_EQ(copied, infoJson(built));
+    }
+    std::filesystem::remove_all(host::filePath(folder).parent_path());
 }
 
 TEST(KxhostInfo, TheTableNamesTheInterfaceAsTheJsonDoes) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/kxhost/json_keys.h"
+#include "tests/kxhost/test_modules.h"
 #include "tests/kxhost/tool_process.h"
 
 namespace kx::test {
@@ -15,18 +16,31 @@ namespace {
 
 using testing::HasSubstr;
 
+const std::string Clock = "bpm_clock" + LibrarySuffix;
+const std::string Ends = "aborts" + LibrarySuffix;
+const std::string Cut = "cut" + LibrarySuffix;
+// Between the folders of KARVEX_MODULE_PATH: as between those of PATH.
+#if defined(_WIN32)
+const std::string Separator = ";";
+#else
+const std::string Separator = ":";
+#endif
+
 class KxhostList : public testing::Test {
 protected:
     // A folder with both plug-ins, a text file, a library cut short, and one whose loading
     // aborts the process.
     void SetUp() override {
         folder_ = freshFolder("list");
-        std::filesystem::copy_file(KX_BPM_CLOCK_PATH, folder_ + "/bpm_clock.so");
+        std::filesystem::copy_file(KX_BPM_CLOCK_PATH, folder_ + "/" + Clock);
         std::filesystem::copy_file(KX_PANEL_SWITCH_PATH, folder_ + "/nivo_panel_switch_6.kxm");
-        std::filesystem::copy_file(std::string(KX_TEST_MODULES_DIR) + "/crashing_load_abort.so",
-                                   folder_ + "/aborts.so");
+        std::filesystem::copy_file(testModule("crashing_load_abort"), folder_ + "/" + Ends);
+#if defined(_WIN32)
+        std::ofstream(folder_ + "/" + Cut, std::ios::binary) << "MZ";
+#else
+        std::ofstream(folder_ + "/" + Cut, std::ios::binary) << "\177ELF\1\1\1";
+#endif
         std::ofstream(folder_ + "/README") << "not a plug-in\n";
-        std::ofstream(folder_ + "/cut.so", std::ios::binary) << "\177ELF\1\1\1";
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -36,18 +50,20 @@ protected:
 TEST_F(KxhostList, EveryPluginOfAFolderWithItsInterfaceAndModules) {
     const ToolRun run = runKxhost({"list", folder_});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(linesOf(run.out),
-              (std::vector<std::string>{
-                  "file" + std::string(folder_.size() + 22, ' ') + "interface    modules",
-                  folder_ + "/bpm_clock.so             single-part  BPM Clock",
-                  folder_ + "/nivo_panel_switch_6.kxm  split        Nivo PanelSwitch 6",
-              }));
+    EXPECT_EQ(
+        linesOf(run.out),
+        (std::vector<std::string>{
+            "file" + std::string(folder_.size() + 22, ' ') + "interface    modules",
+            inFolder(folder_, Clock) + std::string(25 - Clock.size(), ' ') +
+                "single-part  BPM Clock",
+            inFolder(folder_, "nivo_panel_switch_6.kxm") + "  split        Nivo PanelSwitch 6",
+        }));
     // The libraries that did not load are named, and the list went on past them.
     const std::vector<std::string> warnings = linesOf(run.err);
     ASSERT_EQ(warnings.size(), 2u) << run.err;
-    EXPECT_THAT(warnings[0], HasSubstr("kxhost: warning: aborts.so"));
-    EXPECT_THAT(warnings[1],
-                HasSubstr("kxhost: warning: " + folder_ + "/cut.so: cannot load: truncated"));
+    EXPECT_THAT(warnings[0], HasSubstr("kxhost: warning: " + Ends));
+    EXPECT_THAT(warnings[1], HasSubstr("kxhost: warning: " + inFolder(folder_, Cut) +
+                                       ": cannot load: truncated"));
 }
 
 TEST_F(KxhostList, AsJson) {
@@ -63,30 +79,41 @@ TEST_F(KxhostList, AsJson) {
     EXPECT_EQ(
         json["plugins"][0],
         nlohmann::json(
-            {{"path", folder_ + "/bpm_clock.so"},
+            {{"path", inFolder(folder_, Clock)},
              {"interface", "single-part"},
              {"modules", {{{"index", 0}, {"name", "BPM Clock"}, {"id", "Karvex BPM Clock"}}}}}));
     EXPECT_EQ(json["plugins"][1]["interface"], "split");
     EXPECT_EQ(json["plugins"][1]["modules"][0]["name"], "Nivo PanelSwitch 6");
     ASSERT_EQ(json["failures"].size(), 2u);
-    EXPECT_EQ(json["failures"][1]["path"], folder_ + "/cut.so");
+    EXPECT_EQ(json["failures"][1]["path"], inFolder(folder_, Cut));
 }
 
 TEST_F(KxhostList, WithoutFoldersTheInstalledOneAndThoseOfTheModulePath) {
     const std::string other = freshFolder("list-other");
-    std::filesystem::copy_file(KX_GAIN_MODULE_PATH, other + "/gain.so");
+    std::filesystem::copy_file(KX_GAIN_MODULE_PATH, other + "/gain" + LibrarySuffix);
     const ToolRun run = runKxhost({"list", "--json"}, "",
-                                  {"KARVEX_MODULE_PATH=" + other + "::/nonexistent:" + folder_});
+                                  {"KARVEX_MODULE_PATH=" + other + Separator + Separator +
+                                   "/nonexistent" + Separator + folder_});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json json = nlohmann::json::parse(run.out);
     // The installed folder first, then the path's in order; a missing one is passed over.
     EXPECT_EQ(json["folders"].size(), 4u);
+#if defined(_WIN32)
+    // On Windows lib\karvex beside the folder of kxhost.exe, as the SDK installs the two.
+    EXPECT_EQ(
+        json["folders"][0],
+        (std::filesystem::absolute(KX_KXHOST_PATH).parent_path().parent_path() / "lib" / "karvex")
+            .string());
+#else
+    EXPECT_EQ(json["folders"][0], KX_INSTALLED_PLUGIN_FOLDER);
+#endif
     EXPECT_EQ(json["folders"][1], other);
     std::vector<std::string> paths;
     for (const nlohmann::json& plugin : json["plugins"]) {
         paths.push_back(plugin["path"]);
     }
-    EXPECT_THAT(paths, testing::IsSupersetOf({other + "/gain.so", folder_ + "/bpm_clock.so"}));
+    EXPECT_THAT(paths, testing::IsSupersetOf(
+                           {inFolder(other, "gain" + LibrarySuffix), inFolder(folder_, Clock)}));
     std::filesystem::remove_all(other);
 }
 

@@ -11,6 +11,10 @@
 namespace kx::test {
 namespace {
 
+// (Windows has no such trace on the program's standard error: Wine's loaddll channel writes
+// to the file descriptor of the Wine process, past the test's redirection.)
+#if !defined(_WIN32)
+
 int loadsOf(const std::string& plugin, const std::string& trace) {
     const std::vector<std::string> lines = linesOf(trace);
     const std::string init = "calling init: " + plugin;
@@ -45,6 +49,8 @@ TEST(KxhostLoading, EveryCommandLoadsItsPluginOnce) {
         EXPECT_EQ(loadsOf(command.plugin, run.err), 1) << command.what;
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace kx::test

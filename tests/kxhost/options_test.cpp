@@ -56,8 +56,13 @@ std::string manualSection(const std::string& page, const std::string& command) {
     return page.substr(start, page.find("\n.SH ", start + 1) - start);
 }
 
+// The manual page is the Linux tool's; on Windows the help is checked alone.
 TEST(KxhostOptionTable, TheHelpTheUsageLineAndTheManualShowEveryOption) {
+#if defined(_WIN32)
+    const std::string manual = tool::manualPage(readFile(KX_KXHOST_MANUAL_SOURCE));
+#else
     const std::string manual = readFile(KX_KXHOST_MANUAL_PATH);
+#endif
     const std::string synopsis =
         manual.substr(manual.find(".SH SYNOPSIS"), manual.find(".SH DESCRIPTION"));
     for (const tool::Command& command : tool::commands()) {
@@ -94,11 +99,13 @@ TEST(KxhostOptionTable, TheHelpTheUsageLineAndTheManualShowEveryOption) {
     }
 }
 
+#if !defined(_WIN32)
 TEST(KxhostOptionTable, TheBuiltManualIsItsSourceWithTheTablesFilledIn) {
     const std::string source = readFile(KX_KXHOST_MANUAL_SOURCE);
     ASSERT_THAT(source, HasSubstr("@OPTIONS render@"));
     EXPECT_EQ(readFile(KX_KXHOST_MANUAL_PATH), tool::manualPage(source));
 }
+#endif
 
 // The checks are the table's: a default passes its own check, and a whole number just
 // outside its range is refused with the range the help states.

@@ -3,7 +3,9 @@
 // readable files of every block before; two renders never write into one folder at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/kxhost/test_modules.h"
+#include "tests/kxhost/text_patterns.h"
 #include "tests/kxhost/tool_process.h"
 #include "tests/kxhost/wav_files.h"
 
@@ -21,10 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
-using testing::MatchesRegex;
 
 const std::string Clock = KX_BPM_CLOCK_PATH;
 const std::string Gain = KX_GAIN_MODULE_PATH;
+const std::string GainName = std::filesystem::path(Gain).stem().string();
 
 std::string contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -56,7 +60,7 @@ std::vector<int64_t> wholeCsvRows(const std::string& path) {
     EXPECT_EQ(line, "sample,edge,host_beat,phase_error");
     while (std::getline(lines, line)) {
         EXPECT_EQ(std::count(line.begin(), line.end(), ','), 3) << line;
-        EXPECT_THAT(line, MatchesRegex("[0-9]+,(rising|falling),[-0-9.]+,[-0-9.]*")) << line;
+        EXPECT_THAT(line, MatchesPattern("[0-9]+,(rising|falling),[-0-9.]+,[-0-9.]*")) << line;
         samples.push_back(std::stoll(line));
     }
     return samples;
@@ -109,10 +113,12 @@ TEST(KxhostRenderFiles, ARenderThatFailsLeavesTheEarlierFilesAsTheyWere) {
          {"render", Gain, "--input", "In=" + folder + "/at22k.wav", "--seconds", "1"},
          0,
          "samples per second"},
+#if !defined(_WIN32)  // Windows has no limit on the size of a process's files
         {{"render", Clock, "--seconds", "3", "--start-at", "0.5"},
          {"render", Clock, "--seconds", "3", "--start-at", "0.5", "--tempo", "90"},
          200000,
          "bpm_clock.wav: cannot write"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.second));
@@ -124,8 +130,12 @@ TEST(KxhostRenderFiles, ARenderThatFailsLeavesTheEarlierFilesAsTheyWere) {
         const std::map<std::string, std::string> before = filesOf(out);
         std::vector<std::string> second = c.second;
         second.insert(second.end(), {"-o", out});
+#if defined(_WIN32)
+        const ToolRun failed = runKxhost(second);
+#else
         const ToolRun failed =
             c.fileBytes > 0 ? runKxhostWithFileLimit(second, c.fileBytes) : runKxhost(second);
+#endif
         expectOneErrorLine(failed, 1, HasSubstr(c.message));
         EXPECT_EQ(filesOf(out), before);
     }
@@ -137,7 +147,11 @@ TEST(KxhostRenderFiles, ARenderThatFailsLeavesTheEarlierFilesAsTheyWere) {
 TEST(KxhostRenderFiles, AnEarlierRendersOtherFilesGoWithIt) {
     const std::string folder = freshFolder("stale");
     ASSERT_EQ(runKxhost({"render", Clock, "-o", folder, "--seconds", "3"}).status, 0);
+#if defined(_WIN32)  // without gnuplot on the path: the script alone
+    ASSERT_TRUE(fs::exists(folder + "/bpm_clock.gp"));
+#else
     ASSERT_TRUE(fs::exists(folder + "/bpm_clock.png"));
+#endif
     ASSERT_EQ(runKxhost({"render", Clock, "-o", folder, "--seconds", "3", "--no-picture"}).status,
               0);
     EXPECT_TRUE(fs::exists(folder + "/bpm_clock.wav"));
@@ -149,7 +163,7 @@ TEST(KxhostRenderFiles, AnEarlierRendersOtherFilesGoWithIt) {
                          folder + "/bpm_clock-edges.csv"})
                   .status,
               0);
-    EXPECT_TRUE(fs::exists(folder + "/gain_module.wav"));
+    EXPECT_TRUE(fs::exists(folder + "/" + GainName + ".wav"));
     EXPECT_FALSE(fs::exists(folder + "/bpm_clock-edges.csv"));
     EXPECT_TRUE(noStagedFileIn(folder));
     fs::remove_all(folder);
@@ -181,6 +195,7 @@ TEST(KxhostRenderFiles, TheFilesCanBeNamedAndKept) {
     fs::remove_all(folder);
 }
 
+#if !defined(_WIN32)
 // A signal stops the render at a block boundary: the WAV and the CSV hold every block so
 // far, read back whole, and the line says how far; the status is the shell's for the signal.
 // Nothing of the render's outlives it.
@@ -265,11 +280,38 @@ TEST(KxhostRenderFiles, AKilledRenderLeavesNoProcessAndNoFileInPlace) {
     fs::remove_all(folder);
 }
 
+#else
+// (Ctrl-C and Ctrl-Break come to kxhost.exe through its console, which Wine cannot press a
+// key on: GenerateConsoleCtrlEvent fails there. Ending it outright can be tested.)
+
+// kxhost.exe ended outright takes its child with it (the job it made for it closes); what
+// they left half written is not put in place, and the next render into the folder clears it.
+TEST(KxhostRenderFiles, AKilledRenderLeavesNoProcessAndNoFileInPlace) {
+    const std::string folder = freshFolder("killed");
+    RunningTool tool = startKxhost(
+        {"render", Clock, "-o", folder, "--seconds", "3600", "--no-picture", "--quiet"});
+    waitForStaged(folder, "bpm_clock.wav", 1u << 20);
+    TerminateProcess(static_cast<HANDLE>(tool.process), 9);
+    WaitForSingleObject(static_cast<HANDLE>(tool.process), INFINITE);
+    for (int tries = 0; tries < 500 && jobHasProcesses(tool); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(jobHasProcesses(tool)) << "the render's child outlived kxhost";
+    waitForKxhost(tool);
+    EXPECT_FALSE(fs::exists(folder + "/bpm_clock.wav"));
+    EXPECT_FALSE(noStagedFileIn(folder));
+    ASSERT_EQ(runKxhost({"render", Clock, "-o", folder, "--seconds", "1", "--no-picture"}).status,
+              0);
+    EXPECT_TRUE(noStagedFileIn(folder));
+    fs::remove_all(folder);
+}
+#endif
+
 // The plug-in crashes at sample 4096: the files hold the 64 blocks before, whole, in every
 // sample format, and the earlier render's picture, which this one did not make, is gone with
 // the rest.
 TEST(KxhostRenderFiles, APluginThatCrashesLeavesTheBlocksBefore) {
-    const std::string module = std::string(KX_TEST_MODULES_DIR) + "/crashing_process_segfault.so";
+    const std::string module = testModule("crashing_process_segfault");
     for (const char* format : {"float", "s16", "s24", "s32"}) {
         SCOPED_TRACE(format);
         const std::string folder = freshFolder("crashed");
@@ -293,7 +335,8 @@ TEST(KxhostRenderFiles, APluginThatCrashesLeavesTheBlocksBefore) {
 }
 
 // While one render writes into a folder, a second one is refused with one line naming the
-// first, and the first's files are its own.
+// first, and the first's files are its own: interrupted, it puts its blocks in place; on
+// Windows, ended outright (Wine has no key to press on its console), none.
 TEST(KxhostRenderFiles, OneRenderWritesIntoAFolderAtATime) {
     const std::string folder = freshFolder("busy");
     RunningTool first = startKxhost({"render", Clock, "-o", folder, "--seconds", "3600",
@@ -302,15 +345,22 @@ TEST(KxhostRenderFiles, OneRenderWritesIntoAFolderAtATime) {
     const ToolRun second = runKxhost({"render", Clock, "-o", folder, "--seconds", "2",
                                       "--no-picture", "--wav", folder + "/other.wav"});
     expectOneErrorLine(second, 1,
-                       MatchesRegex("kxhost: " + folder +
-                                    ": in use by the render of process [0-9]+ \\(kxhost render " +
-                                    Clock + "\\); one render writes into a folder at a time"));
+                       MatchesPattern("kxhost: " + folder +
+                                      ": in use by the render of process [0-9]+ \\(kxhost render " +
+                                      Clock + "\\); one render writes into a folder at a time"));
     EXPECT_FALSE(fs::exists(folder + "/other.wav"));
+#if defined(_WIN32)
+    TerminateProcess(static_cast<HANDLE>(first.process), 9);
+    EXPECT_EQ(waitForKxhost(first).status, 9);
+    EXPECT_FALSE(fs::exists(folder + "/bpm_clock.wav"));
+    EXPECT_FALSE(noStagedFileIn(folder));
+#else
     kill(first.pid, SIGINT);
     EXPECT_EQ(waitForKxhost(first).status, 130);
     const WavContents wav = readWav(folder + "/bpm_clock.wav");
     EXPECT_GT(wav.frames, 0);
     EXPECT_EQ(wav.frames % 64, 0);
+#endif
     fs::remove_all(folder);
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/kxhost/test_modules.h"
 #include "tests/kxhost/tool_process.h"
 
 namespace kx::test {
@@ -15,7 +16,7 @@ using testing::HasSubstr;
 
 // A module that would end the process at sample 4096: a check made after the render would
 // never be reached.
-const std::string LateExit = std::string(KX_TEST_MODULES_DIR) + "/crashing_process_exit.so";
+const std::string LateExit = testModule("crashing_process_exit");
 
 TEST(KxhostRenderChecks, WhatTheRenderNeedsIsCheckedBeforeIt) {
     const std::string folder = freshFolder("checks");
@@ -30,9 +31,11 @@ TEST(KxhostRenderChecks, WhatTheRenderNeedsIsCheckedBeforeIt) {
         {{"render", LateExit, "-o", folder, "--no-picture"},
          {},
          "crashing_process_exit.wav: cannot write"},
+#if !defined(_WIN32)  // on Windows the picture is optional: the render goes on without it
         {{"render", LateExit, "-o", folder + "/other"},
          {"PATH=/nonexistent"},
          "gnuplot is not installed"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
@@ -41,6 +44,7 @@ TEST(KxhostRenderChecks, WhatTheRenderNeedsIsCheckedBeforeIt) {
     std::filesystem::remove_all(folder);
 }
 
+#if !defined(_WIN32)
 // The disk fills under the WAV: the summary still comes, the WAV's failure is the one line
 // on standard error, and no file of this render is put in place.
 TEST(KxhostRenderChecks, AFileThatFailsStillLeavesTheSummary) {
@@ -55,6 +59,7 @@ TEST(KxhostRenderChecks, AFileThatFailsStillLeavesTheSummary) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/bpm_clock-edges.csv"));
     std::filesystem::remove_all(folder);
 }
+#endif
 
 }  // namespace
 }  // namespace kx::test

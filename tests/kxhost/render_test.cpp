@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -218,7 +217,14 @@ TEST_F(KxhostRender, TheCsvListsEveryEdgeAtTheHostsBeat) {
 
 TEST_F(KxhostRender, TheSummaryAndThePicture) {
     ASSERT_EQ(run_->status, 0) << run_->err;
+#if defined(_WIN32)
+    // gnuplot is optional on Windows, and not on the test's path: one line says so.
+    EXPECT_EQ(run_->err,
+              "kxhost: warning: gnuplot is not installed: " + inFolder(*folder_, "bpm_clock.png") +
+                  " is not drawn; its script is written\n");
+#else
     EXPECT_EQ(run_->err, "");  // no progress bar without a terminal
+#endif
     std::string header;
     const std::size_t edges = readCsv(file("bpm_clock-edges.csv"), header).size();
     EXPECT_THAT(run_->out, HasSubstr("Pulse Out: " + std::to_string(edges) + " edges"));
@@ -237,18 +243,23 @@ TEST_F(KxhostRender, TheSummaryAndThePicture) {
     EXPECT_THAT(run_->out, HasSubstr("pin 0 Pulse Out      state 2 (changing all the time)"));
     EXPECT_THAT(run_->out, HasSubstr("pin 2 Transport Run  state 1 (changed)"));
 
+    EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
+#if defined(_WIN32)
+    EXPECT_FALSE(std::filesystem::exists(file("bpm_clock.png")));
+#else
     std::ifstream png(file("bpm_clock.png"), std::ios::binary);
     char signature[8] = {};
     png.read(signature, sizeof signature);
     EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_GT(std::filesystem::file_size(file("bpm_clock.png")), 20000u);
-    EXPECT_TRUE(std::filesystem::exists(file("bpm_clock.gp")));
+#endif
 }
 
+#if !defined(_WIN32)  // gnuplot runs on the Linux machine
 // The saved script names its files relative to its own folder, so that it draws the picture
 // again when run there, wherever kxhost ran.
 TEST(KxhostRenderPicture, TheScriptRunsFromItsOwnFolder) {
-    const std::string relative = "kxhost-script-" + std::to_string(getpid());
+    const std::string relative = "kxhost-script-" + std::to_string(ownProcessId());
     std::filesystem::remove_all(relative);
     const ToolRun run = runKxhost(
         {"render", KX_BPM_CLOCK_PATH, "--out", relative, "--seconds", "2", "--start-at", "0.5"});
@@ -259,6 +270,7 @@ TEST(KxhostRenderPicture, TheScriptRunsFromItsOwnFolder) {
     EXPECT_TRUE(std::filesystem::exists(relative + "/bpm_clock.png"));
     std::filesystem::remove_all(relative);
 }
+#endif
 
 TEST(KxhostRenderTransport, StartsAtOneSecondOrSaysItNeverStarted) {
     const std::string folder = freshFolder("render-start");
@@ -332,7 +344,11 @@ TEST(KxhostRenderJson, TheSummaryAndTheFilesWritten) {
         kinds.push_back(file["kind"]);
         EXPECT_TRUE(std::filesystem::exists(file["path"].get<std::string>())) << file["path"];
     }
+#if defined(_WIN32)  // without gnuplot the picture is not drawn
+    EXPECT_THAT(kinds, testing::ElementsAre("wav", "edges-csv", "picture-script"));
+#else
     EXPECT_THAT(kinds, testing::ElementsAre("wav", "edges-csv", "picture", "picture-script"));
+#endif
     EXPECT_EQ(json["files"][0]["channels"],
               nlohmann::json({"Pulse Out", "Tempo Out", "Transport Run"}));
     EXPECT_EQ(json["files"][1]["edges"], json["edges"]);

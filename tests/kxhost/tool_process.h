@@ -17,10 +17,12 @@ struct ToolRun {
     long maxResidentKb = 0;  // the most memory it and its child held at once
 };
 
-// A kxhost started and not yet waited for, in a process group of its own (numbered by its
-// process id).
+// A kxhost started and not yet waited for: on Linux in a process group of its own (numbered
+// by its process id), on Windows in a job object of its own with its children.
 struct RunningTool {
     int pid = -1;
+    void* process = nullptr;  // Windows: the process's handle
+    void* job = nullptr;      // Windows: the job's handle
     std::string folder;
     std::string outPath;
     std::string ownFolder;  // of its standard input and output, when the start made them
@@ -31,9 +33,12 @@ struct RunningTool {
 ToolRun runKxhost(const std::vector<std::string>& arguments, const std::string& input = "",
                   const std::vector<std::string>& environment = {});
 
+#if !defined(_WIN32)
 // The same with the size of every file it writes limited to `fileBytes`, as on a disk that
-// fills: a write beyond fails (the signal that would end the program is ignored).
+// fills: a write beyond fails (the signal that would end the program is ignored). Windows
+// has no such limit on a process.
 ToolRun runKxhostWithFileLimit(const std::vector<std::string>& arguments, long fileBytes);
+#endif
 
 // The same with standard input and standard output opened on these paths (a directory, a
 // full device); ToolRun::out stays empty.
@@ -50,7 +55,20 @@ ToolRun waitForKxhost(RunningTool& tool);
 // "kxhost: " and matches `line`.
 void expectOneErrorLine(const ToolRun& run, int status, const testing::Matcher<std::string>& line);
 
-// A fresh folder for one test's files.
+#if defined(_WIN32)
+// Whether any process of a started kxhost's job (it and its children) is still there.
+bool jobHasProcesses(const RunningTool& tool);
+#endif
+
+// This test program's process id.
+int ownProcessId();
+
+// A fresh folder for one test's files, its path with '/' between names on every platform.
 std::string freshFolder(const std::string& name);
+
+// A file of `folder` as the system joins the two: what kxhost prints for a file it found.
+std::string inFolder(const std::string& folder, const std::string& name);
+
+std::string readWholeFile(const std::string& path);
 
 }  // namespace kx::test

@@ -3,6 +3,11 @@
 // and the JSON in the schema of the other commands.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+// windows.h first
+#include <shellapi.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +15,8 @@
 #include <set>
 
 #include "tests/kxhost/json_keys.h"
+#include "tests/kxhost/test_modules.h"
+#include "tests/kxhost/text_patterns.h"
 #include "tests/kxhost/tool_process.h"
 
 namespace kx::test {
@@ -20,7 +27,25 @@ using testing::Not;
 
 const std::string Clock = KX_BPM_CLOCK_PATH;
 const std::string Panel = KX_PANEL_SWITCH_PATH;
-const std::string CrashesOnUnknownOpcode = KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH;
+#if defined(_WIN32)
+// The modules built for Windows that fail: one that faults in its process entry, which the
+// guarded records find first; one that ends the process in its main entry; one that hangs on
+// one sample.
+const std::string Crashing = testModule("crashing_process_segfault");
+const std::string FailsAnotherWay = testModule("crashing_main_exit");
+const std::string Hangs = std::string(KX_TEST_MODULES_DIR) + "/windows_hangs_on_one_sample.dll";
+const std::string CrashingGroup = "guarded records";
+const std::string CrashedIn = "crashed with access violation in process";
+#else
+// A module that crashes in its dispatcher at an opcode it does not know, which the
+// dispatcher fuzz finds; one that answers 2 for its properties; one that hangs on one sample.
+const std::string Crashing = KX_BROKEN_CRASHES_ON_UNKNOWN_OPCODE_PATH;
+const std::string FailsAnotherWay = KX_BROKEN_PROPERTIES_ANSWER_2_PATH;
+const std::string Hangs = KX_BROKEN_HANGS_ON_ONE_SAMPLE_PATH;
+const std::string CrashingGroup = "dispatcher fuzz";
+const std::string CrashedIn = "crashed with SIGILL in dispatch";
+#endif
+const std::string Reproduce = std::string("reproduce: ") + KX_KXHOST_NAME + " ";
 
 nlohmann::json validateJson(std::vector<std::string> words) {
     words.insert(words.begin(), "validate");
@@ -47,6 +72,25 @@ std::set<std::string> groupsOfTests(const nlohmann::json& json) {
     return names;
 }
 
+#if defined(_WIN32)
+// The words of a line as kxhost.exe gets them from cmd.exe: split by the system's own rules.
+std::vector<std::string> shellWords(const std::string& line) {
+    const std::wstring wide = L"kxhost.exe " + std::wstring(line.begin(), line.end());
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(wide.c_str(), &count);
+    std::vector<std::string> words;
+    for (int at = 1; at < count; ++at) {
+        const std::wstring word = split[at];
+        std::string narrow;
+        for (const wchar_t letter : word) {
+            narrow += static_cast<char>(letter);  // the test's names are ASCII
+        }
+        words.push_back(narrow);
+    }
+    LocalFree(static_cast<void*>(split));
+    return words;
+}
+#else
 // The words of a line as a shell splits them: blanks between, single quotes around a word
 // with blanks, '\'' for a quote inside one.
 std::vector<std::string> shellWords(const std::string& line) {
@@ -83,6 +127,7 @@ std::vector<std::string> shellWords(const std::string& line) {
     }
     return words;
 }
+#endif
 
 // The lines of the report that name a failed test and its verdict.
 std::vector<std::string> failLines(const std::string& report) {
@@ -96,20 +141,25 @@ std::vector<std::string> failLines(const std::string& report) {
 }
 
 // The first failed test's reproduce line, run as it is printed, runs that test alone and it
-// fails the same way: a crash found by the dispatcher fuzz, and a wrong answer found by the
-// description, from a folder whose name needs quoting.
+// fails the same way: a crash, and a failure of another kind (a wrong answer; on Windows an
+// exit in main), the second from a folder whose name needs quoting
+// (on Windows, where a name has no quote, one with blanks, a comma, '&' and parentheses).
 TEST(KxhostValidate, TheReproduceLineRerunsTheFailedTestAloneAndItFailsTheSameWay) {
+#if defined(_WIN32)
+    const std::string folder = freshFolder("validate reproduce") + "/a folder, (quoted) & all";
+#else
     const std::string folder = freshFolder("validate reproduce") + "/a folder, it's quoted";
+#endif
     std::filesystem::create_directories(folder);
-    const std::string answers2 = folder + "/answers 2.so";
-    std::filesystem::copy_file(KX_BROKEN_PROPERTIES_ANSWER_2_PATH, answers2);
-    for (const std::string& module : {CrashesOnUnknownOpcode, answers2}) {
+    const std::string quotedCopy = folder + "/fails 2" + LibrarySuffix;
+    std::filesystem::copy_file(FailsAnotherWay, quotedCopy);
+    for (const std::string& module : {Crashing, quotedCopy}) {
         const ToolRun full = runKxhost(
             {"validate", module, "--strictness", "2", "--seed", "7", "--repeat", "2", "-q"});
         ASSERT_EQ(full.status, 1) << full.err;
-        const std::size_t at = full.out.find("reproduce: kxhost ");
+        const std::size_t at = full.out.find(Reproduce);
         ASSERT_NE(at, std::string::npos) << full.out;
-        const std::size_t from = at + std::string("reproduce: kxhost ").size();
+        const std::size_t from = at + Reproduce.size();
         const std::string line = full.out.substr(from, full.out.find('\n', from) - from);
         const std::vector<std::string> words = shellWords(line);
         ASSERT_THAT(words, testing::Contains(module)) << line;
@@ -120,7 +170,7 @@ TEST(KxhostValidate, TheReproduceLineRerunsTheFailedTestAloneAndItFailsTheSameWa
         ASSERT_EQ(failed.size(), 1u) << again.out;
         EXPECT_EQ(failed[0], failLines(full.out)[0]);
         EXPECT_THAT(again.out, HasSubstr("0 of 1 tests passed"));
-        EXPECT_THAT(again.out, HasSubstr("reproduce: kxhost " + line + "\n"));
+        EXPECT_THAT(again.out, HasSubstr(Reproduce + line + "\n"));
     }
     std::filesystem::remove_all(folder);
 }
@@ -136,8 +186,10 @@ TEST(KxhostValidate, AGroupThatDoesNotApplyIsReportedAsNotApplicable) {
         {Clock,
          {"switch invariant", "editor while closed", "process binding", "posted events",
           "editor echo"}},
+#if !defined(_WIN32)  // the row of lights is built for Linux
         {KX_LEVEL_LIGHTS_MODULE_PATH,
          {"events", "time information", "special float values", "switch invariant"}},
+#endif
         {Panel, {"events", "time information", "special float values"}},
     };
     for (const Case& test : cases) {
@@ -243,18 +295,17 @@ TEST(KxhostValidate, QuietAndVerboseSetHowMuchTheReportShows) {
     const ToolRun quiet = runKxhost({"validate", Clock, "--strictness", "1", "-q"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(linesOf(quiet.out), std::vector<std::string>{linesOf(normal.out).back()});
-    const ToolRun failing = runKxhost({"validate", CrashesOnUnknownOpcode, "--strictness", "1"});
-    const ToolRun quietFailing =
-        runKxhost({"validate", CrashesOnUnknownOpcode, "--strictness", "1", "--quiet"});
+    const ToolRun failing = runKxhost({"validate", Crashing, "--strictness", "1"});
+    const ToolRun quietFailing = runKxhost({"validate", Crashing, "--strictness", "1", "--quiet"});
     EXPECT_EQ(quietFailing.status, 1);
-    EXPECT_EQ(linesOf(quietFailing.out).front(), "dispatcher fuzz");
+    EXPECT_EQ(linesOf(quietFailing.out).front(), CrashingGroup);
     EXPECT_THAT(quietFailing.out, Not(HasSubstr("  ok  ")));
     EXPECT_THAT(quietFailing.out, Not(HasSubstr("calls per entry")));
     EXPECT_EQ(failLines(quietFailing.out), failLines(failing.out));
     EXPECT_EQ(linesOf(quietFailing.out).back(), linesOf(failing.out).back());
     const ToolRun verbose = runKxhost({"validate", Clock, "--strictness", "1", "-v"});
-    EXPECT_THAT(verbose.out, testing::ContainsRegex("  ok    exports \\(test seed [0-9]+, [0-9]+ "
-                                                    "calls\\)\n"));
+    EXPECT_THAT(verbose.out, ContainsPattern("  ok    exports \\(test seed [0-9]+, [0-9]+ "
+                                             "calls\\)\n"));
     expectOneErrorLine(runKxhost({"validate", Clock, "-q", "-v"}), 2,
                        HasSubstr("give one of them"));
 }
@@ -266,20 +317,24 @@ TEST(KxhostValidate, InProcessTheTestsRunInKxhostsOwnProcess) {
     EXPECT_EQ(sound.status, 0) << sound.err;
     EXPECT_EQ(sound.out, runKxhost({"validate", Clock, "--strictness", "1", "-q"}).out);
     EXPECT_THAT(sound.out, HasSubstr(" tests passed\n"));
-    const ToolRun crash = runKxhost({"validate", CrashesOnUnknownOpcode, "--strictness", "1",
-                                     "--in-process", "--only", "dispatcher fuzz"});
+    const ToolRun crash = runKxhost(
+        {"validate", Crashing, "--strictness", "1", "--in-process", "--only", CrashingGroup});
+#if defined(_WIN32)
+    expectOneErrorLine(crash, 1, HasSubstr("crashed (access violation) in its process entry"));
+#else
     expectOneErrorLine(crash, 1,
                        HasSubstr("crashed (illegal instruction) in its dispatcher entry"));
+#endif
     EXPECT_THAT(crash.out, Not(HasSubstr("tests passed")));
 }
 
 // A child that crashes inside the plug-in is the report's to tell: kxhost adds no line of
 // its own about an entry the plug-in ended the process in. Opcodes are in number order.
 TEST(KxhostValidate, AChildsCrashIsToldByTheReportAlone) {
-    const ToolRun run = runKxhost({"validate", CrashesOnUnknownOpcode, "--strictness", "3"});
+    const ToolRun run = runKxhost({"validate", Crashing, "--strictness", "3"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
-    EXPECT_THAT(run.out, HasSubstr("crashed with SIGILL in dispatch"));
+    EXPECT_THAT(run.out, HasSubstr(CrashedIn));
     const std::size_t two = run.out.find("\n  dispatch 2 ");
     const std::size_t ten = run.out.find("\n  dispatch 10 ");
     ASSERT_NE(two, std::string::npos);
@@ -289,8 +344,8 @@ TEST(KxhostValidate, AChildsCrashIsToldByTheReportAlone) {
 
 // A per-test hang limit: the hang is reported, and the reproduce line keeps the limit.
 TEST(KxhostValidate, TimeoutSetsTheHangLimit) {
-    const ToolRun run = runKxhost({"validate", KX_BROKEN_HANGS_ON_ONE_SAMPLE_PATH, "--strictness",
-                                   "1", "--only", "processing", "--timeout", "0.5", "-q"});
+    const ToolRun run = runKxhost(
+        {"validate", Hangs, "--strictness", "1", "--only", "processing", "--timeout", "0.5", "-q"});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.out, HasSubstr(": hung in process"));
     EXPECT_THAT(run.out, HasSubstr("--seed 1 --timeout 0.5 --only processing --test"));
@@ -300,8 +355,7 @@ TEST(KxhostValidate, TimeoutSetsTheHangLimit) {
 
 // One schema with the other commands: camelCase keys, each always there, seeds as texts.
 TEST(KxhostValidate, TheJsonKeepsTheCommandsSchemaAndGivesSeedsAsText) {
-    const nlohmann::json json =
-        validateJson({CrashesOnUnknownOpcode, "--strictness", "1", "--seed", "18446744"});
+    const nlohmann::json json = validateJson({Crashing, "--strictness", "1", "--seed", "18446744"});
     expectCamelCaseKeys(json);
     EXPECT_EQ(json["schemaVersion"], 1);
     EXPECT_EQ(json["command"], "validate");
@@ -322,8 +376,13 @@ TEST(KxhostValidate, TheJsonKeepsTheCommandsSchemaAndGivesSeedsAsText) {
     const auto failed = std::find_if(json["tests"].begin(), json["tests"].end(),
                                      [](const nlohmann::json& test) { return !test["passed"]; });
     ASSERT_NE(failed, json["tests"].end());
+#if defined(_WIN32)
+    EXPECT_THAT((*failed)["reproduce"].get<std::string>(),
+                ContainsPattern("--seed 18446744 --only \"guarded records\" --test \"[^\"]+\"$"));
+#else
     EXPECT_THAT((*failed)["reproduce"].get<std::string>(),
                 HasSubstr("--seed 18446744 --only 'dispatcher fuzz' --test 'seed round 1'"));
+#endif
 }
 
 }  // namespace

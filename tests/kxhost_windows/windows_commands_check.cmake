@@ -1,6 +1,7 @@
-# kxhost.exe's own behaviour where Windows differs from Linux, each case one command line:
-# what it must exit with and print. Where Linux has a counterpart (validate's verdicts, the
-# picture drawn by gnuplot), the Windows tool must say what it does not do, never pass quietly.
+# kxhost.exe's own behaviour where Windows differs from Linux that kxhost's own tests
+# (tests/kxhost, run under Wine too) do not show, each case one command line:
+# what it must exit with and print. Where Linux has a counterpart (validate's verdicts), the
+# Windows tool must say what it does not do, never pass quietly.
 # A module that ends the process is reported by the parent that the command's child leaves.
 # The audio-path watch, which patches a plug-in's import table on Windows only, is proved by
 # modules that make one system call each in their process call: each is caught by the
@@ -18,9 +19,6 @@ file(COPY_FILE "${WINDOWS_BUILD}/plugins/bpm_clock.dll" "${OUT}/list/c-clock.dll
 
 # NAME|STATUS|WHAT STANDARD OUTPUT MATCHES|WHAT STANDARD ERROR MATCHES|WORDS
 set(cases
-  "version|0|^kxhost [0-9]+\\.[0-9]+\\.[0-9]+\n$|^$|--version"
-  "list of a folder|0|bpm_clock\\.dll +single-part +BPM Clock\n.*nivo_panel_switch_6\\.kxm +split +Nivo PanelSwitch 6\n|^$|list @BUILD@/plugins"
-  "validate names a crash by its exception|1|FAIL  [^\n]+: crashed with access violation in process\n|^$|validate @BUILD@/tests/modules/crashing_process_segfault.dll --only processing"
   "validate catches malloc in process|1|^real-time safety\n  FAIL  [^\n]+: during process: [1-9][0-9]* allocations, [1-9][0-9]* releases, 0 locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_malloc.dll --strictness 1 -q"
   "validate catches heap alloc in process|1|^real-time safety\n  FAIL  [^\n]+: during process: [1-9][0-9]* allocations, [1-9][0-9]* releases, 0 locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_heap_alloc.dll --strictness 1 -q"
   "validate catches enter critical section in process|1|^real-time safety\n  FAIL  [^\n]+: during process: 0 allocations, 0 releases, [1-9][0-9]* locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_enter_critical_section.dll --strictness 1 -q"
@@ -29,15 +27,8 @@ set(cases
   "validate catches write file in process|1|^real-time safety\n  FAIL  [^\n]+: during process: 0 allocations, 0 releases, 0 locks, 0 sleeps, 0 waiting system calls, [1-9][0-9]* file or socket I/O calls, 0 memory map changes\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_calls_write_file.dll --strictness 1 -q"
   "validate allows a try at a lock in process|0|\naudio path, process: 0 allocations, 0 releases, 0 locks, 0 sleeps, 0 waiting system calls, 0 file or socket I/O calls, 0 memory map changes[;] [1-9][0-9]* tries that cannot block \\(allowed\\)\n|^$|validate @BUILD@/tests/modules/windows_sound_tries_a_lock.dll --strictness 1"
   "validate catches a leak by walking the heap|1|^leaks\n  FAIL  1000 instances: the heap grew by 256000 bytes over 1000 instances\n( [^\n]*\n)*[0-9]+ of [0-9]+ tests passed\n$|^$|validate @BUILD@/tests/modules/windows_leaks_per_instance.dll --strictness 1 -q"
-  "validate ends a hang with TerminateProcess|1|^processing\n  FAIL  [^\n]+: hung in process\n|^$|validate @BUILD@/tests/modules/windows_hangs_on_one_sample.dll --only processing --timeout 1 -q"
-  "picture without gnuplot|0|bpm_clock-edges\\.csv +\\([0-9]+ edges\\)\n +[^\n]*bpm_clock\\.gp +\\(the picture's gnuplot script|^kxhost: warning: gnuplot is not installed: [^\n]*bpm_clock\\.png is not drawn[;] its script is written\n$|render @BUILD@/plugins/bpm_clock.dll -o @OUT@/picture --seconds 3"
-  "load that faults|1|^$|^kxhost: [^\n]*crashing_load_segfault\\.dll[^\n]+\n$|info @BUILD@/tests/modules/crashing_load_segfault.dll"
-  "exit while loaded|1|^$|^kxhost: crashing_load_exit\\.dll ended the process \\(exit status 3\\) while it was loaded\n$|info @BUILD@/tests/modules/crashing_load_exit.dll"
-  "exit in main|1|^$|^kxhost: crashing_main_exit\\.dll ended the process \\(exit status 3\\) in its main entry\n$|info @BUILD@/tests/modules/crashing_main_exit.dll"
-  "exit in dispatcher|1|^$|^kxhost: crashing_dispatcher_exit\\.dll ended the process \\(exit status 3\\) in its dispatcher entry \\(opcode 9\\)\n$|info @BUILD@/tests/modules/crashing_dispatcher_exit.dll"
   "exit while rendering|1|^$|^kxhost: crashing_process_exit\\.dll ended the process \\(exit status 3\\) in its process entry at sample 4096[;] the files hold 0 to 0\\.09 s\n$|render @BUILD@/tests/modules/crashing_process_exit.dll -o @OUT@/exit --no-picture -q --seconds 1"
-  "list after libraries that crash|0|^file +interface +modules\n[^\n]*c-clock\\.dll +single-part +BPM Clock\n$|^kxhost: warning: a-exits\\.dll ended the process \\(exit status 3\\) in its main entry\nkxhost: warning: b-faults\\.dll crashed \\(access violation\\) in its main entry\n$|list @OUT@/list"
-  "path with a slash first|0|\"name\": \"BPM Clock\"|^$|info @BUILD@/plugins/bpm_clock.dll --json")
+  "list after libraries that crash|0|^file +interface +modules\n[^\n]*c-clock\\.dll +single-part +BPM Clock\n$|^kxhost: warning: a-exits\\.dll ended the process \\(exit status 3\\) in its main entry\nkxhost: warning: b-faults\\.dll crashed \\(access violation\\) in its main entry\n$|list @OUT@/list")
 
 set(failures "")
 foreach(case IN LISTS cases)
@@ -60,13 +51,6 @@ foreach(case IN LISTS cases)
     message(STATUS "${name}: as expected")
   endif()
 endforeach()
-# The render without gnuplot left its files and the picture's script, no picture and no
-# temporary file.
-file(GLOB left RELATIVE "${OUT}/picture" "${OUT}/picture/*")
-list(SORT left)
-if(NOT left STREQUAL ".kxhost-render.lock;bpm_clock-edges.csv;bpm_clock.gp;bpm_clock.wav")
-  string(APPEND failures "\nthe render without gnuplot left ${left}\n")
-endif()
 # The render that a module's exit ended kept its whole blocks, put in place by the parent.
 file(GLOB left RELATIVE "${OUT}/exit" "${OUT}/exit/*")
 list(SORT left)

@@ -14,6 +14,17 @@ namespace {
 
 using nlohmann::ordered_json;
 
+#if defined(_WIN32)
+constexpr const char* ListDescription =
+    R"(Lists the Karvex plug-ins in each folder DIR, or without one in the installed plug-in
+folder (lib\karvex beside the folder of kxhost.exe, as the SDK installs them: bin\kxhost.exe
+and lib\karvex\*.dll) and the folders that KARVEX_MODULE_PATH names, separated by
+semicolons: each library's file, its interface (single-part or split) and its modules. Every
+library is loaded in a child process of its own, as the host loads it; one that does not
+load as a plug-in or crashes gets a warning line naming why, and the list goes on. Files
+that are no PE library are left out; a folder of the defaults that does not exist too.
+)";
+#else
 constexpr const char* ListDescription =
     R"(Lists the Karvex plug-ins in each folder DIR, or without one in the installed plug-in
 folder ()" KX_PLUGIN_FOLDER R"() and the folders that KARVEX_MODULE_PATH names, separated by
@@ -22,6 +33,7 @@ library is loaded in a child process of its own, as the host loads it; one that 
 load as a plug-in or crashes gets a warning line naming why, and the list goes on. Files
 that are no ELF library are left out; a folder of the defaults that does not exist too.
 )";
+#endif
 
 const std::vector<OptionRule>& listOptions() {
     static const std::vector<OptionRule> options = {

@@ -7,16 +7,12 @@
 
 #include <csignal>
 #include <iostream>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "host/isolate/isolated_run.h"
-#include "host/run/host_error.h"
-#include "tools/kxhost/commands.h"
 #include "tools/kxhost/descriptor_output.h"
-#include "tools/kxhost/output_ledger.h"
+#include "tools/kxhost/isolated_command.h"
 
 int main(int argc, char** argv) {
     // The streams' own buffers report a failed read or write (a directory as standard input,
@@ -29,27 +25,5 @@ int main(int argc, char** argv) {
     // Standard output keeps the reason of a write that fails, for the one line that says so.
     kx::tool::DescriptorOutput standardOutput(STDOUT_FILENO);
     std::ostream out(&standardOutput);
-    try {
-        kx::tool::SharedOutputLedger shared;
-        kx::tool::useOutputLedger(&shared.ledger());
-        try {
-            const int status = kx::host::runIsolated([&words, &out, terminal] {
-                const int ran = kx::tool::runKxhost(words, std::cin, out, std::cerr, terminal);
-                out.flush();  // what came before a failure is written too
-                return ran;
-            });
-            // A child that a signal ended in the middle of a render.
-            if (const std::optional<std::string> held = shared.ledger().finishAfterChild()) {
-                std::cerr << "kxhost: stopped; " << *held << '\n';
-            }
-            return status;
-        } catch (const kx::host::HostError& error) {
-            const std::optional<std::string> held = shared.ledger().finishAfterChild();
-            std::cerr << "kxhost: " << error.what() << (held ? "; " + *held : "") << '\n';
-            return 1;
-        }
-    } catch (const kx::host::HostError& error) {
-        std::cerr << "kxhost: " << error.what() << '\n';
-        return 1;
-    }
+    return kx::tool::runCommandIsolated(words, out, terminal);
 }

@@ -9,18 +9,15 @@
 
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/isolate/child_process_windows.h"
-#include "host/isolate/isolated_run.h"
-#include "host/run/host_error.h"
 #include "host/validate/child_run.h"
-#include "tools/kxhost/commands.h"
 #include "tools/kxhost/descriptor_output.h"
-#include "tools/kxhost/output_ledger.h"
+#include "tools/kxhost/isolated_command.h"
+#include "tools/kxhost/windows_text.h"
 
 namespace {
 
@@ -43,43 +40,28 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The wide entry (-municode): the words as Windows keeps them, taken as UTF-8 here; the ANSI
+// code page's argv has no letter for most of a file name's.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> words;
+    for (int at = 1; at < argc; ++at) {
+        words.push_back(kx::tool::narrowText(argv[at]));
+    }
     // validate's tests each run in a child: this program, started again for one test.
-    if (argc == 3 && std::string(argv[1]) == kx::host::validate::ChildWord) {
-        return kx::host::validate::childMain(argv[2]);
+    if (words.size() == 2 && words[0] == kx::host::validate::ChildWord) {
+        return kx::host::validate::childMain(words[1].c_str());
     }
     std::ios::sync_with_stdio(false);
-    // Bytes in and out as they are: a WAV on standard output, no CR added before LF.
+    // Bytes in and out as they are: a WAV on standard output, no CR added before LF, the
+    // lines of standard error as on Linux.
     static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
     static_cast<void>(_setmode(_fileno(stdout), _O_BINARY));
+    static_cast<void>(_setmode(_fileno(stderr), _O_BINARY));
     // A crash is reported by a line, not by a dialog box that waits for a click.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(&reportCrash);
-    const std::vector<std::string> words(argv + 1, argv + argc);
     const bool terminal = _isatty(_fileno(stdin)) != 0;
     kx::tool::DescriptorOutput standardOutput(_fileno(stdout));
     std::ostream out(&standardOutput);
-    try {
-        kx::tool::SharedOutputLedger shared;
-        kx::tool::useOutputLedger(&shared.ledger());
-        try {
-            const int status = kx::host::runIsolated([&words, &out, terminal] {
-                const int ran = kx::tool::runKxhost(words, std::cin, out, std::cerr, terminal);
-                out.flush();  // what came before a failure is written too
-                return ran;
-            });
-            // A child that Ctrl-C or a closed console ended in the middle of a render.
-            if (const std::optional<std::string> held = shared.ledger().finishAfterChild()) {
-                std::cerr << "kxhost: stopped; " << *held << '\n';
-            }
-            return status;
-        } catch (const kx::host::HostError& error) {
-            const std::optional<std::string> held = shared.ledger().finishAfterChild();
-            std::cerr << "kxhost: " << error.what() << (held ? "; " + *held : "") << '\n';
-            return 1;
-        }
-    } catch (const kx::host::HostError& error) {
-        std::cerr << "kxhost: " << error.what() << '\n';
-        return 1;
-    }
+    return kx::tool::runCommandIsolated(words, out, terminal);
 }

@@ -9,9 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "host/run/file_path.h"
 #include "host/run/host_error.h"
 
 namespace kx::tool {
+#if !defined(_WIN32)
 namespace {
 
 // The fields of a 32-bit little-endian ELF header that say how far the file reaches.
@@ -76,12 +78,14 @@ std::optional<uint64_t> elfReach(std::ifstream& file) {
 }
 
 }  // namespace
+#endif
 
 void checkPluginFile(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(host::filePath(path), error)) {
         throw host::HostError(path + ": is a directory, not a plug-in");
     }
+#if !defined(_WIN32)
     // Only a regular file is read here (a pipe would wait for a writer); the loader names
     // what is wrong with anything else.
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -97,6 +101,7 @@ void checkPluginFile(const std::string& path) {
         throw host::HostError(path + ": cannot load: truncated (" + std::to_string(size) +
                               " bytes; its headers reach " + std::to_string(*reach) + ")");
     }
+#endif
 }
 
 }  // namespace kx::tool

@@ -105,7 +105,7 @@ ListedFile describeIsolated(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> defaultPluginFolders() {
-    std::vector<std::string> folders = {KX_PLUGIN_FOLDER};
+    std::vector<std::string> folders = {installedPluginFolder()};
     // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before anything else runs
     const char* path = std::getenv("KARVEX_MODULE_PATH");
     std::istringstream entries(path != nullptr ? path : "");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kx::tool {
@@ -23,5 +24,9 @@ std::string_view libraryMagic() noexcept;
 
 // What separates the folders of a list in the environment: ':', or ';' on Windows.
 char folderListSeparator() noexcept;
+
+// The folder the plug-ins are installed in: the install prefix's lib/karvex on Linux; on
+// Windows lib\karvex beside the folder of kxhost.exe (bin\ in the installed SDK).
+std::string installedPluginFolder();
 
 }  // namespace kx::tool

@@ -23,4 +23,6 @@ std::string_view libraryMagic() noexcept { return "\177ELF"; }
 
 char folderListSeparator() noexcept { return ':'; }
 
+std::string installedPluginFolder() { return KX_PLUGIN_FOLDER; }
+
 }  // namespace kx::tool

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "tools/kxhost/system_files.h"
@@ -59,5 +60,19 @@ int putInPlace(const char* staged, uint64_t whole, const char* target) noexcept 
 std::string_view libraryMagic() noexcept { return "MZ"; }
 
 char folderListSeparator() noexcept { return ';'; }
+
+// Where the installed SDK puts the plug-ins: lib\karvex, beside the bin folder of kxhost.exe
+// (found where the program is, not where it was built for).
+std::string installedPluginFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >=
+           path.size()) {
+        path.resize(path.size() * 2);
+    }
+    path.resize(length);
+    return narrowText(
+        (std::filesystem::path(path).parent_path().parent_path() / L"lib" / L"karvex").wstring());
+}
 
 }  // namespace kx::tool

@@ -17,6 +17,18 @@ std::wstring wideText(const std::string& text) {
     return result;
 }
 
+std::string narrowText(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int narrow =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), narrow, nullptr, nullptr);
+    return result;
+}
+
 int errnoOf(unsigned long code) noexcept {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:

@@ -1,10 +1,10 @@
-#include "host/run/load_failure.h"
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+
+#include "host/run/load_failure.h"
 
 namespace kx::host {
 namespace {
