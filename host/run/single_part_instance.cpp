@@ -77,10 +77,12 @@ void SinglePartInstance::open() {
 void SinglePartInstance::close() { dispatch(ModuleOpcode::Close); }
 
 void SinglePartInstance::sendEvent(const ModuleEvent& event) {
-    // The host's record is the event's first five fields and nothing after them.
-    ModuleEvent hostRecord = event;
-    hostRecord.next = nullptr;
-    const void* handed = probes_.handOver(&hostRecord, HostEventSize, Handover::Event);
+    // The host's record is the event's first five fields and nothing after them. It is the
+    // instance's own, not a stack copy: a module that keeps the pointer past the call reads
+    // this instance's last event, whatever other instances the host drives meanwhile.
+    eventRecord_ = event;
+    eventRecord_.next = nullptr;
+    const void* handed = probes_.handOver(&eventRecord_, HostEventSize, Handover::Event);
     dispatch(ModuleOpcode::Event, 0, 0, reinterpret_cast<intptr_t>(handed));
 }
 

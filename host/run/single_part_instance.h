@@ -107,6 +107,7 @@ private:
     int32_t lastCount_ = 0;
     Transport transport_;
     const TimeInfo* timeInfo_ = nullptr;
+    ModuleEvent eventRecord_{};  // the record sendEvent hands the module, valid for the call
     CallLog log_;
     uint32_t clock_ = 0;
     uint32_t bufferClock_ = 0;  // the sample clock at buffer index 0 of the current block

@@ -4,6 +4,7 @@
 // level pin, posts one to itself every fourth block and reports the count's parity as an
 // output change.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <new>
@@ -29,6 +30,16 @@ void lightLastEditor() noexcept;
 // from there at every level update, though the host no longer holds the record.
 kx::HostCallback keptEditorHost = nullptr;
 void* closedEditorRecord = nullptr;
+// The storage of the editor closed last, kept from the heap until the next one closes: the
+// kept record stays the closed editor's, never a newer editor's that the heap handed the
+// same address, so the writes through it always reach the host as a closed editor's.
+struct ParkedEditor {
+    ParkedEditor() = default;
+    ParkedEditor(const ParkedEditor&) = delete;
+    ParkedEditor& operator=(const ParkedEditor&) = delete;
+    ~ParkedEditor() { ::operator delete(storage); }
+    void* storage = nullptr;
+} parkedEditor;
 void lightClosedEditor() noexcept {
     if (keptEditorHost != nullptr && closedEditorRecord != nullptr) {
         keptEditorHost(closedEditorRecord, kx::EditorService::SetValue, 1, 1, 0, 0.0f);
@@ -243,6 +254,16 @@ public:
         }
 #endif
     }
+
+#ifdef KX_FOLLOWER_WRITES_AFTER_CLOSE
+    static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+        return ::operator new(size, tag);
+    }
+    static void operator delete(void* storage) noexcept {
+        ::operator delete(parkedEditor.storage);
+        parkedEditor.storage = storage;
+    }
+#endif
 
     void light() noexcept { pin(AbovePin).setBool(true); }
 
