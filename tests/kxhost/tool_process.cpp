@@ -36,4 +36,15 @@ std::string readWholeFile(const std::string& path) {
     return text.str();
 }
 
+void collectOutputs(const RunningTool& tool, ToolRun& run) {
+    run.err = readWholeFile(tool.folder + "/err");
+    if (std::filesystem::is_regular_file(tool.outPath)) {
+        run.out = readWholeFile(tool.outPath);
+    }
+    std::filesystem::remove_all(tool.folder);
+    if (!tool.ownFolder.empty()) {
+        std::filesystem::remove_all(tool.ownFolder);
+    }
+}
+
 }  // namespace kx::test

@@ -71,4 +71,7 @@ std::string inFolder(const std::string& folder, const std::string& name);
 
 std::string readWholeFile(const std::string& path);
 
+// A tool that has ended: its standard output and error read into `run`, its folders removed.
+void collectOutputs(const RunningTool& tool, ToolRun& run);
+
 }  // namespace kx::test

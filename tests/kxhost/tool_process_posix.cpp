@@ -129,14 +129,7 @@ ToolRun waitForKxhost(RunningTool& tool) {
     tool.pid = -1;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.maxResidentKb = usage.ru_maxrss;
-    run.err = readWholeFile(tool.folder + "/err");
-    if (std::filesystem::is_regular_file(tool.outPath)) {
-        run.out = readWholeFile(tool.outPath);
-    }
-    std::filesystem::remove_all(tool.folder);
-    if (!tool.ownFolder.empty()) {
-        std::filesystem::remove_all(tool.ownFolder);
-    }
+    collectOutputs(tool, run);
     return run;
 }
 

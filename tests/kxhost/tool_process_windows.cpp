@@ -193,14 +193,7 @@ ToolRun waitForKxhost(RunningTool& tool) {
         CloseHandle(tool.job);
         tool.job = nullptr;
     }
-    run.err = readWholeFile(tool.folder + "/err");
-    if (std::filesystem::is_regular_file(tool.outPath)) {
-        run.out = readWholeFile(tool.outPath);
-    }
-    std::filesystem::remove_all(tool.folder);
-    if (!tool.ownFolder.empty()) {
-        std::filesystem::remove_all(tool.ownFolder);
-    }
+    collectOutputs(tool, run);
     return run;
 }
 

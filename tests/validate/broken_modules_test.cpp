@@ -13,26 +13,13 @@
 #include "host/validate/child_run.h"
 #include "host/validate/test_case.h"
 #include "host/validate/validator.h"
+#include "tests/support/sanitized_build.h"
 
 namespace kx::test {
 namespace {
 
 using host::validate::ValidationReport;
 using testing::HasSubstr;
-
-// Under the sanitizers a module's read of a record it kept is seen in other groups too, in
-// the host's own copy of the record, which is gone once the call returns.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
 
 ValidationReport validateAtStrictness1(const char* path,
                                        host::validate::ValidationOptions options = {}) {

@@ -13,24 +13,13 @@
 
 #include "host/probe/system_call_watch.h"
 #include "host/validate/validator.h"
+#include "tests/support/sanitized_build.h"
 
 namespace kx::test {
 namespace {
 
 using host::validate::ValidationReport;
 using testing::HasSubstr;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
 
 struct TableRow {
     std::string module;
