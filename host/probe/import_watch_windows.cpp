@@ -10,6 +10,7 @@
 
 #include "host/probe/import_watch.h"
 #include "host/probe/realtime_watch.h"
+#include "host/run/file_path.h"
 
 // The plug-in's calls of the system's allocator, locks, waits, sleeps and file I/O all go
 // through its import address table: each watched entry there, imported by name or by
@@ -339,8 +340,9 @@ bool watchImportsOf(const std::string& path) noexcept {
     try {
         std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
         std::replace(file.begin(), file.end(), '/', '\\');
-        // The library is loaded already: this finds it, and the reference is given back.
-        HMODULE module = LoadLibraryA(file.c_str());
+        // The library is loaded already: this finds it, and the reference is given back. Its
+        // name is UTF-8 and may hold letters the ANSI code page has not.
+        HMODULE module = LoadLibraryW(filePath(file).c_str());
         if (module == nullptr) {
             return false;
         }

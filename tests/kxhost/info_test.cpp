@@ -191,8 +191,8 @@ TEST(KxhostInfo, OneSchemaForEveryPlugin) {
     }
 }
 
-// A plug-in's path that is not ASCII is loaded and named as it was given: as UTF-8, which on
-// Windows the program takes from its wide command line and opens by wide names.
+// A plug-in's path that is not ASCII is loaded, named and validated as it was given: as UTF-8,
+// which on Windows the program takes from its wide command line and opens by wide names.
 TEST(KxhostInfo, APathThatIsNotAsciiIsLoadedAndNamedAsGiven) {
     // "Hörproben ♫/Uhr äöü" and "スイッチ" in UTF-8.
     const std::string folder = freshFolder("info-unicode") + "/H\xc3\xb6rproben \xe2\x99\xab";
@@ -211,6 +211,9 @@ TEST(KxhostInfo, APathThatIsNotAsciiIsLoadedAndNamedAsGiven) {
         EXPECT_EQ(copied["path"], copy);
         copied["path"] = built;
         EXPECT_EQ(copied, infoJson(built));
+        // The validator's children and its watch of the audio path find the library too.
+        const ToolRun checked = runKxhost({"validate", copy, "--only", "real-time safety", "-q"});
+        EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
     }
     std::filesystem::remove_all(host::filePath(folder).parent_path());
 }
