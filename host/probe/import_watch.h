@@ -12,4 +12,7 @@ namespace kx::host::realtime {
 // when the hooks are in place.
 bool watchImportsOf(const std::string& path) noexcept;
 
+// Why watchImportsOf gave false, in the words of this platform's way of watching.
+const char* unwatchedReason() noexcept;
+
 }  // namespace kx::host::realtime

@@ -357,4 +357,10 @@ bool watchImportsOf(const std::string& path) noexcept {
     }
 }
 
+const char* unwatchedReason() noexcept {
+    return "the plug-in's import table could not be watched: the library was not found loaded, "
+           "an entry could not be patched, or a watched name is bound to another library's "
+           "function";
+}
+
 }  // namespace kx::host::realtime

@@ -18,7 +18,7 @@ void realtimeSafety(Session& session, const std::string& path) {
     // makes its instance is watched too.
     SinglePartRig rig(session, path);
     if (!realtime::watchImportsOf(path)) {
-        session.fail("the allocation and lock hooks are not linked into this program");
+        session.fail(realtime::unwatchedReason());
         return;
     }
     rig.make();
@@ -73,7 +73,7 @@ namespace split {
 void realtimeSafety(Session& session, const std::string& path) {
     SplitRig rig(session, path);
     if (!realtime::watchImportsOf(path)) {
-        session.fail("the allocation and lock hooks are not linked into this program");
+        session.fail(realtime::unwatchedReason());
         return;
     }
     rig.make();
