@@ -14,6 +14,7 @@
 #include "host/validate/test_case.h"
 #include "host/validate/validator.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/validate/report_reading.h"
 
 namespace kx::test {
 namespace {
@@ -30,25 +31,6 @@ ValidationReport validateAtStrictness1(const char* path,
 
 bool startsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
-}
-
-std::vector<std::string> failedGroups(const ValidationReport& report) {
-    std::vector<std::string> groups;
-    for (const auto& test : report.tests) {
-        if (!test.passed && std::find(groups.begin(), groups.end(), test.group) == groups.end()) {
-            groups.push_back(test.group);
-        }
-    }
-    return groups;
-}
-
-std::string verdictIn(const ValidationReport& report, const std::string& group) {
-    for (const auto& test : report.tests) {
-        if (test.group == group && !test.passed) {
-            return test.verdict;
-        }
-    }
-    return "";
 }
 
 TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {

@@ -14,6 +14,7 @@
 #include "host/probe/system_call_watch.h"
 #include "host/validate/validator.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/validate/report_reading.h"
 
 namespace kx::test {
 namespace {
@@ -65,25 +66,6 @@ std::vector<TableRow> linuxRows() {
         }
     }
     return rows;
-}
-
-std::vector<std::string> failedGroups(const ValidationReport& report) {
-    std::vector<std::string> groups;
-    for (const auto& test : report.tests) {
-        if (!test.passed && std::find(groups.begin(), groups.end(), test.group) == groups.end()) {
-            groups.push_back(test.group);
-        }
-    }
-    return groups;
-}
-
-std::string verdictIn(const ValidationReport& report, const std::string& group) {
-    for (const auto& test : report.tests) {
-        if (test.group == group && !test.passed) {
-            return test.verdict;
-        }
-    }
-    return "";
 }
 
 // Each of the row's parts of the verdict, joined by " && ", is in the verdict.
