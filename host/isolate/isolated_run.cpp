@@ -75,16 +75,7 @@ private:
 // An exception that the runtime cannot hand back to the host ends the child quietly; the
 // site keeps its text for the parent's report.
 [[noreturn]] void endOnEscapedException() noexcept {
-    PluginCallSite& site = pluginCallSite();
-    try {
-        if (std::exception_ptr escaped = std::current_exception()) {
-            std::rethrow_exception(escaped);
-        }
-    } catch (const std::exception& error) {
-        static_cast<void>(std::snprintf(site.thrown, sizeof site.thrown, "%s", error.what()));
-    } catch (...) {
-        static_cast<void>(std::snprintf(site.thrown, sizeof site.thrown, "%s", "?"));
-    }
+    keepEscapedException(pluginCallSite());
     std::abort();
 }
 

@@ -1,6 +1,7 @@
 #include "host/run/plugin_calls.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kx::host {
@@ -21,6 +22,18 @@ PluginCallSite& pluginCallSite() noexcept { return *activeSite; }
 
 void usePluginCallSite(PluginCallSite* site) noexcept {
     activeSite = site != nullptr ? site : &ownSite;
+}
+
+void keepEscapedException(PluginCallSite& site) noexcept {
+    try {
+        if (std::exception_ptr escaped = std::current_exception()) {
+            std::rethrow_exception(escaped);
+        }
+    } catch (const std::exception& error) {
+        static_cast<void>(std::snprintf(site.thrown, sizeof site.thrown, "%s", error.what()));
+    } catch (...) {
+        static_cast<void>(std::snprintf(site.thrown, sizeof site.thrown, "%s", "?"));
+    }
 }
 
 std::string pluginFileName(const std::string& path) {

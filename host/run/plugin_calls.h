@@ -29,6 +29,10 @@ struct PluginCallSite {
 PluginCallSite& pluginCallSite() noexcept;
 void usePluginCallSite(PluginCallSite* site) noexcept;
 
+// Keeps the text of the exception being handled, if any, in the site's `thrown`: called where
+// an escaped exception is about to end the process, so that the parent can report it.
+void keepEscapedException(PluginCallSite& site) noexcept;
+
 // What the entry phrases of a site read, with the file name first:
 // "bpm_clock.so ... in its process entry at sample 4096".
 namespace PluginEntry {
