@@ -140,7 +140,7 @@ bool EventQueue::insert(const ModuleEvent& event) noexcept {
         return false;
     }
     node->event = ModuleEvent{event.time, event.type, event.a, event.b, event.target, nullptr};
-    push(node);
+    queue(node);
     return true;
 }
 
@@ -154,14 +154,52 @@ bool EventQueue::insertCall(uint32_t time, const DeferredCall& call) noexcept {
     node->call = call;
     node->event = ModuleEvent{
         time, EventType::DeferredCall, 0, 0, reinterpret_cast<intptr_t>(&node->call), nullptr};
-    push(node);
+    queue(node);
     return true;
+}
+
+// An event earlier than every one in the heap goes in front of it while there is room;
+// when the front is full, the latest of the front and the new key goes to the heap, whose
+// root it then becomes. Everything in front stays earlier than everything in the heap.
+void EventQueue::queue(QueueNode* node) noexcept {
+    const Slot slot{node->event.time, arrivals_++, node, 0};
+    if (length_ != 0 && !earlier(slot, heap_[0])) {
+        push(slot);
+        return;
+    }
+    if (nearLength_ == NearPlaces) {
+        const Slot& latest = nearAt(NearPlaces - 1);
+        if (earlier(latest, slot)) {
+            push(slot);
+            return;
+        }
+        push(latest);
+        --nearLength_;
+    }
+    insertNear(slot);
+}
+
+// The new key is the latest arrival, so it goes behind every key with its stamp: at the
+// end when it is the latest (events handed over in time order), at the start when it is
+// the earliest, and otherwise past the later keys, which move back by one.
+void EventQueue::insertNear(const Slot& slot) noexcept {
+    if (nearLength_ != 0 && earlier(slot, nearAt(0))) {
+        nearFirst_ = (nearFirst_ - 1) & (NearPlaces - 1);
+        nearAt(0) = slot;
+        ++nearLength_;
+        return;
+    }
+    int32_t place = nearLength_;
+    for (; place > 0 && earlier(slot, nearAt(place - 1)); --place) {
+        nearAt(place) = nearAt(place - 1);
+    }
+    nearAt(place) = slot;
+    ++nearLength_;
 }
 
 // There is a heap place for every node, so the new key always has one: it moves up past
 // every parent that is later.
-void EventQueue::push(QueueNode* node) noexcept {
-    const Slot slot{node->event.time, arrivals_++, node, 0};
+void EventQueue::push(const Slot& slot) noexcept {
     int32_t place = length_++;
     while (place > 0) {
         const int32_t parent = (place - 1) / Ways;
@@ -174,11 +212,18 @@ void EventQueue::push(QueueNode* node) noexcept {
     heap_[place] = slot;
 }
 
-// The last key fills the root's place and moves down past every child that is earlier.
 ModuleEvent* EventQueue::popFront() noexcept {
-    if (length_ == 0) {
-        return nullptr;
+    if (nearLength_ != 0) {
+        ModuleEvent* event = &nearAt(0).node->event;
+        nearFirst_ = (nearFirst_ + 1) & (NearPlaces - 1);
+        --nearLength_;
+        return event;
     }
+    return length_ != 0 ? popHeap() : nullptr;
+}
+
+// The last key fills the root's place and moves down past every child that is earlier.
+ModuleEvent* EventQueue::popHeap() noexcept {
     ModuleEvent* event = &heap_[0].node->event;
     const Slot last = heap_[--length_];
     int32_t place = 0;

@@ -27,7 +27,10 @@ struct QueueNode {
 // distance, so the order holds across the wrap of the 32-bit sample clock.
 //
 // The order is kept by a heap of (stamp, arrival number) keys, so that queueing and taking
-// the earliest event cost O(log n) for n queued, whatever the order of arrival.
+// the earliest event cost O(log n) for n queued, whatever the order of arrival. In front of
+// the heap, a few places hold events earlier than all in it: an event stamped sooner than
+// every one waiting (as a host's events for the block at hand are, while others wait for
+// later blocks) is queued and taken there, without the heap's walk over all that wait.
 //
 // Nodes come from blocks of room that are written only as nodes are first used (the room
 // reserved at open costs address space, not memory), and go back to a free list. When every
@@ -50,10 +53,12 @@ public:
     // Queues a type-3 event stamped `time` that carries `call`.
     bool insertCall(uint32_t time, const DeferredCall& call) noexcept;
 
-    bool empty() const noexcept { return length_ == 0; }
-    // The stamp of the earliest event, when there is one: read from the heap's root, so that
-    // a block finds where its next run ends without waiting for that event's node.
-    uint32_t frontTime() const noexcept { return heap_[0].time; }
+    bool empty() const noexcept { return length_ == 0 && nearLength_ == 0; }
+    // The stamp of the earliest event, when there is one: read from its key, so that a block
+    // finds where its next run ends without waiting for that event's node.
+    uint32_t frontTime() const noexcept {
+        return nearLength_ != 0 ? near_[nearFirst_].time : heap_[0].time;
+    }
 
     // Takes the earliest event out of the queue; the caller applies it and then hands it to
     // release().
@@ -77,8 +82,20 @@ private:
     static void releasePlaces(Slot* places) noexcept;
     QueueNode* takeNode() noexcept;
     bool grow(int32_t nodes) noexcept;
-    void push(QueueNode* node) noexcept;
+    void queue(QueueNode* node) noexcept;
+    void insertNear(const Slot& slot) noexcept;
+    Slot& nearAt(int32_t index) noexcept { return near_[(nearFirst_ + index) & (NearPlaces - 1)]; }
+    void push(const Slot& slot) noexcept;
+    ModuleEvent* popHeap() noexcept;
 
+    // Enough for the few events a host hands over for the block at hand.
+    static constexpr int32_t NearPlaces = 8;
+    static_assert((NearPlaces & (NearPlaces - 1)) == 0);
+    // Keys earlier than the heap's root, earliest first, in a ring from nearFirst_, so that
+    // a key is added or taken at either end without moving the others.
+    Slot near_[NearPlaces] = {};
+    int32_t nearFirst_ = 0;
+    int32_t nearLength_ = 0;
     Slot* heap_ = nullptr;  // capacity_ places, length_ of them in use
     int32_t length_ = 0;
     int32_t capacity_ = 0;              // every node the blocks hold

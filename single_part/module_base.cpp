@@ -11,11 +11,13 @@ namespace {
 // An unnamed datatype: an update stores nothing, as for a pin without a variable.
 constexpr auto StoresNothing = static_cast<PinDatatype>(2);
 
-// The room the queue reserves at open: a node for every fourth sample of a block (a host
+// The room the queue reserves at open: a node for every eighth sample of a block (a host
 // seldom sends more events than that, and the queue grows at delivery when one does), at
-// least a few and at most 32 Ki nodes. Reserved room is written only as events use it.
-constexpr int32_t SamplesPerPoolNode = 4;
-constexpr int32_t FewestPoolNodes = 16;
+// least a few and at most 32 Ki nodes. Reserved room is written only as events use it, but
+// at small blocks the room is a few small pieces that all count: kept to what a block needs,
+// an instance stays within twice its output buffers.
+constexpr int32_t SamplesPerPoolNode = 8;
+constexpr int32_t FewestPoolNodes = 8;
 constexpr int32_t MostPoolNodes = 32768;
 
 int32_t poolNodesFor(int32_t blockSize) noexcept {

@@ -46,7 +46,7 @@ TEST_F(AllocationFailure, AQueueThatCannotGrowDropsThatEventOnly) {
     EXPECT_EQ(updates[0].p, 2);
 }
 
-// The queue holds 16 nodes for blocks this short. With every node in use, a delivery grows
+// The queue holds 8 nodes for blocks this short. With every node in use, a delivery grows
 // it by as many as it has, by less when memory is short, and loses its event only when no
 // memory can be had at all. Every event kept applies in its order.
 TEST_F(AllocationFailure, WithEveryNodeInUseTheDeliveryGrowsTheQueue) {
@@ -60,12 +60,12 @@ TEST_F(AllocationFailure, WithEveryNodeInUseTheDeliveryGrowsTheQueue) {
     };
     int32_t sent = 0;
     long growths = 0;
-    for (; sent < 16; ++sent) {
+    for (; sent < 8; ++sent) {
         growths += sendLater(sent);
     }
     EXPECT_EQ(growths, 0);
-    EXPECT_GT(sendLater(sent++), 0);  // the 17th: room for 16 more
-    for (growths = 0; sent < 32; ++sent) {
+    EXPECT_GT(sendLater(sent++), 0);  // the 9th: room for 16 more, the least growth
+    for (growths = 0; sent < 24; ++sent) {
         growths += sendLater(sent);
     }
     EXPECT_EQ(growths, 0);
@@ -96,9 +96,9 @@ TEST_F(AllocationFailure, ADeferredCallWithEveryNodeInUseIsDropped) {
     host::SinglePartInstance instance(probeModule());
     instance.setBlockSize(16);
     instance.open();
-    // 15 events for later and the gate's event take the queue's 16 nodes; the call that
-    // the gate schedules while its event applies finds none free.
-    for (int32_t value = 0; value < 15; ++value) {
+    // 7 events for later and the gate's event take the queue's 8 nodes; the call that the
+    // gate schedules while its event applies finds none free.
+    for (int32_t value = 0; value < 7; ++value) {
         instance.setPin(probe::ChoicePin, value, instance.sampleClock() + 5000);
     }
     instance.setPinNow(probe::GatePin, 1);
@@ -108,7 +108,7 @@ TEST_F(AllocationFailure, ADeferredCallWithEveryNodeInUseIsDropped) {
     EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 1u);
     EXPECT_TRUE(probeReports(instance, probe::Deferred).empty());
     instance.process(0, 6000);
-    EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 16u);
+    EXPECT_EQ(probeReports(instance, probe::PinUpdate).size(), 8u);
     EXPECT_EQ(instance.dispatch(ModuleOpcode::QueueEmpty), 1);
 }
 

@@ -100,7 +100,7 @@ TEST(AudioPathHeap, DeferredCallsAndEveryKindOfPinUpdateCallTheHeapNever) {
     }
 }
 
-// More events than the queue holds (16 nodes for blocks of 64) grow it at delivery; the
+// More events than the queue holds (8 nodes for blocks of 64) grow it at delivery; the
 // block that applies them gives the nodes back without calling the heap, and the next such
 // burst reuses them. The first round grows the host's log and the queue.
 TEST(AudioPathHeap, EventsBeyondThePoolAreReleasedWithoutCallingTheHeap) {
