@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace bpm_clock {
 
 // One sample of the countdown: it falls by one, formed in double and rounded to single.
@@ -14,15 +16,18 @@ inline bool isTick(float countdown) noexcept { return countdown <= 0.0f; }
 inline constexpr float PulseHigh = 0.5f;
 inline constexpr float PulseLow = 0.0f;
 
-inline bool risesAtTick(float level) noexcept { return level == PulseLow; }
-inline float levelAfterTick(float level) noexcept {
-    return risesAtTick(level) ? PulseHigh : PulseLow;
-}
-
-// A tick reloads the countdown with the half period: the sum formed in double, rounded to
-// single.
-inline float reloaded(float countdown, float halfPeriod) noexcept {
-    return static_cast<float>(static_cast<double>(countdown) + static_cast<double>(halfPeriod));
+// A tick once its half period is known: the countdown reloaded with it (the sum formed in
+// double, rounded to single), a rising edge counted, and Pulse Out's level flipped.
+inline void passTick(float& countdown, float& level, int32_t& pulseCount,
+                     float halfPeriod) noexcept {
+    countdown =
+        static_cast<float>(static_cast<double>(countdown) + static_cast<double>(halfPeriod));
+    if (level == PulseLow) {
+        ++pulseCount;
+        level = PulseHigh;
+    } else {
+        level = PulseLow;
+    }
 }
 
 // From a countdown c with 1 <= c <= 2^24 every step c - 1, c - 2, ... down to the tick is

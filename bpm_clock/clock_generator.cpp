@@ -92,11 +92,7 @@ void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
             const float before = level;
             if (call.haveHostTime) {
                 // A later tick of the call: tick's rule with the half period the call took.
-                left = reloaded(left, call.halfPeriod);
-                if (risesAtTick(level)) {
-                    ++pulseCount_;
-                }
-                level = levelAfterTick(level);
+                passTick(left, level, pulseCount_, call.halfPeriod);
             } else {
                 const float tempo = tempoValue_;
                 const float transport = transportValue_;

@@ -80,11 +80,7 @@ void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
         call.haveHostTime = takeHostTime(sample, call.halfPeriod);
     }
     const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
-    countdown_ = reloaded(countdown_, reload);
-    if (risesAtTick(pulseLevel_)) {
-        ++pulseCount_;
-    }
-    pulseLevel_ = levelAfterTick(pulseLevel_);
+    passTick(countdown_, pulseLevel_, pulseCount_, reload);
 }
 
 // Measures where in the beat the clock stands against the host at this tick and moves the
