@@ -338,11 +338,9 @@ bool patchImports(HMODULE module) noexcept {
 
 bool watchImportsOf(const std::string& path) noexcept {
     try {
-        std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
-        std::replace(file.begin(), file.end(), '/', '\\');
         // The library is loaded already: this finds it, and the reference is given back. Its
         // name is UTF-8 and may hold letters the ANSI code page has not.
-        HMODULE module = LoadLibraryW(filePath(file).c_str());
+        HMODULE module = LoadLibraryW(windowsLoaderPath(path).c_str());
         if (module == nullptr) {
             return false;
         }

@@ -56,6 +56,11 @@ uint64_t peReach(const std::vector<char>& file, std::size_t pe) {
     return reach;
 }
 
+std::string truncated(uint64_t size, uint64_t reach) {
+    return "truncated (" + std::to_string(size) + " bytes; its headers reach " +
+           std::to_string(reach) + ")";
+}
+
 }  // namespace
 
 std::string loadFailure(const std::string& path, const char* loaderReason) {
@@ -79,8 +84,7 @@ std::string loadFailure(const std::string& path, const char* loaderReason) {
     }
     const std::size_t pe = littleEndian(file, PeOffsetField, 4);
     if (size < DosHeaderBytes || pe + OptionalHeader > size) {
-        return "truncated (" + std::to_string(size) + " bytes; its headers reach " +
-               std::to_string(std::max<std::size_t>(DosHeaderBytes, pe + OptionalHeader)) + ")";
+        return truncated(size, std::max<std::size_t>(DosHeaderBytes, pe + OptionalHeader));
     }
     if (pe + OptionalHeader > file.size() || std::memcmp(file.data() + pe, "PE\0\0", 4) != 0) {
         return "not a library (no PE header)";
@@ -97,8 +101,7 @@ std::string loadFailure(const std::string& path, const char* loaderReason) {
                "); plug-ins are 32-bit x86";
     }
     if (const uint64_t reach = peReach(file, pe); size < reach) {
-        return "truncated (" + std::to_string(size) + " bytes; its headers reach " +
-               std::to_string(reach) + ")";
+        return truncated(size, reach);
     }
     // The system's message may hold a place for the file's name, which the caller gives.
     std::string reason = loaderReason != nullptr ? loaderReason : "unknown error";

@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #endif
 
-#include <algorithm>
 #include <utility>
 
 #include "host/run/file_path.h"
@@ -51,11 +50,7 @@ std::string loaderErrorText(DWORD code) {
 
 // Loading runs the library's initialisers: its own code, marked as the plug-in's `file`.
 void* openLibrary(const std::string& path, const std::string& fileName) {
-    // The loader wants backslashes; a bare file name would make it search its path
-    // instead of opening the file the caller named.
-    std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
-    std::replace(file.begin(), file.end(), '/', '\\');
-    const std::wstring wide = filePath(file).wstring();
+    const std::wstring wide = windowsLoaderPath(path).wstring();
     HMODULE module = callPlugin(fileName, PluginEntry::Load, -1, -1,
                                 [&wide] { return LoadLibraryW(wide.c_str()); });
     if (module == nullptr) {
