@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/kxhost/tool_process.h"
+#include "tools/kxhost/windows_text.h"
 
 namespace kx::test {
 
@@ -13,17 +14,7 @@ int ownProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
-                        length);
-    return converted;
-}
+using tool::wideText;
 
 // One word of a command line as the C runtime splits it again: quoted when it has blanks or
 // quotes or is empty, a quote inside escaped, and the backslashes before a quote doubled.
@@ -59,8 +50,8 @@ std::wstring environmentBlock(const std::vector<std::string>& environment) {
     std::wstring block;
     std::vector<std::wstring> given;
     for (const std::string& setting : environment) {
-        block += wide(setting) + L'\0';
-        given.push_back(nameOf(wide(setting)));
+        block += wideText(setting) + L'\0';
+        given.push_back(nameOf(wideText(setting)));
     }
     wchar_t* inherited = GetEnvironmentStringsW();
     for (const wchar_t* setting = inherited; *setting != L'\0'; setting += wcslen(setting) + 1) {
@@ -74,7 +65,7 @@ std::wstring environmentBlock(const std::vector<std::string>& environment) {
 
 HANDLE openInherited(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileW(wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+    return CreateFileW(wideText(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -89,10 +80,10 @@ RunningTool startTool(const std::vector<std::string>& arguments, const std::stri
     tool.folder = freshFolder("spawn" + std::to_string(++runs));
     tool.outPath = outPath;
 
-    const std::wstring program = wide(KX_KXHOST_PATH);
+    const std::wstring program = wideText(KX_KXHOST_PATH);
     std::wstring commandLine = quoted(program);
     for (const std::string& word : arguments) {
-        commandLine += L" " + quoted(wide(word));
+        commandLine += L" " + quoted(wideText(word));
     }
     std::wstring block = environmentBlock(environment);
     HANDLE in = openInherited(inPath, false);
