@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/kxhost/tool_process.h"
 #include "tools/kxhost/windows_text.h"
@@ -130,6 +132,15 @@ ToolRun runWithFiles(const std::vector<std::string>& arguments, const std::strin
     return waitForKxhost(tool);
 }
 
+// Whether any process of a started kxhost's job (it and its children) is still there.
+bool jobHasProcesses(const RunningTool& tool) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    return tool.job != nullptr &&
+           QueryInformationJobObject(tool.job, JobObjectBasicAccountingInformation, &accounting,
+                                     sizeof accounting, nullptr) != 0 &&
+           accounting.ActiveProcesses > 0;
+}
+
 }  // namespace
 
 ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
@@ -155,14 +166,6 @@ RunningTool startKxhost(const std::vector<std::string>& arguments,
     return tool;
 }
 
-bool jobHasProcesses(const RunningTool& tool) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-    return tool.job != nullptr &&
-           QueryInformationJobObject(tool.job, JobObjectBasicAccountingInformation, &accounting,
-                                     sizeof accounting, nullptr) != 0 &&
-           accounting.ActiveProcesses > 0;
-}
-
 ToolRun waitForKxhost(RunningTool& tool) {
     ToolRun run;
     if (tool.process == nullptr) {
@@ -186,6 +189,17 @@ ToolRun waitForKxhost(RunningTool& tool) {
     }
     collectOutputs(tool, run);
     return run;
+}
+
+bool killOutrightLeavesAProcess(RunningTool& tool) {
+    TerminateProcess(static_cast<HANDLE>(tool.process), 9);
+    WaitForSingleObject(static_cast<HANDLE>(tool.process), INFINITE);
+    for (int tries = 0; tries < 500 && jobHasProcesses(tool); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool left = jobHasProcesses(tool);
+    waitForKxhost(tool);
+    return left;
 }
 
 }  // namespace kx::test
