@@ -258,54 +258,27 @@ TEST(KxhostRenderFiles, ACtrlCWhileThePictureIsDrawnKeepsTheOtherFiles) {
     fs::remove_all(folder);
 }
 
-// kxhost killed outright takes its child with it; what they left half written is not put in
-// place, and the next render into the folder clears it away.
-TEST(KxhostRenderFiles, AKilledRenderLeavesNoProcessAndNoFileInPlace) {
-    const std::string folder = freshFolder("killed");
-    RunningTool tool = startKxhost(
-        {"render", Clock, "-o", folder, "--seconds", "3600", "--no-picture", "--quiet"});
-    waitForStaged(folder, "bpm_clock.wav", 1u << 20);
-    const int group = tool.pid;
-    kill(tool.pid, SIGKILL);
-    waitForKxhost(tool);
-    for (int tries = 0; tries < 500 && kill(-group, 0) == 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_NE(kill(-group, 0), 0) << "the render's child outlived kxhost";
-    EXPECT_FALSE(fs::exists(folder + "/bpm_clock.wav"));
-    EXPECT_FALSE(noStagedFileIn(folder));
-    ASSERT_EQ(runKxhost({"render", Clock, "-o", folder, "--seconds", "1", "--no-picture"}).status,
-              0);
-    EXPECT_TRUE(noStagedFileIn(folder));
-    fs::remove_all(folder);
-}
-
-#else
-// (Ctrl-C and Ctrl-Break come to kxhost.exe through its console, which Wine cannot press a
-// key on: GenerateConsoleCtrlEvent fails there. Ending it outright can be tested.)
-
-// kxhost.exe ended outright takes its child with it (the job it made for it closes); what
-// they left half written is not put in place, and the next render into the folder clears it.
-TEST(KxhostRenderFiles, AKilledRenderLeavesNoProcessAndNoFileInPlace) {
-    const std::string folder = freshFolder("killed");
-    RunningTool tool = startKxhost(
-        {"render", Clock, "-o", folder, "--seconds", "3600", "--no-picture", "--quiet"});
-    waitForStaged(folder, "bpm_clock.wav", 1u << 20);
-    TerminateProcess(static_cast<HANDLE>(tool.process), 9);
-    WaitForSingleObject(static_cast<HANDLE>(tool.process), INFINITE);
-    for (int tries = 0; tries < 500 && jobHasProcesses(tool); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(jobHasProcesses(tool)) << "the render's child outlived kxhost";
-    waitForKxhost(tool);
-    EXPECT_FALSE(fs::exists(folder + "/bpm_clock.wav"));
-    EXPECT_FALSE(noStagedFileIn(folder));
-    ASSERT_EQ(runKxhost({"render", Clock, "-o", folder, "--seconds", "1", "--no-picture"}).status,
-              0);
-    EXPECT_TRUE(noStagedFileIn(folder));
-    fs::remove_all(folder);
-}
 #endif
+// (On Windows Ctrl-C and Ctrl-Break come to kxhost.exe through its console, which Wine
+// cannot press a key on: GenerateConsoleCtrlEvent fails there. Ending it outright can be
+// tested.)
+
+// kxhost killed outright takes its child with it (on Windows the job it made for it closes);
+// what they left half written is not put in place, and the next render into the folder
+// clears it away.
+TEST(KxhostRenderFiles, AKilledRenderLeavesNoProcessAndNoFileInPlace) {
+    const std::string folder = freshFolder("killed");
+    RunningTool tool = startKxhost(
+        {"render", Clock, "-o", folder, "--seconds", "3600", "--no-picture", "--quiet"});
+    waitForStaged(folder, "bpm_clock.wav", 1u << 20);
+    EXPECT_FALSE(killOutrightLeavesAProcess(tool)) << "the render's child outlived kxhost";
+    EXPECT_FALSE(fs::exists(folder + "/bpm_clock.wav"));
+    EXPECT_FALSE(noStagedFileIn(folder));
+    ASSERT_EQ(runKxhost({"render", Clock, "-o", folder, "--seconds", "1", "--no-picture"}).status,
+              0);
+    EXPECT_TRUE(noStagedFileIn(folder));
+    fs::remove_all(folder);
+}
 
 // The plug-in crashes at sample 4096: the files hold the 64 blocks before, whole, in every
 // sample format, and the earlier render's picture, which this one did not make, is gone with

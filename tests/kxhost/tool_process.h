@@ -55,10 +55,9 @@ ToolRun waitForKxhost(RunningTool& tool);
 // "kxhost: " and matches `line`.
 void expectOneErrorLine(const ToolRun& run, int status, const testing::Matcher<std::string>& line);
 
-#if defined(_WIN32)
-// Whether any process of a started kxhost's job (it and its children) is still there.
-bool jobHasProcesses(const RunningTool& tool);
-#endif
+// Ends a started kxhost outright (SIGKILL; on Windows TerminateProcess) and waits for it;
+// whether a process it started is still there after up to 5 s.
+bool killOutrightLeavesAProcess(RunningTool& tool);
 
 // This test program's process id.
 int ownProcessId();

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 
 #include "tests/kxhost/tool_process.h"
 
@@ -131,6 +133,16 @@ ToolRun waitForKxhost(RunningTool& tool) {
     run.maxResidentKb = usage.ru_maxrss;
     collectOutputs(tool, run);
     return run;
+}
+
+bool killOutrightLeavesAProcess(RunningTool& tool) {
+    const int group = tool.pid;
+    kill(tool.pid, SIGKILL);
+    waitForKxhost(tool);
+    for (int tries = 0; tries < 500 && kill(-group, 0) == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return kill(-group, 0) == 0;
 }
 
 }  // namespace kx::test

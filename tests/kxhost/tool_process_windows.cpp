@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/kxhost/tool_process.h"
+#include "tools/kxhost/windows_text.h"
 
 namespace kx::test {
 
@@ -13,17 +16,7 @@ int ownProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
-                        length);
-    return converted;
-}
+using tool::wideText;
 
 // One word of a command line as the C runtime splits it again: quoted when it has blanks or
 // quotes or is empty, a quote inside escaped, and the backslashes before a quote doubled.
@@ -59,8 +52,8 @@ std::wstring environmentBlock(const std::vector<std::string>& environment) {
     std::wstring block;
     std::vector<std::wstring> given;
     for (const std::string& setting : environment) {
-        block += wide(setting) + L'\0';
-        given.push_back(nameOf(wide(setting)));
+        block += wideText(setting) + L'\0';
+        given.push_back(nameOf(wideText(setting)));
     }
     wchar_t* inherited = GetEnvironmentStringsW();
     for (const wchar_t* setting = inherited; *setting != L'\0'; setting += wcslen(setting) + 1) {
@@ -74,7 +67,7 @@ std::wstring environmentBlock(const std::vector<std::string>& environment) {
 
 HANDLE openInherited(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileW(wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+    return CreateFileW(wideText(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -89,10 +82,10 @@ RunningTool startTool(const std::vector<std::string>& arguments, const std::stri
     tool.folder = freshFolder("spawn" + std::to_string(++runs));
     tool.outPath = outPath;
 
-    const std::wstring program = wide(KX_KXHOST_PATH);
+    const std::wstring program = wideText(KX_KXHOST_PATH);
     std::wstring commandLine = quoted(program);
     for (const std::string& word : arguments) {
-        commandLine += L" " + quoted(wide(word));
+        commandLine += L" " + quoted(wideText(word));
     }
     std::wstring block = environmentBlock(environment);
     HANDLE in = openInherited(inPath, false);
@@ -139,6 +132,15 @@ ToolRun runWithFiles(const std::vector<std::string>& arguments, const std::strin
     return waitForKxhost(tool);
 }
 
+// Whether any process of a started kxhost's job (it and its children) is still there.
+bool jobHasProcesses(const RunningTool& tool) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    return tool.job != nullptr &&
+           QueryInformationJobObject(tool.job, JobObjectBasicAccountingInformation, &accounting,
+                                     sizeof accounting, nullptr) != 0 &&
+           accounting.ActiveProcesses > 0;
+}
+
 }  // namespace
 
 ToolRun runKxhostOn(const std::vector<std::string>& arguments, const std::string& inputPath,
@@ -164,14 +166,6 @@ RunningTool startKxhost(const std::vector<std::string>& arguments,
     return tool;
 }
 
-bool jobHasProcesses(const RunningTool& tool) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-    return tool.job != nullptr &&
-           QueryInformationJobObject(tool.job, JobObjectBasicAccountingInformation, &accounting,
-                                     sizeof accounting, nullptr) != 0 &&
-           accounting.ActiveProcesses > 0;
-}
-
 ToolRun waitForKxhost(RunningTool& tool) {
     ToolRun run;
     if (tool.process == nullptr) {
@@ -195,6 +189,17 @@ ToolRun waitForKxhost(RunningTool& tool) {
     }
     collectOutputs(tool, run);
     return run;
+}
+
+bool killOutrightLeavesAProcess(RunningTool& tool) {
+    TerminateProcess(static_cast<HANDLE>(tool.process), 9);
+    WaitForSingleObject(static_cast<HANDLE>(tool.process), INFINITE);
+    for (int tries = 0; tries < 500 && jobHasProcesses(tool); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool left = jobHasProcesses(tool);
+    waitForKxhost(tool);
+    return left;
 }
 
 }  // namespace kx::test

@@ -18,6 +18,9 @@
 #include "tests/kxhost/test_modules.h"
 #include "tests/kxhost/text_patterns.h"
 #include "tests/kxhost/tool_process.h"
+#if defined(_WIN32)
+#include "tools/kxhost/windows_text.h"
+#endif
 
 namespace kx::test {
 namespace {
@@ -75,17 +78,12 @@ std::set<std::string> groupsOfTests(const nlohmann::json& json) {
 #if defined(_WIN32)
 // The words of a line as kxhost.exe gets them from cmd.exe: split by the system's own rules.
 std::vector<std::string> shellWords(const std::string& line) {
-    const std::wstring wide = L"kxhost.exe " + std::wstring(line.begin(), line.end());
+    const std::wstring wide = tool::wideText("kxhost.exe " + line);
     int count = 0;
     wchar_t** split = CommandLineToArgvW(wide.c_str(), &count);
     std::vector<std::string> words;
     for (int at = 1; at < count; ++at) {
-        const std::wstring word = split[at];
-        std::string narrow;
-        for (const wchar_t letter : word) {
-            narrow += static_cast<char>(letter);  // the test's names are ASCII
-        }
-        words.push_back(narrow);
+        words.push_back(tool::narrowText(split[at]));
     }
     LocalFree(static_cast<void*>(split));
     return words;
