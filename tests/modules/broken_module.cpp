@@ -85,6 +85,12 @@ void spin([[maybe_unused]] const BrokenModule& module, [[maybe_unused]] int32_t 
     return block;
 }
 
+// A word of a record the host lent, read after the call that lent it; volatile, so that the
+// compiler keeps the read.
+[[maybe_unused]] int32_t keptWord(const void* word) noexcept {
+    return *static_cast<volatile const int32_t*>(word);
+}
+
 // The broken builds' one call in every process call that allocates, chosen by
 // KX_BROKEN_BLOCKS_WITH_*: on another day it waits for the heap's lock.
 void allocatingCall() noexcept {
@@ -241,15 +247,14 @@ int32_t KX_ENTRY KX_CDECL dispatch(ModuleRecord* record, int32_t opcode, int32_t
     // The first bytes of the last pin descriptor asked for, read where the host lent it, a
     // call ago.
     if (module.keptDescriptor != nullptr) {
-        static_cast<void>(
-            *static_cast<volatile const int32_t*>(static_cast<const void*>(module.keptDescriptor)));
+        static_cast<void>(keptWord(module.keptDescriptor));
     }
 #endif
 #ifdef KX_BROKEN_READS_A_KEPT_EVENT_IN_DISPATCH
     // The type of the last event, read where the host handed it over, in whatever dispatcher
     // call comes next: before any process call, when one follows another.
     if (module.keptEvent != nullptr) {
-        static_cast<void>(*static_cast<volatile const int32_t*>(&module.keptEvent->type));
+        static_cast<void>(keptWord(&module.keptEvent->type));
     }
 #endif
     switch (opcode) {
@@ -395,23 +400,20 @@ void KX_ENTRY KX_CDECL process(ModuleRecord* record, int32_t start, int32_t coun
 #ifdef KX_BROKEN_KEEPS_THE_EVENT_RECORD
     // The last event's type, read from where the host handed it over, calls ago.
     if (module.keptEvent != nullptr) {
-        running +=
-            static_cast<float>(*static_cast<volatile const int32_t*>(&module.keptEvent->type));
+        running += static_cast<float>(keptWord(&module.keptEvent->type));
     }
 #endif
 #ifdef KX_BROKEN_READS_KEPT_PROPERTIES_IN_PROCESS
     // The interface version the host gave, read where the properties were lent.
     if (module.keptProperties != nullptr) {
-        static_cast<void>(
-            *static_cast<volatile const int32_t*>(&module.keptProperties->interfaceVersion));
+        static_cast<void>(keptWord(&module.keptProperties->interfaceVersion));
     }
 #endif
 #ifdef KX_BROKEN_READS_A_KEPT_DESCRIPTOR_IN_PROCESS
     // The first bytes of the last pin descriptor the host asked for, read where it was lent;
     // what they hold changes nothing.
     if (module.keptDescriptor != nullptr) {
-        static_cast<void>(
-            *static_cast<volatile const int32_t*>(static_cast<const void*>(module.keptDescriptor)));
+        static_cast<void>(keptWord(module.keptDescriptor));
     }
 #endif
     int32_t end = start + count;
