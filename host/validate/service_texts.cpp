@@ -40,7 +40,7 @@ bool ServiceTexts::admits(const HostCall& call) noexcept {
 }
 
 void ServiceTexts::judge(Session& session) {
-    if (faults_ == 0 || !first_) {
+    if (!first_) {
         return;
     }
     char address[24];

@@ -1,9 +1,7 @@
 #include "host/validate/validator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstring>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -29,10 +29,6 @@ ValidationReport validateAtStrictness1(const char* path,
     return host::validate::validate(path, options);
 }
 
-bool startsWith(const std::string& text, const std::string& start) {
-    return text.compare(0, start.size(), start) == 0;
-}
-
 TEST(BrokenModules, TheUnbrokenModulePassesEveryTest) {
     const ValidationReport report = validateAtStrictness1(KX_UNBROKEN_MODULE_PATH);
     EXPECT_TRUE(report.passed()) << testing::PrintToString(failedGroups(report));
@@ -136,7 +132,7 @@ TEST(BrokenModules, AHangOnAOneSampleBlockIsReportedAsAHangInProcess) {
     EXPECT_EQ(first->verdict, "hung in process");
     EXPECT_THAT(first->calls.back(), HasSubstr("count 1)"));
     EXPECT_TRUE(std::none_of(report.tests.begin(), report.tests.end(),
-                             [](const auto& test) { return startsWith(test.verdict, "not run"); }));
+                             [](const auto& test) { return test.verdict.starts_with("not run"); }));
 }
 
 // The run's time limit ends it whatever the module does: the test running then is stopped,

@@ -1,6 +1,6 @@
-# Reads caught_faults.table beside this file: kx_caught_fault_modules(<linux> <windows>) sets
-# the two variables to the module targets of the rows built for each system;
-# kx_caught_fault_rows(<rows>) to the rows, each a list of its five columns.
+# Reads caught_faults.table beside this file: kx_caught_fault_rows(<rows>) sets the variable
+# to the rows, each a list of its five columns; kx_caught_fault_linux_modules(<modules>) to
+# the module targets of the rows built for Linux.
 set(KX_CAUGHT_FAULTS_TABLE "${CMAKE_CURRENT_LIST_DIR}/caught_faults.table")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KX_CAUGHT_FAULTS_TABLE}")
 
@@ -20,22 +20,17 @@ function(kx_caught_fault_rows out)
   set(${out} "${rows}" PARENT_SCOPE)
 endfunction()
 
-function(kx_caught_fault_modules linux windows)
+function(kx_caught_fault_linux_modules out)
   kx_caught_fault_rows(rows)
-  set(on_linux)
-  set(on_windows)
+  set(modules)
   foreach(row IN LISTS rows)
     string(REPLACE "|" ";" columns "${row}")
     list(GET columns 0 module)
     list(GET columns 1 systems)
-    string(REGEX REPLACE "\\.kxm$" "" target "${module}")
-    if(NOT systems MATCHES "^linux")
-      list(APPEND on_windows ${target})
-    endif()
     if(NOT systems MATCHES "^windows")
-      list(APPEND on_linux ${target})
+      string(REGEX REPLACE "\\.kxm$" "" target "${module}")
+      list(APPEND modules ${target})
     endif()
   endforeach()
-  set(${linux} "${on_linux}" PARENT_SCOPE)
-  set(${windows} "${on_windows}" PARENT_SCOPE)
+  set(${out} "${modules}" PARENT_SCOPE)
 endfunction()
