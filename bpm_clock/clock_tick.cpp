@@ -75,14 +75,6 @@ bool recordSaysPlaying(const void* record) {
 
 }  // namespace
 
-void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
-    if (!call.haveHostTime) {
-        call.haveHostTime = takeHostTime(sample, call.halfPeriod);
-    }
-    const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
-    passTick(countdown_, pulseLevel_, pulseCount_, reload);
-}
-
 // Measures where in the beat the clock stands against the host at this tick and moves the
 // coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
 // shortens the coming half period, a negative one lengthens it. Inline in the one tick that
