@@ -30,6 +30,14 @@ inline void fillByStringStores(float* out, int32_t count, float value) noexcept 
                  : "memory");
 }
 
+// Sixteen values from `at`, in unaligned vector stores.
+inline void storeSixteen(float* at, __m128 values) noexcept {
+    _mm_storeu_ps(at, values);
+    _mm_storeu_ps(at + 4, values);
+    _mm_storeu_ps(at + 8, values);
+    _mm_storeu_ps(at + 12, values);
+}
+
 // A single run of 32 or more in a buffer of 4-byte alignment: the string store over the
 // whole cache lines inside the run, and the first and last sixteen values in vector stores,
 // overlapping it. A run starts wherever a tick fell, and the string store starts slower from
@@ -39,14 +47,8 @@ inline void fillByLineStringStores(float* out, int32_t count, float value) noexc
     constexpr uintptr_t LineBytes = 64;
     const __m128 values = _mm_set1_ps(value);
     float* const end = out + count;
-    _mm_storeu_ps(out, values);
-    _mm_storeu_ps(out + 4, values);
-    _mm_storeu_ps(out + 8, values);
-    _mm_storeu_ps(out + 12, values);
-    _mm_storeu_ps(end - 16, values);
-    _mm_storeu_ps(end - 12, values);
-    _mm_storeu_ps(end - 8, values);
-    _mm_storeu_ps(end - 4, values);
+    storeSixteen(out, values);
+    storeSixteen(end - 16, values);
     auto* const first = reinterpret_cast<float*>(
         (reinterpret_cast<uintptr_t>(out) + LineBytes - 1) & ~(LineBytes - 1));
     auto* const last =
@@ -85,16 +87,9 @@ inline void fillAlignedVectors(float* out, int32_t count, float value) noexcept 
 inline void fillUnalignedVectors(float* out, int32_t count, float value) noexcept {
     const __m128 values = _mm_set1_ps(value);
     for (int32_t i = 0; i + 16 <= count; i += 16) {
-        _mm_storeu_ps(out + i, values);
-        _mm_storeu_ps(out + i + 4, values);
-        _mm_storeu_ps(out + i + 8, values);
-        _mm_storeu_ps(out + i + 12, values);
+        storeSixteen(out + i, values);
     }
-    float* const end = out + count;
-    _mm_storeu_ps(end - 16, values);
-    _mm_storeu_ps(end - 12, values);
-    _mm_storeu_ps(end - 8, values);
-    _mm_storeu_ps(end - 4, values);
+    storeSixteen(out + count - 16, values);
 }
 
 // One run in one buffer (count 0 or more), and the same run length in two.
