@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "bpm_clock/clock_count.h"
 #include "bpm_clock/clock_pins.h"
 #include "single_part/module_base.h"
 
@@ -79,5 +80,14 @@ private:
 
     Pace pace_{};
 };
+
+// Inline, so that the generator's first tick in a call goes straight to the host's request.
+inline void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
+    if (!call.haveHostTime) {
+        call.haveHostTime = takeHostTime(sample, call.halfPeriod);
+    }
+    const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
+    passTick(countdown_, pulseLevel_, pulseCount_, reload);
+}
 
 }  // namespace bpm_clock

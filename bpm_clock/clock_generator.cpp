@@ -14,17 +14,14 @@ namespace bpm_clock {
 namespace {
 
 // The samples before the tick that a countdown of `left` reaches, at most `remaining`:
-// ceil(left) - 1 where the plain count holds, else none. The countdown is at most 2^24
-// there, so its integer part converts exactly and no library call is needed for the ceiling.
+// ceil(left) - 1 where the plain count holds, else none. For 1 <= left <= 2^24 that is the
+// whole part of the float just below left (one less in its bits), which converts exactly.
 int32_t quietSamples(float left, int32_t remaining) noexcept {
     if (!countsPlainly(left)) {
         return 0;
     }
-    auto whole = static_cast<int32_t>(left);
-    if (static_cast<float>(whole) < left) {
-        ++whole;
-    }
-    const int32_t quiet = whole - 1;
+    const int32_t quiet =
+        static_cast<int32_t>(std::bit_cast<float>(std::bit_cast<uint32_t>(left) - 1U));
     return quiet < remaining ? quiet : remaining;
 }
 

@@ -50,6 +50,17 @@ float halfPeriodFor(double tempo, float sampleRate, int16_t divide) {
     return single(static_cast<double>(HalfPulse) / static_cast<double>(pulseRate));
 }
 
+// floor(position) for a finite position. A positive one below 2^31 (a host's beat for about
+// 40 years at 100 beats per minute) takes the integer conversion, exact there and shorter
+// than the rounding the compiler expands floor to.
+double wholeBeats(double position) {
+    constexpr double IntegerLimit = 2147483648.0;
+    if (position > 0.0 && position < IntegerLimit) {
+        return static_cast<double>(static_cast<int32_t>(position));
+    }
+    return std::floor(position);
+}
+
 // What Tempo Out shows for the host's tempo.
 float tempoOutFor(double tempo) {
     const float value =
@@ -75,14 +86,6 @@ bool recordSaysPlaying(const void* record) {
 
 }  // namespace
 
-void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
-    if (!call.haveHostTime) {
-        call.haveHostTime = takeHostTime(sample, call.halfPeriod);
-    }
-    const float reload = call.haveHostTime ? call.halfPeriod : fallbackHalfPeriod();
-    passTick(countdown_, pulseLevel_, pulseCount_, reload);
-}
-
 // Measures where in the beat the clock stands against the host at this tick and moves the
 // coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
 // shortens the coming half period, a negative one lengthens it. Inline in the one tick that
@@ -104,7 +107,7 @@ void BpmClock::tick(int32_t sample, CallTime& call) noexcept {
                                                           static_cast<double>(halfPeriod));
     const float expected = single(static_cast<double>(position) /
                                   static_cast<double>(static_cast<float>(usableDivide_)));
-    const float fraction = single(hostPosition - std::floor(hostPosition));
+    const float fraction = single(hostPosition - wholeBeats(hostPosition));
     const float error = single(static_cast<double>(fraction) - static_cast<double>(expected));
 
     float wrapped = error;

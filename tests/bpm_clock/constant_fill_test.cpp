@@ -20,21 +20,23 @@ constexpr int32_t Lengths[] = {0,  1,   2,   3,   4,   5,   7,   8,   9,   12,  
                                65, 100, 255, 256, 257, 459, 511, 512, 513, 1000, 1027};
 constexpr std::size_t Guard = 64;  // bytes on each side that no fill may touch
 constexpr unsigned char Untouched = 0xA5;
-constexpr int32_t LargestOffset = 19;  // every 16-byte phase, and offsets off 4-byte boundaries
+// Every phase in a 64-byte cache line, and offsets off 4-byte boundaries.
+constexpr int32_t LargestOffset = 67;
+constexpr uintptr_t LineBytes = 64;
 
 // A float with four different bytes, so that a store shifted by a byte cannot pass.
 float distinct(uint32_t bits) { return std::bit_cast<float>(bits); }
 
-// One buffer of `count` floats at `offset` bytes past a 16-byte boundary, between guards.
+// One buffer of `count` floats at `offset` bytes past a line boundary, between guards.
 class GuardedRun {
 public:
     GuardedRun(int32_t count, int32_t offset)
-        : bytes_(Guard + static_cast<std::size_t>(LargestOffset + 16) +
+        : bytes_(Guard + static_cast<std::size_t>(LargestOffset) + LineBytes +
                      static_cast<std::size_t>(count) * sizeof(float) + Guard,
                  Untouched),
           count_(count) {
         const auto base = reinterpret_cast<uintptr_t>(bytes_.data()) + Guard;
-        const uintptr_t aligned = (base + 15) & ~uintptr_t{15};
+        const uintptr_t aligned = (base + LineBytes - 1) & ~(LineBytes - 1);
         start_ =
             aligned - reinterpret_cast<uintptr_t>(bytes_.data()) + static_cast<std::size_t>(offset);
     }
