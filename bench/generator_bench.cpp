@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternation.h"
 #include "bench/bench_host.h"
 #include "bench/floor_fill.h"
 #include "bench/ratio_reporter.h"
@@ -133,11 +134,81 @@ std::string fastestFloor(const kx::bench::RatioReporter& reporter, int32_t block
 }
 
 void printFloorRatio(const kx::bench::RatioReporter& reporter, const char* transport,
-                     int16_t divide, int32_t block, const char* target) {
+                     int16_t divide, int32_t block) {
     const std::string floor = fastestFloor(reporter, block);
     reporter.printRatio(format("%s, divide %d, block %d: entry / floor (%s)", transport, divide,
                                block, floor.c_str() + 6),
-                        clockRun("entry", divide, transport[0] == 'p', block), floor, target);
+                        clockRun("entry", divide, transport[0] == 'p', block), floor);
+}
+
+// The targets timed in alternation: the clock's entry against every way of the floor, or the
+// 0-sample entry against an empty one, each run for about 50 us a round.
+constexpr int32_t AlternationRounds = 500;
+constexpr int32_t SamplesPerTurn = 400 * 1024;
+constexpr int32_t EmptyCallsPerTurn = 20000;
+
+void printAlternatedFloorRatio(int16_t divide, bool playing, int32_t block, const char* target) {
+    BenchHost host({.blockSize = block, .divide = divide, .playing = playing});
+    host.process(block);
+    kx::ModuleRecord* record = host.record();
+    const int32_t times = SamplesPerTurn / block;
+    kx::bench::Alternation alternation;
+    const int32_t entry = alternation.add("entry", times, [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(record);
+            record->process(record, 0, block);
+            host.advance(block);
+            benchmark::ClobberMemory();
+        }
+    });
+    const auto size = static_cast<std::size_t>(block);
+    std::vector<std::vector<float>> buffers;
+    std::vector<int32_t> floors;
+    for (const kx::bench::FloorFill& fill : floorFills()) {
+        float* const first = buffers.emplace_back(size).data();
+        float* const second = buffers.emplace_back(size).data();
+        float* const third = buffers.emplace_back(size).data();
+        floors.push_back(alternation.add(fill.name, times, [=](int32_t n) {
+            float value = 0.5f;
+            for (int32_t i = 0; i < n; ++i) {
+                fill.fill(first, second, third, block, value, 12.0f, 1.0f);
+                benchmark::DoNotOptimize(first);
+                benchmark::ClobberMemory();
+                value = 0.5f - value;
+            }
+        }));
+    }
+    alternation.run(AlternationRounds);
+    const int32_t floor = alternation.fastest(floors);
+    kx::bench::printRatioLine(
+        format("%s, divide %d, block %d: entry / floor (%s)", playing ? "playing" : "stopped",
+               divide, block, alternation.name(floor).c_str()),
+        alternation.medianRatio(entry, floor), target);
+}
+
+void printAlternatedZeroSampleRatio() {
+    BenchHost host({.blockSize = 64});
+    host.process(64);
+    kx::ModuleRecord* record = host.record();
+    kx::ModuleProcessEntry volatile emptyEntry = &kx::bench::emptyProcess;
+    kx::bench::Alternation alternation;
+    const int32_t zero = alternation.add("entry", EmptyCallsPerTurn, [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(record);
+            record->process(record, 0, 0);
+            benchmark::ClobberMemory();
+        }
+    });
+    const int32_t empty = alternation.add("empty", EmptyCallsPerTurn, [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(record);
+            emptyEntry(record, 0, 0);
+            benchmark::ClobberMemory();
+        }
+    });
+    alternation.run(AlternationRounds);
+    kx::bench::printRatioLine("0 samples / empty entry", alternation.medianRatio(zero, empty),
+                              "at most 2");
 }
 
 }  // namespace
@@ -173,18 +244,25 @@ int main(int argc, char** argv) {
     kx::bench::RatioReporter reporter;
     kx::bench::RatioReporter::runAll(argc, argv, reporter);
 
+    std::printf(
+        "\nThe targets, timed in alternation (the median over %d rounds of the ratio in\n"
+        "each round, every way of the floor in every round, the fastest way named):\n",
+        AlternationRounds);
+    printAlternatedFloorRatio(4, false, 1024, "at most 1.2");
+    printAlternatedFloorRatio(24, true, 1024, "at most 1.5");
+    printAlternatedFloorRatio(4, false, 64, "at most 1.6");
+    printAlternatedZeroSampleRatio();
+
     std::printf("\nThe clock through its process entry against the fastest floor at each size:\n");
     for (int32_t block : BlockSizes) {
-        printFloorRatio(reporter, "stopped", 4, block,
-                        block == 1024 ? "at most 1.2" : (block == 64 ? "at most 1.6" : ""));
+        printFloorRatio(reporter, "stopped", 4, block);
     }
     for (int16_t divide : Divides) {
-        printFloorRatio(reporter, "playing", divide, 1024, divide == 24 ? "at most 1.5" : "");
-        printFloorRatio(reporter, "stopped", divide, 1024, "");
+        printFloorRatio(reporter, "playing", divide, 1024);
+        printFloorRatio(reporter, "stopped", divide, 1024);
     }
     std::printf("\nThe process entry with 0 samples against an empty entry:\n");
-    reporter.printRatio("0 samples / empty entry", "entry/0-samples", "empty-entry/0-samples",
-                        "at most 2");
+    reporter.printRatio("0 samples / empty entry", "entry/0-samples", "empty-entry/0-samples");
     std::printf("\nThe generator alone at block 1024:\n");
     for (bool playing : {false, true}) {
         for (int16_t divide : Divides) {

@@ -29,8 +29,12 @@ void RatioReporter::printRatio(const std::string& what, const std::string& measu
                                const std::string& against, const std::string& target) const {
     const double a = nanosecondsPerItem(measured);
     const double b = nanosecondsPerItem(against);
-    if (a > 0 && b > 0) {
-        std::printf("  %-66s %8.2fx", what.c_str(), a / b);
+    printRatioLine(what, a > 0 && b > 0 ? a / b : -1.0, target);
+}
+
+void printRatioLine(const std::string& what, double ratio, const std::string& target) {
+    if (ratio > 0) {
+        std::printf("  %-66s %8.2fx", what.c_str(), ratio);
     } else {
         std::printf("  %-66s %8s", what.c_str(), "-");
     }

@@ -26,6 +26,9 @@ private:
     std::map<std::string, double> nanosecondsPerItem_;
 };
 
+// Prints `what` with a ratio (a negative one as "-") and the target it is held to, if any.
+void printRatioLine(const std::string& what, double ratio, const std::string& target = "");
+
 // A run's name or a label, printf-style.
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
