@@ -6,6 +6,7 @@
 // measured in the same run follow the table.
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,16 +34,62 @@ std::vector<kx::bench::FloorFill> floorFills() {
     return fills;
 }
 
-// Blocks through the process entry, as the host calls it; items are samples.
+// One block through the process entry, as the host calls it.
+void entryBlock(BenchHost& host, kx::ModuleRecord* record, int32_t block) {
+    benchmark::DoNotOptimize(record);
+    record->process(record, 0, block);
+    host.advance(block);
+    benchmark::ClobberMemory();
+}
+
+// The floor's three buffers of one block, filled one way, the first value changing from one
+// fill to the next.
+class FloorBlock {
+public:
+    FloorBlock(kx::bench::FillThree fillThree, int32_t block)
+        : fillThree_(fillThree),
+          block_(block),
+          first_(static_cast<std::size_t>(block)),
+          second_(static_cast<std::size_t>(block)),
+          third_(static_cast<std::size_t>(block)) {}
+
+    void fill() {
+        fillThree_(first_.data(), second_.data(), third_.data(), block_, value_, 12.0f, 1.0f);
+        benchmark::DoNotOptimize(first_.data());
+        benchmark::ClobberMemory();
+        value_ = 0.5f - value_;
+    }
+
+private:
+    kx::bench::FillThree fillThree_;
+    int32_t block_;
+    std::vector<float> first_;
+    std::vector<float> second_;
+    std::vector<float> third_;
+    float value_ = 0.5f;
+};
+
+// A process call of 0 samples through the entry, or through an entry that does nothing,
+// either called through a pointer the host loads for every call.
+kx::ModuleProcessEntry volatile emptyEntry = &kx::bench::emptyProcess;
+
+void zeroSampleCall(kx::ModuleRecord* record, bool empty) {
+    benchmark::DoNotOptimize(record);
+    if (empty) {
+        emptyEntry(record, 0, 0);
+    } else {
+        record->process(record, 0, 0);
+    }
+    benchmark::ClobberMemory();
+}
+
+// Blocks through the process entry; items are samples.
 void processEntry(benchmark::State& state, int16_t divide, bool playing, int32_t block) {
     BenchHost host({.blockSize = block, .divide = divide, .playing = playing});
     host.process(block);  // the divide's event and the first tick, outside the timed loop
     kx::ModuleRecord* record = host.record();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(record);
-        record->process(record, 0, block);
-        host.advance(block);
-        benchmark::ClobberMemory();
+        entryBlock(host, record, block);
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
@@ -68,35 +115,20 @@ void generator(benchmark::State& state, bool perSample, int16_t divide, bool pla
 }
 
 void floorFill(benchmark::State& state, kx::bench::FillThree fillThree, int32_t block) {
-    const auto size = static_cast<std::size_t>(block);
-    std::vector<float> first(size);
-    std::vector<float> second(size);
-    std::vector<float> third(size);
-    float value = 0.5f;
+    FloorBlock floor(fillThree, block);
     for (auto _ : state) {
-        fillThree(first.data(), second.data(), third.data(), block, value, 12.0f, 1.0f);
-        benchmark::DoNotOptimize(first.data());
-        benchmark::ClobberMemory();
-        value = 0.5f - value;
+        floor.fill();
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
 
-// The process entry with 0 samples (no event queued), and an entry that does nothing, both
-// called through a pointer the host loads for every call; items are calls.
+// The process entry with 0 samples (no event queued), or an empty entry; items are calls.
 void zeroSamples(benchmark::State& state, bool empty) {
     BenchHost host({.blockSize = 64});
     host.process(64);
     kx::ModuleRecord* record = host.record();
-    kx::ModuleProcessEntry volatile emptyEntry = &kx::bench::emptyProcess;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(record);
-        if (empty) {
-            emptyEntry(record, 0, 0);
-        } else {
-            record->process(record, 0, 0);
-        }
-        benchmark::ClobberMemory();
+        zeroSampleCall(record, empty);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -147,36 +179,31 @@ constexpr int32_t AlternationRounds = 500;
 constexpr int32_t SamplesPerTurn = 400 * 1024;
 constexpr int32_t EmptyCallsPerTurn = 20000;
 
+// A candidate's work: `call` as many times as the round asks, in a loop of its own, so that
+// the call is not made through the function object each time.
+template <class Call>
+kx::bench::Alternation::Work repeated(Call call) {
+    return [call](int32_t times) {
+        for (int32_t i = 0; i < times; ++i) {
+            call();
+        }
+    };
+}
+
 void printAlternatedFloorRatio(int16_t divide, bool playing, int32_t block, const char* target) {
     BenchHost host({.blockSize = block, .divide = divide, .playing = playing});
     host.process(block);
     kx::ModuleRecord* record = host.record();
     const int32_t times = SamplesPerTurn / block;
     kx::bench::Alternation alternation;
-    const int32_t entry = alternation.add("entry", times, [&](int32_t n) {
-        for (int32_t i = 0; i < n; ++i) {
-            benchmark::DoNotOptimize(record);
-            record->process(record, 0, block);
-            host.advance(block);
-            benchmark::ClobberMemory();
-        }
-    });
-    const auto size = static_cast<std::size_t>(block);
-    std::vector<std::vector<float>> buffers;
+    const int32_t entry =
+        alternation.add("entry", times, repeated([&] { entryBlock(host, record, block); }));
+    std::vector<std::unique_ptr<FloorBlock>> floorBlocks;
     std::vector<int32_t> floors;
-    for (const kx::bench::FloorFill& fill : floorFills()) {
-        float* const first = buffers.emplace_back(size).data();
-        float* const second = buffers.emplace_back(size).data();
-        float* const third = buffers.emplace_back(size).data();
-        floors.push_back(alternation.add(fill.name, times, [=](int32_t n) {
-            float value = 0.5f;
-            for (int32_t i = 0; i < n; ++i) {
-                fill.fill(first, second, third, block, value, 12.0f, 1.0f);
-                benchmark::DoNotOptimize(first);
-                benchmark::ClobberMemory();
-                value = 0.5f - value;
-            }
-        }));
+    for (const kx::bench::FloorFill& way : floorFills()) {
+        FloorBlock* filled =
+            floorBlocks.emplace_back(std::make_unique<FloorBlock>(way.fill, block)).get();
+        floors.push_back(alternation.add(way.name, times, repeated([filled] { filled->fill(); })));
     }
     alternation.run(AlternationRounds);
     const int32_t floor = alternation.fastest(floors);
@@ -190,22 +217,11 @@ void printAlternatedZeroSampleRatio() {
     BenchHost host({.blockSize = 64});
     host.process(64);
     kx::ModuleRecord* record = host.record();
-    kx::ModuleProcessEntry volatile emptyEntry = &kx::bench::emptyProcess;
     kx::bench::Alternation alternation;
-    const int32_t zero = alternation.add("entry", EmptyCallsPerTurn, [&](int32_t n) {
-        for (int32_t i = 0; i < n; ++i) {
-            benchmark::DoNotOptimize(record);
-            record->process(record, 0, 0);
-            benchmark::ClobberMemory();
-        }
-    });
-    const int32_t empty = alternation.add("empty", EmptyCallsPerTurn, [&](int32_t n) {
-        for (int32_t i = 0; i < n; ++i) {
-            benchmark::DoNotOptimize(record);
-            emptyEntry(record, 0, 0);
-            benchmark::ClobberMemory();
-        }
-    });
+    const int32_t zero = alternation.add("entry", EmptyCallsPerTurn,
+                                         repeated([record] { zeroSampleCall(record, false); }));
+    const int32_t empty = alternation.add("empty", EmptyCallsPerTurn,
+                                          repeated([record] { zeroSampleCall(record, true); }));
     alternation.run(AlternationRounds);
     kx::bench::printRatioLine("0 samples / empty entry", alternation.medianRatio(zero, empty),
                               "at most 2");
