@@ -69,12 +69,15 @@ private:
         float halfPeriod;
         float tempoOut;
         double beatsPerSample;
+        // For the phase correction, both exact in double: twice the half period, and the half
+        // period times the correction's gain.
+        double twoHalfPeriods;
+        double correctionPerError;
     };
 
     bool takeHostTime(int32_t tick, float& halfPeriod) noexcept;
     const Pace& paceFor(double tempo, float sampleRate) noexcept;
-    void correctPhase(double beatPosition, double beatsPerSample, int32_t tick,
-                      float halfPeriod) noexcept;
+    void correctPhase(double beatPosition, const Pace& pace, int32_t tick) noexcept;
     float fallbackHalfPeriod() const noexcept;
     void announce(int32_t pinIndex) noexcept;
 

@@ -90,10 +90,9 @@ bool recordSaysPlaying(const void* record) {
 // coming edge by 0.8 of the error, in half periods: a positive error (the host ahead)
 // shortens the coming half period, a negative one lengthens it. Inline in the one tick that
 // asks, so that the record's position reaches it in a register.
-[[gnu::always_inline]] inline void BpmClock::correctPhase(double beatPosition,
-                                                          double beatsPerSample, int32_t tick,
-                                                          float halfPeriod) noexcept {
-    const double hostPosition = beatPosition + static_cast<double>(tick) * beatsPerSample;
+[[gnu::always_inline]] inline void BpmClock::correctPhase(double beatPosition, const Pace& pace,
+                                                          int32_t tick) noexcept {
+    const double hostPosition = beatPosition + static_cast<double>(tick) * pace.beatsPerSample;
     if (!std::isfinite(hostPosition)) {
         return;  // no position to lock to; the pulses run on as they stand
     }
@@ -101,10 +100,11 @@ bool recordSaysPlaying(const void* record) {
     if (pulseLevel_ == PulseLow) {
         position = single(static_cast<double>(position) + RisingEdgePosition);
     }
-    // countdown is 0 or below here: the tick lies that many samples behind the boundary.
-    position = single(static_cast<double>(position) - static_cast<double>(countdown_) *
-                                                          static_cast<double>(HalfPulse) /
-                                                          static_cast<double>(halfPeriod));
+    // countdown is 0 or below here: the tick lies that many samples behind the boundary, and
+    // countdown x 0.5 / halfPeriod. Halving is exact in double, so that quotient is the one
+    // of countdown by twice the half period, one multiplication shorter.
+    position = single(static_cast<double>(position) -
+                      static_cast<double>(countdown_) / pace.twoHalfPeriods);
     const float expected = single(static_cast<double>(position) /
                                   static_cast<double>(static_cast<float>(usableDivide_)));
     const float fraction = single(hostPosition - wholeBeats(hostPosition));
@@ -117,9 +117,10 @@ bool recordSaysPlaying(const void* record) {
     if (static_cast<double>(wrapped) > WrapLimit) {
         wrapped = single(static_cast<double>(wrapped) - WrapStep);
     }
+    // halfPeriod x wrapped x gain: the product of two singles is exact in double, so either
+    // pair taken first leaves one rounding, of the same product.
     const float corrected = single(static_cast<double>(countdown_) -
-                                   static_cast<double>(halfPeriod) * static_cast<double>(wrapped) *
-                                       static_cast<double>(CorrectionGain));
+                                   pace.correctionPerError * static_cast<double>(wrapped));
     // A half period far below one sample makes the overshoot term overflow single precision;
     // such a tick corrects nothing, so that the clock's state stays finite.
     if (!std::isfinite(wrapped) || !std::isfinite(corrected)) {
@@ -150,7 +151,7 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     }
     // The rate is read before the record: a call between reading the position and the
     // correction would have it stored and read back around the call.
-    const float sampleRate = getSampleRate();
+    const float sampleRate = this->sampleRate();
     const Pace& pace = paceFor(recordDouble(record, offsetof(TimeInfo, tempo)), sampleRate);
     const float candidate = pace.halfPeriod;
     const bool usable = isUsable(candidate);
@@ -163,8 +164,7 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     if (recordSaysPlaying(record)) {
         newTransport = TransportPlaying;
         if (usable) {
-            correctPhase(recordDouble(record, offsetof(TimeInfo, beatPosition)),
-                         pace.beatsPerSample, tick, halfPeriod);
+            correctPhase(recordDouble(record, offsetof(TimeInfo, beatPosition)), pace, tick);
         }
     }
     const float newTempo = pace.tempoOut;
@@ -189,13 +189,16 @@ const BpmClock::Pace& BpmClock::paceFor(double tempo, float sampleRate) noexcept
     if (!pace_.known || pace_.tempoBits != tempoBits || pace_.rateBits != rateBits ||
         pace_.divide != usableDivide_) {
         const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
+        const float halfPeriod = halfPeriodFor(tempo, sampleRate, usableDivide_);
         pace_ = Pace{tempoBits,
                      rateBits,
                      usableDivide_,
                      true,
-                     halfPeriodFor(tempo, sampleRate, usableDivide_),
+                     halfPeriod,
                      tempoOutFor(tempo),
-                     tempo / perMinute};
+                     tempo / perMinute,
+                     static_cast<double>(halfPeriod) / static_cast<double>(HalfPulse),
+                     static_cast<double>(halfPeriod) * static_cast<double>(CorrectionGain)};
     }
     return pace_;
 }
@@ -206,7 +209,7 @@ float BpmClock::fallbackHalfPeriod() const noexcept {
     if (usableHalfPeriod_ > 0.0f) {
         return usableHalfPeriod_;
     }
-    const float atRate = halfPeriodFor(FallbackTempo, getSampleRate(), usableDivide_);
+    const float atRate = halfPeriodFor(FallbackTempo, sampleRate(), usableDivide_);
     return isUsable(atRate) ? atRate
                             : halfPeriodFor(FallbackTempo, FallbackSampleRate, usableDivide_);
 }

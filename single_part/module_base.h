@@ -118,6 +118,9 @@ public:
 
     // During a process run, the time of the run's first sample; during onEvent, the event's.
     uint32_t sampleClock() const noexcept { return sampleClock_; }
+    // The stored sample rate, as getSampleRate gives it, without the virtual call: a module
+    // may read it on the audio path.
+    float sampleRate() const noexcept { return sampleRate_; }
     void setSampleClock(uint32_t time) noexcept { sampleClock_ = time; }
 
     // Binds the operation that processBlock runs: it calls whatever is bound when it starts
