@@ -76,7 +76,7 @@ private:
     };
 
     bool takeHostTime(int32_t tick, float& halfPeriod) noexcept;
-    const Pace& paceFor(double tempo, float sampleRate) noexcept;
+    const Pace& paceFor(uint64_t tempoBits, float sampleRate) noexcept;
     void correctPhase(double beatPosition, const Pace& pace, int32_t tick) noexcept;
     float fallbackHalfPeriod() const noexcept;
     void announce(int32_t pinIndex) noexcept;

@@ -79,6 +79,13 @@ double recordDouble(const void* record, std::size_t offset) {
     return value;
 }
 
+// A double of the record as its bits, for comparing without a floating-point load.
+uint64_t recordBits(const void* record, std::size_t offset) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, static_cast<const unsigned char*>(record) + offset, sizeof bits);
+    return bits;
+}
+
 bool recordSaysPlaying(const void* record) {
     const auto* bytes = static_cast<const unsigned char*>(record);
     return (bytes[offsetof(TimeInfo, flags)] & TimeInfoFlags::TransportPlaying) != 0;
@@ -149,10 +156,7 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
     if (record == nullptr) {
         return false;
     }
-    // The rate is read before the record: a call between reading the position and the
-    // correction would have it stored and read back around the call.
-    const float sampleRate = this->sampleRate();
-    const Pace& pace = paceFor(recordDouble(record, offsetof(TimeInfo, tempo)), sampleRate);
+    const Pace& pace = paceFor(recordBits(record, offsetof(TimeInfo, tempo)), sampleRate());
     const float candidate = pace.halfPeriod;
     const bool usable = isUsable(candidate);
     if (usable) {
@@ -183,11 +187,11 @@ bool BpmClock::takeHostTime(int32_t tick, float& halfPeriod) noexcept {
 // sample rate and the usable divide: worked out again only when one of them changed since the
 // last tick that asked (compared by their bits, so that a changed sign or a NaN counts as a
 // change). The host's tempo seldom changes, and these divisions are most of a tick's work.
-const BpmClock::Pace& BpmClock::paceFor(double tempo, float sampleRate) noexcept {
-    const auto tempoBits = std::bit_cast<uint64_t>(tempo);
+const BpmClock::Pace& BpmClock::paceFor(uint64_t tempoBits, float sampleRate) noexcept {
     const auto rateBits = std::bit_cast<uint32_t>(sampleRate);
     if (!pace_.known || pace_.tempoBits != tempoBits || pace_.rateBits != rateBits ||
         pace_.divide != usableDivide_) {
+        const auto tempo = std::bit_cast<double>(tempoBits);
         const double perMinute = static_cast<double>(sampleRate) * SecondsPerMinute;
         const float halfPeriod = halfPeriodFor(tempo, sampleRate, usableDivide_);
         pace_ = Pace{tempoBits,
