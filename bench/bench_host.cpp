@@ -55,6 +55,7 @@ void BenchHost::open() {
                                         static_cast<std::size_t>(pin)) *
                                        blockSize];
             std::memcpy(descriptor.variable, &address, sizeof address);
+            outputVariables_.push_back(descriptor.variable);
         }
         record->dispatch(record, ModuleOpcode::Open, 0, 0, 0, 0.0f);
         sendEvent(ModuleEvent{hostClock_, EventType::PinUpdate, PinState::ChangedOnce,
@@ -80,6 +81,15 @@ bpm_clock::BpmClock& BenchHost::clock(int32_t instance) noexcept {
 
 test::ReferenceClock& BenchHost::reference(int32_t instance) noexcept {
     return *static_cast<test::ReferenceClock*>(record(instance)->owner);
+}
+
+void BenchHost::placeOutputs(float* pulse, float* tempo, float* transport,
+                             int32_t instance) noexcept {
+    float* const buffers[BuffersPerInstance] = {pulse, tempo, transport};
+    for (std::size_t k = 0; k < BuffersPerInstance; ++k) {
+        std::memcpy(outputVariables_[static_cast<std::size_t>(instance) * BuffersPerInstance + k],
+                    &buffers[k], sizeof buffers[k]);
+    }
 }
 
 void BenchHost::sendEvent(const ModuleEvent& event, int32_t instance) noexcept {

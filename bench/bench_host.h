@@ -42,6 +42,10 @@ public:
     // The instance as its reference clock (perSample only).
     test::ReferenceClock& reference(int32_t instance = 0) noexcept;
 
+    // Points the instance's three outputs at other buffers of the block's length, as a host
+    // may between blocks.
+    void placeOutputs(float* pulse, float* tempo, float* transport, int32_t instance = 0) noexcept;
+
     // Hands an event over with the dispatcher, as the host does.
     void sendEvent(const ModuleEvent& event, int32_t instance = 0) noexcept;
     // One block through the process entry of every instance in turn; then the host's clock
@@ -57,7 +61,8 @@ private:
 
     Settings settings_;
     std::vector<ModuleRecord*> records_;
-    std::vector<float> buffers_;  // three per instance, one after the other
+    std::vector<float> buffers_;          // three per instance, one after the other
+    std::vector<void*> outputVariables_;  // where each instance's three outputs are stored
     TimeInfo info_{};
     double beatsPerSample_;
     uint32_t hostClock_ = 0;

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "bench/bench_host.h"
 #include "bench/floor_fill.h"
 #include "bench/ratio_reporter.h"
+#include "bench/shifting_buffers.h"
 
 namespace {
 
@@ -43,29 +45,33 @@ void entryBlock(BenchHost& host, kx::ModuleRecord* record, int32_t block) {
 }
 
 // The floor's three buffers of one block, filled one way, the first value changing from one
-// fill to the next.
+// fill to the next. The buffers are its own until it is told to fill others.
 class FloorBlock {
 public:
     FloorBlock(kx::bench::FillThree fillThree, int32_t block)
         : fillThree_(fillThree),
           block_(block),
-          first_(static_cast<std::size_t>(block)),
-          second_(static_cast<std::size_t>(block)),
-          third_(static_cast<std::size_t>(block)) {}
+          own_(3 * static_cast<std::size_t>(block)),
+          buffers_{own_.data(), own_.data() + block, own_.data() + 2 * block} {}
 
     void fill() {
-        fillThree_(first_.data(), second_.data(), third_.data(), block_, value_, 12.0f, 1.0f);
-        benchmark::DoNotOptimize(first_.data());
+        fillThree_(buffers_[0], buffers_[1], buffers_[2], block_, value_, 12.0f, 1.0f);
+        benchmark::DoNotOptimize(buffers_[0]);
         benchmark::ClobberMemory();
         value_ = 0.5f - value_;
+    }
+
+    void place(const kx::bench::ShiftingBuffers& buffers) {
+        for (int32_t k = 0; k < 3; ++k) {
+            buffers_[k] = buffers.buffer(k);
+        }
     }
 
 private:
     kx::bench::FillThree fillThree_;
     int32_t block_;
-    std::vector<float> first_;
-    std::vector<float> second_;
-    std::vector<float> third_;
+    std::vector<float> own_;
+    float* buffers_[3];
     float value_ = 0.5f;
 };
 
@@ -174,7 +180,8 @@ void printFloorRatio(const kx::bench::RatioReporter& reporter, const char* trans
 }
 
 // The targets timed in alternation: the clock's entry against every way of the floor, or the
-// 0-sample entry against an empty one, each run for about 50 us a round.
+// 0-sample entry against an empty one, each run for about 50 us a round. The clock's and the
+// floor's buffers move to a new place for every turn (bench/shifting_buffers.h).
 constexpr int32_t AlternationRounds = 500;
 constexpr int32_t SamplesPerTurn = 400 * 1024;
 constexpr int32_t EmptyCallsPerTurn = 20000;
@@ -190,20 +197,48 @@ kx::bench::Alternation::Work repeated(Call call) {
     };
 }
 
+// The same after `place` has moved the candidate's buffers.
+template <class Place, class Call>
+kx::bench::Alternation::Work placedAndRepeated(Place place, Call call) {
+    return [place, call](int32_t times) {
+        place();
+        for (int32_t i = 0; i < times; ++i) {
+            call();
+        }
+    };
+}
+
 void printAlternatedFloorRatio(int16_t divide, bool playing, int32_t block, const char* target) {
     BenchHost host({.blockSize = block, .divide = divide, .playing = playing});
     host.process(block);
     kx::ModuleRecord* record = host.record();
     const int32_t times = SamplesPerTurn / block;
+    std::mt19937 placement(2);  // the same placements in every run
     kx::bench::Alternation alternation;
-    const int32_t entry =
-        alternation.add("entry", times, repeated([&] { entryBlock(host, record, block); }));
+    kx::bench::ShiftingBuffers outputs(block);
+    const int32_t entry = alternation.add(
+        "entry", times,
+        placedAndRepeated(
+            [&] {
+                outputs.shift(placement);
+                host.placeOutputs(outputs.buffer(0), outputs.buffer(1), outputs.buffer(2));
+            },
+            [&] { entryBlock(host, record, block); }));
     std::vector<std::unique_ptr<FloorBlock>> floorBlocks;
+    std::vector<std::unique_ptr<kx::bench::ShiftingBuffers>> floorBuffers;
     std::vector<int32_t> floors;
     for (const kx::bench::FloorFill& way : floorFills()) {
         FloorBlock* filled =
             floorBlocks.emplace_back(std::make_unique<FloorBlock>(way.fill, block)).get();
-        floors.push_back(alternation.add(way.name, times, repeated([filled] { filled->fill(); })));
+        kx::bench::ShiftingBuffers* buffers =
+            floorBuffers.emplace_back(std::make_unique<kx::bench::ShiftingBuffers>(block)).get();
+        floors.push_back(alternation.add(way.name, times,
+                                         placedAndRepeated(
+                                             [&placement, filled, buffers] {
+                                                 buffers->shift(placement);
+                                                 filled->place(*buffers);
+                                             },
+                                             [filled] { filled->fill(); })));
     }
     alternation.run(AlternationRounds);
     const int32_t floor = alternation.fastest(floors);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+namespace kx::bench {
+
+// Three buffers of `length` floats that move to a new place whenever asked: each to its own
+// page, at an offset drawn anew in that page (a multiple of 16 bytes, as an allocator
+// aligns them). Where the host's buffers lie against the module's object and the stack
+// decides, on this machine, whether a load right after a block's stores waits for them (the
+// addresses agree in their low 12 bits): a figure taken at one placement can be off by a
+// tenth either way. Timed at a fresh placement every turn, a median covers them all.
+class ShiftingBuffers {
+public:
+    explicit ShiftingBuffers(int32_t length);
+
+    // Draws new offsets; the buffers' earlier contents are not kept.
+    void shift(std::mt19937& random) noexcept;
+    float* buffer(int32_t k) const noexcept { return buffers_[k]; }
+
+private:
+    static constexpr std::size_t PageBytes = 4096;
+    std::size_t regionFloats_;
+    std::unique_ptr<float[]> storage_;
+    float* firstPage_;
+    float* buffers_[3];
+};
+
+}  // namespace kx::bench
