@@ -8,10 +8,12 @@ namespace kx::bench {
 
 // Three buffers of `length` floats that move to a new place whenever asked: each to its own
 // page, at an offset drawn anew in that page (a multiple of 16 bytes, as an allocator
-// aligns them). Where the host's buffers lie against the module's object and the stack
-// decides, on this machine, whether a load right after a block's stores waits for them (the
-// addresses agree in their low 12 bits): a figure taken at one placement can be off by a
-// tenth either way. Timed at a fresh placement every turn, a median covers them all.
+// aligns them). Where the buffers lie against the objects that fill them decides, on this
+// machine, how long the loads right after a block's stores take: of two clocks with
+// page-aligned buffers, the one whose object sat at the same offsets in its page as its
+// buffers took 7 % longer a block of 64, and the same build's ratio moved by a tenth or
+// more from one run to the next. Timed at a fresh placement every turn, a median covers
+// them all.
 class ShiftingBuffers {
 public:
     explicit ShiftingBuffers(int32_t length);
