@@ -53,7 +53,7 @@ public:
     // Queues a type-3 event stamped `time` that carries `call`.
     bool insertCall(uint32_t time, const DeferredCall& call) noexcept;
 
-    bool empty() const noexcept { return length_ == 0 && nearLength_ == 0; }
+    bool empty() const noexcept { return (length_ | nearLength_) == 0; }
     // The stamp of the earliest event, when there is one: read from its key, so that a block
     // finds where its next run ends without waiting for that event's node.
     uint32_t frontTime() const noexcept {
