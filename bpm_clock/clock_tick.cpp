@@ -107,8 +107,8 @@ bool recordSaysPlaying(const void* record) {
     if (pulseLevel_ == PulseLow) {
         position = single(static_cast<double>(position) + RisingEdgePosition);
     }
-    // countdown is 0 or below here: the tick lies that many samples behind the boundary, and
-    // countdown x 0.5 / halfPeriod. Halving is exact in double, so that quotient is the one
+    // countdown is 0 or below here: the tick lies that many samples behind the boundary. The
+    // term is countdown x 0.5 / halfPeriod; halving is exact in double, so it is the quotient
     // of countdown by twice the half period, one multiplication shorter.
     position = single(static_cast<double>(position) -
                       static_cast<double>(countdown_) / pace.twoHalfPeriods);
