@@ -14,7 +14,7 @@
 namespace kx::test {
 namespace {
 
-constexpr int Cycles = 3000;
+constexpr int Cycles = 3000;  // in each of two windows
 // The first cycles may fill what the loader and the C runtime keep for a process's life.
 constexpr int WarmUpCycles = 20;
 
@@ -57,15 +57,24 @@ class LoadCycles : public testing::TestWithParam<Library> {};
 
 TEST_P(LoadCycles, LeaveTheHeapTheThreadsAndTheExceptionHandlersAsTheyWere) {
     installOwnExceptionHandler();
-    for (int cycle = 0; cycle < WarmUpCycles && !testing::Test::HasFailure(); ++cycle) {
-        GetParam().cycle();
-    }
+    const auto runCycles = [this](int cycles) {
+        for (int cycle = 0; cycle < cycles && !testing::Test::HasFailure(); ++cycle) {
+            GetParam().cycle();
+        }
+    };
+    runCycles(WarmUpCycles);
+    // A cycle that leaks leaves more behind in both windows of cycles. What the loader or the C
+    // runtime takes once for the process's life shows in one of them at most: run by ctest,
+    // whose environment differs, the process took 16 bytes once in the first window and
+    // nothing in the second.
     const ProcessState before = processState();
-    for (int cycle = 0; cycle < Cycles && !testing::Test::HasFailure(); ++cycle) {
-        GetParam().cycle();
-    }
+    runCycles(Cycles);
+    const ProcessState middle = processState();
+    runCycles(Cycles);
     const ProcessState after = processState();
-    EXPECT_EQ(after.heapInUse, before.heapInUse) << "bytes in use after " << Cycles << " cycles";
+    EXPECT_TRUE(middle.heapInUse == before.heapInUse || after.heapInUse == middle.heapInUse)
+        << "bytes in use: " << before.heapInUse << ", after " << Cycles << " cycles "
+        << middle.heapInUse << ", after " << Cycles << " more " << after.heapInUse;
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_TRUE(raiseOwedExceptions()) << "after the last unload";
 }
