@@ -8,12 +8,11 @@ namespace kx::bench {
 
 // Three buffers of `length` floats that move to a new place whenever asked: each to its own
 // page, at an offset drawn anew in that page (a multiple of 16 bytes, as an allocator
-// aligns them). Where the buffers lie against the objects that fill them decides, on this
-// machine, how long the loads right after a block's stores take: of two clocks with
-// page-aligned buffers, the one whose object sat at the same offsets in its page as its
-// buffers took 7 % longer a block of 64, and the same build's ratio moved by a tenth or
-// more from one run to the next. Timed at a fresh placement every turn, a median covers
-// them all.
+// aligns them). Where the buffers lie, against the objects that fill them and the stack,
+// moves this machine's figures: two clocks in one process, with the same code and their
+// buffers at the same offsets in their pages, took 7 % apart a block of 64 whichever ran
+// first, and with the allocator's placement the same build's ratio moved by a tenth or more
+// from one run to the next. Timed at a fresh placement every turn, a median covers them.
 class ShiftingBuffers {
 public:
     explicit ShiftingBuffers(int32_t length);
