@@ -57,7 +57,7 @@ class LoadCycles : public testing::TestWithParam<Library> {};
 
 TEST_P(LoadCycles, LeaveTheHeapTheThreadsAndTheExceptionHandlersAsTheyWere) {
     installOwnExceptionHandler();
-    const auto runCycles = [this](int cycles) {
+    const auto runCycles = [](int cycles) {
         for (int cycle = 0; cycle < cycles && !testing::Test::HasFailure(); ++cycle) {
             GetParam().cycle();
         }
