@@ -106,17 +106,18 @@ void BenchHost::process(int32_t count) noexcept {
     advance(count);
 }
 
+// The record of the next block is made here, as the reference host makes it at the start of
+// each block, so that the answer only hands it over. Worked out inside the answer instead, from
+// a 64-bit sample count through the x87 unit, the beat cost a divide-24 call about 4 % on the
+// way to the clock's phase correction.
 void BenchHost::advance(int32_t count) noexcept {
     hostClock_ += static_cast<uint32_t>(count);
-    processed_ += count;
+    info_.beatPosition += static_cast<double>(count) * beatsPerSample_;
 }
 
 int32_t KX_CDECL BenchHost::answer(void*, int32_t opcode, int32_t, int32_t, intptr_t, float) {
     switch (opcode) {
     case ModuleService::TimeInfo:
-        // The beat is worked out when asked for, so that moving on costs the host nothing.
-        current->info_.beatPosition =
-            static_cast<double>(current->processed_) * current->beatsPerSample_;
         return static_cast<int32_t>(reinterpret_cast<intptr_t>(&current->info_));
     case ModuleService::SampleClock:
         return static_cast<int32_t>(current->hostClock_);

@@ -66,7 +66,6 @@ private:
     TimeInfo info_{};
     double beatsPerSample_;
     uint32_t hostClock_ = 0;
-    int64_t processed_ = 0;  // samples since the transport's start
 };
 
 // A process entry that does nothing: what a call of the host's costs by itself.
