@@ -108,7 +108,7 @@ void BenchHost::process(int32_t count) noexcept {
 
 // The record of the next block is made here, as the reference host makes it at the start of
 // each block, so that the answer only hands it over. Worked out inside the answer instead, from
-// a 64-bit sample count through the x87 unit, the beat cost a divide-24 call about 4 % on the
+// a 64-bit sample count through the x87 unit, the beat cost a divide-24 call about 3 % on the
 // way to the clock's phase correction.
 void BenchHost::advance(int32_t count) noexcept {
     hostClock_ += static_cast<uint32_t>(count);
