@@ -186,18 +186,9 @@ constexpr int32_t AlternationRounds = 500;
 constexpr int32_t SamplesPerTurn = 400 * 1024;
 constexpr int32_t EmptyCallsPerTurn = 20000;
 
-// A candidate's work: `call` as many times as the round asks, in a loop of its own, so that
-// the call is not made through the function object each time.
-template <class Call>
-kx::bench::Alternation::Work repeated(Call call) {
-    return [call](int32_t times) {
-        for (int32_t i = 0; i < times; ++i) {
-            call();
-        }
-    };
-}
-
-// The same after `place` has moved the candidate's buffers.
+// A candidate's work: `place` once, to move the candidate's buffers, then `call` as many
+// times as the round asks, in a loop of its own, so that the call is not made through the
+// function object each time.
 template <class Place, class Call>
 kx::bench::Alternation::Work placedAndRepeated(Place place, Call call) {
     return [place, call](int32_t times) {
@@ -206,6 +197,12 @@ kx::bench::Alternation::Work placedAndRepeated(Place place, Call call) {
             call();
         }
     };
+}
+
+// The same for a candidate that writes no buffers.
+template <class Call>
+kx::bench::Alternation::Work repeated(Call call) {
+    return placedAndRepeated([] {}, call);
 }
 
 void printAlternatedFloorRatio(int16_t divide, bool playing, int32_t block, const char* target) {

@@ -62,10 +62,11 @@ void BpmClock::generate(int32_t start, int32_t count) noexcept {
 // level: Pulse Out is written as one run from each tick to the next. Tempo Out and Transport
 // Run change only at the tick that takes the host's record, at most once a call: they are
 // written as runs before and after that sample, most often one run each for the whole call.
-// At a tick the run behind it is written after the tick's work: written before, the divide-24
-// call measured about a tenth of the floor slower (the string stores do not overlap the
-// work around them either way, but their order did count). Once the call has its half
-// period, a tick needs only the reload and the level: those are done here, in registers.
+// At a tick the run behind it is written after the tick's work, so that some of that work
+// goes on beside the stores: written before, the divide-24 call measured about a tenth of the
+// floor slower, and with every run written at the end of the call 6 % slower. Once the call
+// has its half period, a tick needs only the reload and the level: those are done here, in
+// registers.
 void BpmClock::generateAcrossTicks(int32_t start, int32_t count) noexcept {
     CallTime call;
     float* const pulseOut = pulseOut_;
